@@ -1,0 +1,15 @@
+// Gablev14: converts a Gable ver 1.4 data folder into the import files of Gable ver 2.
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+#include "console/dosfs.h"
+#include "names/family_id.h"
+
+namespace prx {
+
+// One whole run in `dir`; returns the exit code (see Exit), as run_prx2sdf.
+int run_gablev14(std::string_view tail, const Dir& dir, Console& console, DateSource today);
+
+}  // namespace prx

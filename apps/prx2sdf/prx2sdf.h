@@ -1,0 +1,17 @@
+// PRX2SDF: converts a PRX ver 3 data folder into the import files of VNT.
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+#include "console/dosfs.h"
+#include "names/family_id.h"
+
+namespace prx {
+
+// One whole run in `dir` with the command tail `tail`; returns the exit code (see Exit). Every way
+// out has said what happened on the console; after a stop past the safekeeping step the user's
+// tables are back as they were.
+int run_prx2sdf(std::string_view tail, const Dir& dir, Console& console, DateSource today);
+
+}  // namespace prx

@@ -1,0 +1,46 @@
+// The text console of the programs. Every message line is a line break (CR LF) followed by the
+// text; marks and counters go on the current line. On a terminal the screen is cleared and the
+// cursor placed with control sequences; anywhere else (a log file, a pipe) no control byte is
+// written at all and the current line is kept in a buffer, so cursor moves become overwrites of
+// that line and the text stays readable line by line.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace prx {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  // CR LF, then `text`.
+  void line(std::string_view text);
+  // `text` at the cursor, on the current line.
+  virtual void put(std::string_view text) = 0;
+  // Clears the screen and puts the cursor at row 0, column 0.
+  virtual void clear() = 0;
+  // Puts the cursor at column `col` (from 0) of the current row.
+  virtual void column(int col) = 0;
+  // Writes `n` right-aligned in 10 columns at column `col` of the current row.
+  void counter(int col, long n);
+
+  // The "/N" entry: shows `initial`, reads a whole number typed after it and Enter. Values outside
+  // 0 to 9999 are refused with a short message and asked again. At end of input (no terminal, no
+  // more lines) the value stays `initial`.
+  virtual int32_t read_number(int32_t initial) = 0;
+  // Waits for one key (one line of input); returns at once at end of input.
+  virtual void wait_key() = 0;
+  // Writes out anything still buffered.
+  virtual void flush() = 0;
+};
+
+// A console on the given streams. `terminal` chooses control sequences; make_console() decides it
+// from whether standard output is a terminal.
+std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool terminal);
+std::unique_ptr<Console> make_std_console();
+
+}  // namespace prx

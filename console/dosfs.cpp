@@ -1,0 +1,232 @@
+#include "console/dosfs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include "tables/error.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace prx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Flushes a written file's data to the disk, so that a copy exists before the original changes.
+void sync_file(std::FILE* f) {
+#if defined(_WIN32)
+  _commit(_fileno(f));
+#else
+  ::fsync(fileno(f));
+#endif
+}
+
+std::string errno_text() { return std::strerror(errno); }
+
+}  // namespace
+
+Dir::Dir(fs::path root) : root_(std::move(root)) {}
+
+std::optional<std::string> Dir::find(std::string_view name) const {
+  std::error_code ec;
+  // The exact spelling first: one stat instead of a folder scan in the common case.
+  if (fs::exists(root_ / fs::path(std::string(name)), ec)) return std::string(name);
+  std::optional<std::string> hit;
+  for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (same_ignoring_case(entry, name)) {
+      if (!hit || entry < *hit) hit = entry;
+    }
+  }
+  return hit;
+}
+
+fs::path Dir::path(std::string_view name) const {
+  auto hit = find(name);
+  return root_ / fs::path(hit ? *hit : std::string(name));
+}
+
+std::vector<std::string> Dir::scan(std::string_view pattern) const {
+  // Only "*.ext" patterns are used by the programs.
+  std::string_view ext = pattern.substr(pattern.find('.') == std::string_view::npos
+                                            ? pattern.size()
+                                            : pattern.find('.'));
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (entry.size() > ext.size() &&
+        same_ignoring_case(std::string_view(entry).substr(entry.size() - ext.size()), ext))
+      out.push_back(entry);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string Dir::read(std::string_view name) const {
+  fs::path p = path(name);
+  std::error_code ec;
+  if (fs::is_directory(p, ec))
+    throw Error::fatal(Code::kOpen, std::string(name), "is a folder, not a file");
+  std::FILE* f = std::fopen(p.string().c_str(), "rb");
+  if (!f) throw Error::fatal(Code::kOpen, std::string(name), "cannot be opened: " + errno_text());
+  std::string data;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    long size = std::ftell(f);
+    if (size > 0) data.resize(static_cast<size_t>(size));
+    std::fseek(f, 0, SEEK_SET);
+  }
+  size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f);
+  bool bad = std::ferror(f) != 0;
+  std::fclose(f);
+  if (bad || got != data.size())
+    throw Error::fatal(Code::kOpen, std::string(name), "cannot be read");
+  return data;
+}
+
+void Dir::write(std::string_view name, std::string_view data) const {
+  fs::path p = path(name);
+  std::FILE* f = std::fopen(p.string().c_str(), "wb");
+  if (!f) throw Error::fatal(Code::kCreate, std::string(name), "cannot be created: " + errno_text());
+  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  ok = std::fflush(f) == 0 && ok;
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) throw Error::fatal(Code::kWrite, std::string(name), "cannot be written: " + errno_text());
+}
+
+bool Dir::copy(std::string_view from, std::string_view to) const {
+  fs::path src = path(from), dst = path(to);
+  std::error_code ec;
+  if (fs::is_directory(src, ec) || fs::is_directory(dst, ec)) return false;
+  std::FILE* in = std::fopen(src.string().c_str(), "rb");
+  if (!in) return false;
+  std::FILE* out = std::fopen(dst.string().c_str(), "wb");
+  if (!out) {
+    std::fclose(in);
+    return false;
+  }
+  char block[8192];
+  bool ok = true;
+  for (;;) {
+    size_t n = std::fread(block, 1, sizeof block, in);
+    if (n > 0 && std::fwrite(block, 1, n, out) != n) {
+      ok = false;
+      break;
+    }
+    if (n < sizeof block) {
+      if (std::ferror(in)) ok = false;
+      break;
+    }
+  }
+  if (ok && std::fflush(out) != 0) ok = false;
+  if (ok) sync_file(out);
+  if (std::fclose(out) != 0) ok = false;
+  std::fclose(in);
+  if (!ok) fs::remove(dst, ec);
+  return ok;
+}
+
+bool Dir::remove(std::string_view name) const {
+  auto hit = find(name);
+  if (!hit) return true;
+  std::error_code ec;
+  fs::path p = root_ / fs::path(*hit);
+  if (fs::is_directory(fs::symlink_status(p, ec))) return false;
+  return fs::remove(p, ec) && !ec;
+}
+
+bool Dir::rename(std::string_view from, std::string_view to) const {
+  auto src = find(from);
+  if (!src) return false;
+  std::error_code ec;
+  fs::path dst = path(to);
+  // A target spelled in another case is the same DOS name: replace it.
+  fs::rename(root_ / fs::path(*src), dst, ec);
+  return !ec;
+}
+
+void Dir::sync() const {
+#if !defined(_WIN32)
+  int fd = ::open(root_.string().c_str(), O_RDONLY);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+#endif
+}
+
+TextFile::TextFile(const Dir& dir, std::string_view name) : dir_(dir), name_(name) {
+  path_ = dir_.path(name);
+  file_ = std::fopen(path_.string().c_str(), "wb");
+  if (!file_)
+    throw Error::fatal(Code::kCreate, name_, "cannot be created: " + errno_text());
+  buf_.reserve(1 << 16);
+}
+
+TextFile::~TextFile() {
+  if (file_) {
+    std::fclose(file_);
+    std::error_code ec;
+    fs::remove(path_, ec);
+  }
+}
+
+void TextFile::flush() {
+  if (buf_.empty()) return;
+  if (std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) {
+    int saved = errno;
+    std::fclose(file_);
+    file_ = nullptr;
+    std::error_code ec;
+    fs::remove(path_, ec);
+    errno = saved;
+    throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text());
+  }
+  buf_.clear();
+}
+
+void TextFile::write(std::string_view s) {
+  if (buf_.size() + s.size() > (1 << 16)) flush();
+  if (s.size() >= (1 << 16)) {
+    buf_.append(s);
+    flush();
+    return;
+  }
+  buf_.append(s);
+}
+
+void TextFile::close() {
+  if (!file_) return;
+  flush();
+  bool ok = std::fflush(file_) == 0;
+  if (std::fclose(file_) != 0) ok = false;
+  file_ = nullptr;
+  if (!ok) {
+    std::error_code ec;
+    fs::remove(path_, ec);
+    throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text());
+  }
+}
+
+}  // namespace prx

@@ -1,0 +1,74 @@
+// The DOS file services the programs use, on one working folder. Every name is matched without
+// regard to letter case, as DOS does, on case-sensitive file systems too.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace prx {
+
+class Dir {
+ public:
+  explicit Dir(std::filesystem::path root);
+
+  const std::filesystem::path& root() const { return root_; }
+
+  // The name as it is spelled on disk of the entry matching `name` without regard to case; none
+  // when there is no such entry. Exact spelling wins when several entries differ only in case.
+  std::optional<std::string> find(std::string_view name) const;
+  bool exists(std::string_view name) const { return find(name).has_value(); }
+  // The path to use for `name`: the existing entry's spelling, else `name` itself. So creating a
+  // name that exists in another case replaces that file instead of adding a second one.
+  std::filesystem::path path(std::string_view name) const;
+
+  // Every entry whose name matches a "*.ext" pattern (extension compared without regard to
+  // case), whatever its kind, in name order.
+  std::vector<std::string> scan(std::string_view pattern) const;
+
+  // Whole-file read with one buffered read; throws the fatal error kOpen when it cannot.
+  std::string read(std::string_view name) const;
+  // Writes `data` as the whole file `name` (replacing it) and flushes it; throws kCreate/kWrite.
+  void write(std::string_view name, std::string_view data) const;
+  // Copies in blocks of 8 KiB into `to` (replacing it), flushed to disk; false when it fails
+  // (the partial destination is removed).
+  bool copy(std::string_view from, std::string_view to) const;
+  // False when the entry cannot be removed; true also when there was no such entry.
+  bool remove(std::string_view name) const;
+  // Renames within the folder, replacing `to`; false when it fails.
+  bool rename(std::string_view from, std::string_view to) const;
+  // Flushes the folder's entries (names made by copy and rename) to disk.
+  void sync() const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+// A buffered text file written for the user: each string is written unchanged (line ends are
+// explicit CR LF in the text), no end-of-file character. Created new, replacing a file of the same
+// name. A file that fails to write or close is removed and the fatal error kWrite thrown, so no
+// half-written file is left looking complete.
+class TextFile {
+ public:
+  TextFile(const Dir& dir, std::string_view name);
+  ~TextFile();  // an unclosed file (a stop in the middle) is removed
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  void write(std::string_view s);
+  void close();
+
+ private:
+  void flush();
+  const Dir& dir_;
+  std::string name_;
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+  std::string buf_;
+};
+
+}  // namespace prx

@@ -1,0 +1,7 @@
+#include "convert/phases.h"
+
+namespace prx {
+
+void combine_households(Run&) {}
+
+}  // namespace prx

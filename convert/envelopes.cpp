@@ -1,0 +1,7 @@
+#include "convert/phases.h"
+
+namespace prx {
+
+void dedupe_envelopes(Run&) {}
+
+}  // namespace prx

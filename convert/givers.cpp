@@ -1,0 +1,7 @@
+#include "convert/phases.h"
+
+namespace prx {
+
+void give_givers_family_ids(Run&) {}
+
+}  // namespace prx

@@ -1,0 +1,30 @@
+// The conversion phases, one function each, in the order the programs call them. Each takes the
+// run and nothing else, opens what it needs and closes it before it returns, except the two
+// hand-overs: screen_contributors leaves people1 (temp1.fdx) and comb_m (temp11.fdx) open for
+// match_family_ids, and build_contribution_records leaves account1, comb_m (temp4.fdx) and comb_f
+// (temp3.fdx) open for dedupe_envelopes.
+#pragma once
+
+#include "convert/run.h"
+
+namespace prx {
+
+// --- PRX2SDF, member side ---
+void screen_zero_envelopes(Run& r);   // EnvZero.BAD
+void convert_family_ids(Run& r);      // new identifiers for families and their persons
+void combine_households(Run& r);      // comb_m, comb_f with origin letters
+void dedupe_envelopes(Run& r);        // DupEnv.DBF, unique envelope numbers
+void convert_labels(Run& r);          // Labels.BAD, label families in comb_f
+
+// --- contribution side (shared with Gablev14 where noted) ---
+void screen_contributors(Run& r);         // removes non-contributors, builds people1
+void match_family_ids(Run& r);            // methods 1-3 and new families
+void build_contribution_records(Run& r);  // TempAcc.DBF, Account1.DBF
+
+// --- Gablev14 ---
+void screen_gable_zero_envelopes(Run& r);  // People.BAD: people and accounts, no note lines
+void remove_non_contributors(Run& r);      // steps 1-5 of the contributor screening
+void give_givers_family_ids(Run& r);       // People1.DBF, one new identifier per giver
+void tie_gable_contributions(Run& r);      // Account1.DBF straight from accounts
+
+}  // namespace prx

@@ -1,0 +1,30 @@
+// The family identifier generator: one sequence for the whole run, run date in the first three
+// characters, three counter characters after them; at most 28,739 identifiers per run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "tables/value.h"
+
+namespace prx {
+
+// Today's date; injectable so that tests fix it. Read anew at every call.
+using DateSource = std::function<Date()>;
+DateSource system_date();
+
+class FamilyIds {
+ public:
+  explicit FamilyIds(DateSource today);
+  // The next six-character identifier. The 28,740th call is the identifier limit: it throws the
+  // data stop "Too Many Records to convert using this method" (shown on a cleared screen).
+  std::string next();
+
+ private:
+  DateSource today_;
+  uint16_t low_ = 1, middle_ = 1, high_ = 1;
+  char middle_char_ = '!', high_char_ = '!';
+};
+
+}  // namespace prx

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace prx {
+
+// A family's label name rearranged into last-name-first form: exactly 30 characters, no leading
+// blanks, blank-padded on the right ("John Smith" gives "Smith, John").
+std::string rearrange_label_name(std::string_view name);
+
+}  // namespace prx

@@ -1,0 +1,7 @@
+#include "output/writers.h"
+
+namespace prx {
+
+void write_person_sdf(Run&) {}
+
+}  // namespace prx

@@ -1,0 +1,58 @@
+// The one error type of the programs. Thrown where a run cannot go on and caught once by the
+// program's main, which puts the user's tables back, shows the message and sets the exit code.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace prx {
+
+// How a run ended. The values are the process exit codes.
+enum class Exit : int {
+  kComplete = 0,  // complete run, or "/V"
+  kMissing = 1,   // input tables missing; nothing was changed
+  kData = 2,      // a stop on the data: identifier limit, missing person, no free envelope
+  kFatal = 3,     // a table or file that cannot be read, created or written
+};
+
+// Numeric codes of fatal table and file errors, shown in the one-line message.
+enum class Code : int {
+  kNone = 0,
+  kOpen = 1,          // a file that cannot be opened or read
+  kNotDbase = 2,      // not a dBASE III table
+  kNoField = 3,       // a declared field is missing
+  kFieldWidth = 4,    // a declared field has another width (or type)
+  kDamaged = 5,       // header or records do not agree with the file
+  kMemo = 6,          // memo file missing or damaged
+  kRecordRange = 7,   // go to record 0 or beyond record count + 1
+  kNoIndex = 8,       // search on a table without an index
+  kTextTooLong = 9,   // a text value longer than 255 characters
+  kCreate = 10,       // a file that cannot be created
+  kWrite = 11,        // a file that cannot be written (disk full, read-only)
+  kDelete = 12,       // a file that cannot be deleted or renamed
+  kSafekeeping = 13,  // a safekeeping copy that cannot be made
+};
+
+class Error : public std::runtime_error {
+ public:
+  // A fatal table or file error: "<file>: <problem> (error <code>)".
+  static Error fatal(Code code, const std::string& file, const std::string& problem);
+  // A stop on the data. `message` is the console line main shows, unless `shown` says the phase
+  // has already shown everything (and waited for its key).
+  static Error data_stop(const std::string& message, bool clear_screen = false, bool shown = false);
+
+  Exit exit() const { return exit_; }
+  Code code() const { return code_; }
+  // The console line for this stop; empty when the phase has shown it already.
+  const std::string& line() const { return line_; }
+  bool clear_screen() const { return clear_screen_; }
+
+ private:
+  Error(Exit exit, Code code, std::string line, bool clear_screen);
+  Exit exit_;
+  Code code_;
+  std::string line_;
+  bool clear_screen_;
+};
+
+}  // namespace prx

@@ -1,0 +1,76 @@
+// Every table layout and temporary index key the programs know, declared once as constant data.
+// The layouts are fixed at build time: a user's file must hold each declared field with its
+// declared width (letter case of names ignored, order free, extra fields kept as they are).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace prx {
+
+enum class FieldType : char {
+  kChar = 'C',
+  kNumeric = 'N',
+  kDate = 'D',
+  kLogical = 'L',
+  kMemo = 'M',
+};
+
+struct FieldDef {
+  std::string_view name;  // lower case, as stored names are matched without regard to case
+  FieldType type;
+  uint8_t width;
+  uint8_t decimals;
+};
+
+struct Layout {
+  std::string_view name;
+  std::span<const FieldDef> fields;
+  bool has_memo() const;
+  int record_length() const;  // including the deletion flag
+};
+
+extern const Layout kMembersLayout;   // members, p_mem, pros_m, comb_m
+extern const Layout kFamilyLayout;    // family, p_fam, pros_f, comb_f (memo)
+extern const Layout kLabelsLayout;    // labels
+extern const Layout kPeopleLayout;    // people
+extern const Layout kPeople1Layout;   // people1 = people + familyid
+extern const Layout kAccountsLayout;  // accounts, tempacc
+extern const Layout kAccount1Layout;  // account1 = accounts + familyid
+extern const Layout kAccNumLayout;    // acc_num
+extern const Layout kDupenvLayout;    // dupenv
+
+// A table of the catalogue: the name the code uses, the file it is opened under (matched without
+// regard to letter case) and its layout.
+struct TableDef {
+  std::string_view name;
+  std::string_view file;
+  const Layout* layout;
+};
+
+extern const TableDef kMembers, kPMem, kProsM, kFamily, kPFam, kProsF, kLabels, kPeople, kAccounts,
+    kAccNum, kCombM, kCombF, kPeople1, kTempAcc, kAccount1, kDupenv;
+
+// One part of an index key: a field, optionally a substring of it (1-based start, count), optionally
+// upper-cased. A date field contributes its eight-character form YYYYMMDD (blanks when empty).
+struct KeyPart {
+  std::string_view field;
+  uint8_t start = 1;   // first character, counted from 1
+  uint8_t count = 0;   // 0 = to the end of the field
+  bool upper = false;  // shared code page 437 case mapping
+};
+
+// A temporary index: its file name, the table it orders and its key. The key length is the sum
+// of the parts' lengths.
+struct IndexDef {
+  std::string_view file;
+  const TableDef* table;
+  std::span<const KeyPart> parts;
+  uint8_t length;
+};
+
+extern const IndexDef kTemp1, kTemp2, kTemp3, kTemp4, kTemp5, kTemp6, kTemp7, kTemp8, kTemp9,
+    kTemp10, kTemp11, kTemp12, kTemp13, kTemp14, kTemp16, kTemp17;
+
+}  // namespace prx

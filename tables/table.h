@@ -1,0 +1,134 @@
+// A dBASE III table (.dbf, with its .dbt memo file when the layout has a memo field), opened by a
+// declared layout and worked on in memory: it is read with one buffered read and written back with
+// one write when it is closed or packed, never record by record.
+//
+// Navigation follows dBASE: a current record, record numbers from 1, "end of table" as record
+// count + 1. Reads at end of table give the empty values (empty text, 0, empty date, false).
+// Records marked deleted stay visible to every read, skip, search and copy until pack().
+//
+// With an index active, first()/skip()/seek() follow the index order, and a replace of a key field
+// or an append keeps the order up to date.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/dosfs.h"
+#include "tables/layouts.h"
+#include "tables/value.h"
+
+namespace prx {
+
+// A declared field bound to its place in the open file. Cheap to copy; bind once, use per record.
+struct Field {
+  uint16_t offset = 0;  // within the record, after the deletion flag
+  uint8_t width = 0;
+  uint8_t decimals = 0;
+  FieldType type = FieldType::kChar;
+  int16_t number = -1;  // position among the file's fields
+};
+
+class Index;
+
+class Table {
+ public:
+  // Opens def.file (letter case ignored) and binds every declared field. Fatal errors: no such
+  // file or unreadable (kOpen), not dBASE III (kNotDbase), a declared field missing (kNoField) or
+  // of another width or type (kFieldWidth), header or records that disagree with the file size
+  // (kDamaged), a memo file missing or damaged (kMemo). Starts in record order on record 1.
+  static std::unique_ptr<Table> open(const Dir& dir, const TableDef& def);
+  // The same with a file name other than the catalogue's (a work table under its own name).
+  static std::unique_ptr<Table> open(const Dir& dir, std::string_view file, const Layout& layout);
+  // Creates an empty table file `file` with the declared fields in declared order (and its empty
+  // memo file when the layout has a memo field), replacing a file of that name in any case.
+  static void create(const Dir& dir, std::string_view file, const Layout& layout);
+
+  ~Table();  // closes: writes back what changed
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const std::string& file() const { return file_; }
+  const Layout& layout() const { return *layout_; }
+
+  // A declared field by name (letter case ignored); fatal kNoField for a name the layout lacks.
+  Field field(std::string_view name) const;
+
+  // --- navigation -----------------------------------------------------------------------------
+  void first();
+  void skip();
+  // Record n in record order (n = count() + 1 is end of table); fatal kRecordRange otherwise.
+  void go(uint32_t n);
+  bool eof() const;
+  uint32_t recno() const;  // count() + 1 at end of table
+  uint32_t count() const;
+
+  // --- fields of the current record -----------------------------------------------------------
+  // C: exactly `width` characters as stored (trailing blanks kept); empty at end of table. The
+  // view is valid until the next append, pack or close.
+  std::string_view text(Field f) const;
+  double number(Field f) const;  // blanks or garbage read as 0
+  Date date(Field f) const;
+  bool logical(Field f) const;  // true for a stored T or t only
+  std::string memo(Field f) const;
+  // The stored bytes of any field, exactly as in the record (empty at end of table).
+  std::string_view raw(Field f) const;
+
+  // Replacing a field of the current record: text is blank-padded or cut to the width (fatal
+  // kTextTooLong above 255 characters), numbers right-aligned (asterisks when they do not fit).
+  void set_text(Field f, std::string_view value);
+  void set_number(Field f, double value);
+  void set_date(Field f, Date value);
+  void set_logical(Field f, bool value);
+  // Stores `text` whole as the record's memo (a new block run in the .dbt; empty text: no memo).
+  void set_memo(Field f, std::string_view text);
+
+  bool deleted() const;
+  void mark_deleted();
+  // Appends a blank record, which becomes current.
+  void append_blank();
+  // Removes every record marked deleted, renumbers the rest and writes the file back. Goes to
+  // the first record; an active index is rebuilt.
+  void pack();
+
+  // --- whole-table operations -----------------------------------------------------------------
+  // Appends every record of `source` in its current reading order (marks not carried): fields
+  // present in both with the same name and type are copied (text cut or padded, numbers
+  // re-aligned, memo text copied whole), other fields stay blank. Goes to the last new record.
+  void append_from(Table& source);
+  // Writes a new table `file` with this file's structure (undeclared fields included) holding the
+  // records in the current reading order, deletion marks kept; memo texts carried along.
+  void copy_to(std::string_view file);
+
+  // --- indexes --------------------------------------------------------------------------------
+  // Builds the index over every record (marked ones included): ascending byte order of the key,
+  // equal keys in record order. Writes its .fdx file, makes it the reading order and goes to its
+  // first record.
+  void build_index(const IndexDef& def);
+  // Back to record order (the index file stays on disk).
+  void clear_index();
+  bool has_index() const;
+  // The record numbers in the current reading order.
+  std::vector<uint32_t> order() const;
+
+  // Searches the reading index for `value`, compared over its own length (so any key that begins
+  // with it matches). Found: the first match becomes current. Not found: end of table. Fatal
+  // kNoIndex without an index.
+  bool seek(std::string_view value);
+  bool found() const { return found_; }
+
+  // Writes back what changed (table and memo file). The table stays usable.
+  void flush();
+
+ private:
+  Table();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string file_;
+  const Layout* layout_ = nullptr;
+  bool found_ = false;
+};
+
+}  // namespace prx

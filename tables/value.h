@@ -1,0 +1,37 @@
+// Value forms the table engine shares with the rest of the programs: dates and the code page 437
+// case mapping (index keys are upper-cased with it). Text is raw code page 437 bytes throughout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace prx {
+
+// A calendar date, or the empty date. Only real calendar dates are ever held: a stored date that
+// is not one (00000000, 19931301, blanks, letters) reads as the empty date.
+struct Date {
+  int16_t year = 0;  // 0 means the empty date
+  int8_t month = 0;
+  int8_t day = 0;
+
+  bool empty() const { return year == 0; }
+  friend bool operator==(const Date&, const Date&) = default;
+
+  // Parses the eight stored characters YYYYMMDD; anything that is not a real date gives empty.
+  static Date parse(std::string_view yyyymmdd);
+  // "YYYYMMDD", or eight blanks for the empty date.
+  std::string yyyymmdd() const;
+  // Writes the eight characters into out[0..7].
+  void write_yyyymmdd(char* out) const;
+};
+
+bool is_real_date(int year, int month, int day);
+
+// The shared case mapping: a-z and the accented letters of code page 437.
+unsigned char upper_cp437(unsigned char c);
+unsigned char lower_cp437(unsigned char c);
+std::string upper(std::string_view s);
+std::string lower(std::string_view s);
+
+}  // namespace prx

@@ -1,0 +1,65 @@
+// Small fixture folders for the tests: a temporary folder, tables made from rows of text, whole
+// tables dumped to text for comparison, a fixed date and a console captured in memory.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+#include "console/dosfs.h"
+#include "names/family_id.h"
+#include "tables/layouts.h"
+#include "tables/value.h"
+
+namespace prx::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  Dir dir() const { return Dir(path_); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// One record: field name = value pairs; fields not named stay blank. Values are given as text:
+// C as the text, N as a number ("12.5"), D as YYYYMMDD, L as "T"/"F", M as the memo text. The pair
+// {"*", ""} marks the record deleted.
+using Row = std::vector<std::pair<std::string, std::string>>;
+
+// Creates `file` with `layout` (declared fields in declared order) holding `rows`.
+void make_table(const Dir& dir, std::string_view file, const Layout& layout,
+                const std::vector<Row>& rows);
+
+// Every record of a table in record order, one line each: "*" or " " for the deletion mark, then
+// the declared fields' values joined by "|" (C as stored at full width, N as stored, D as
+// YYYYMMDD or blanks, L as T/F, M as the memo text).
+std::string dump_table(const Dir& dir, std::string_view file, const Layout& layout);
+
+// The date tests run on, fixed: 2 March 1993 unless given.
+DateSource fixed_date(Date d = Date{1993, 3, 2});
+
+std::string read_file(const std::filesystem::path& p);
+void write_file(const std::filesystem::path& p, std::string_view data);
+// Names of every entry of the folder, sorted.
+std::vector<std::string> list_dir(const std::filesystem::path& p);
+
+// A console whose output is kept in memory and whose input comes from a string.
+struct CapturedConsole {
+  explicit CapturedConsole(std::string input = "", bool terminal = false);
+  std::ostringstream out;
+  std::istringstream in;
+  std::unique_ptr<Console> console;
+  std::string text();  // everything written so far (flushed first)
+};
+
+}  // namespace prx::testing
