@@ -36,10 +36,7 @@ bool equals(std::string_view a, std::string_view b);
 // to the first other character, as a 32-bit signed number; no digits gives 0 ("12A" 12, "A12" 0).
 int32_t value_of(std::string_view s);
 
-// Number as text, `width` wide with `decimals` decimals: right-aligned, blank-filled, minus sign
-// before the first digit, one 0 before the point below 1, half-up rounding on the next decimal
-// digit with carry; `width` asterisks when it does not fit.
-std::string number_text(double value, int width, int decimals);
+// number_text(): see tables/value.h (numeric fields are stored in that form).
 
 // The two string kit operations of the label-name rearrangement.
 std::string remove_char(std::string_view s, char c);

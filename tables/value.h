@@ -34,4 +34,9 @@ unsigned char lower_cp437(unsigned char c);
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);
 
+// Number as text, `width` wide with `decimals` decimals: right-aligned, blank-filled, minus sign
+// before the first digit, one 0 before the point below 1, half-up rounding on the next decimal
+// digit with carry; `width` asterisks when it does not fit. The stored form of numeric fields.
+std::string number_text(double value, int width, int decimals);
+
 }  // namespace prx
