@@ -33,6 +33,11 @@ void Run::close_all() {
   open_.clear();
 }
 
+void Run::discard_all() {
+  for (auto& [name, t] : open_) t->discard();
+  open_.clear();
+}
+
 Table& Run::create(const TableDef& def) {
   close(def);
   std::string base(def.file.substr(0, def.file.rfind('.')));

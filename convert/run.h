@@ -8,6 +8,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/dosfs.h"
@@ -29,6 +30,8 @@ class Run {
   // Files the run itself created (work tables and their memo files, as named on disk): the
   // clean-up may delete these although they have no safekeeping copy.
   std::set<std::string> created;
+  // The safekeeping copies this run made, as named on disk.
+  std::vector<std::string> kept;
 
   // The open table `def`: the one a previous phase handed over, or freshly opened from disk.
   Table& open(const TableDef& def);
@@ -36,6 +39,8 @@ class Run {
   // Closes (writes back) one table, or all.
   void close(const TableDef& def);
   void close_all();
+  // Closes every table without writing back what changed (the copies are about to be put back).
+  void discard_all();
   // Deletes the table's files (.dbf, and .dbt for a memo layout) and creates it empty.
   Table& create(const TableDef& def);
 

@@ -121,6 +121,9 @@ class Table {
 
   // Writes back what changed (table and memo file). The table stays usable.
   void flush();
+  // Drops every change not yet written, so that destroying the table writes nothing: for a run
+  // that stops and puts the user's tables back from their safekeeping copies.
+  void discard();
 
  private:
   Table();
