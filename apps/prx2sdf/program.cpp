@@ -1,0 +1,76 @@
+#include "apps/prx2sdf/program.h"
+
+#include <exception>
+#include <new>
+
+#include "apps/prx2sdf/safekeeping.h"
+#include "names/text.h"
+
+namespace prx {
+
+std::string normalize_tail(std::string_view tail) {
+  std::string up = upper(tail);
+  return std::string(trim_left(trim_right(up)));
+}
+
+bool inputs_present(Run& r, std::span<const InputCheck> inputs) {
+  bool all = true;
+  for (const auto& in : inputs) {
+    if (!r.dir.exists(in.file)) {
+      r.console.line(in.missing);
+      all = false;
+    }
+  }
+  return all;
+}
+
+void show_closing(Console& c, std::span<const ClosingLine> lines) {
+  c.clear();
+  for (const auto& l : lines) {
+    for (int i = 1; i < l.breaks; ++i) c.line("");
+    c.line(l.text);
+  }
+}
+
+namespace {
+
+// Puts the tables back after a stop; says what the user finds in the folder.
+void put_back(Run& r) {
+  if (r.kept.empty() && r.created.empty()) {
+    r.discard_all();
+    return;
+  }
+  try {
+    restore_tables(r);
+    r.console.line("Your data files have been put back as they were before this run.");
+  } catch (const Error& e) {
+    r.console.line(e.line());
+    r.console.line("Rename the .XXF and .XXT files back to .DBF and .DBT to recover your data.");
+  }
+}
+
+}  // namespace
+
+int guarded(Run& r, const std::function<Exit()>& body) {
+  Exit exit = Exit::kComplete;
+  try {
+    exit = body();
+  } catch (const Error& e) {
+    if (e.clear_screen()) r.console.clear();
+    if (!e.line().empty()) r.console.line(e.line());
+    put_back(r);
+    exit = e.exit();
+  } catch (const std::bad_alloc&) {
+    r.console.line("Not enough memory to convert these files.");
+    put_back(r);
+    exit = Exit::kFatal;
+  } catch (const std::exception& e) {
+    r.console.line(std::string("Unexpected error: ") + e.what());
+    put_back(r);
+    exit = Exit::kFatal;
+  }
+  r.console.flush();
+  return static_cast<int>(exit);
+}
+
+}  // namespace prx

@@ -1,0 +1,37 @@
+// What the two programs' start-up and ending have in common: the command tail, the input checks,
+// the closing lines and the one place where a stopped run is caught and the tables put back.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "convert/run.h"
+#include "tables/error.h"
+
+namespace prx {
+
+// Upper-cased, trailing blanks removed, then leading blanks and tabs removed.
+std::string normalize_tail(std::string_view tail);
+
+struct InputCheck {
+  std::string_view file;
+  std::string_view missing;  // the line shown when the file is not there
+};
+// Tests every file (all of them, even after a miss), showing the line of each missing one.
+bool inputs_present(Run& r, std::span<const InputCheck> inputs);
+
+struct ClosingLine {
+  int breaks;  // line breaks before the text
+  std::string_view text;
+};
+// Clears the screen and shows the lines; nothing follows the last one.
+void show_closing(Console& c, std::span<const ClosingLine> lines);
+
+// Runs `body` and turns every way out into an exit code. A stop (prx::Error or anything else
+// thrown) shows its line; when the safekeeping copies were made, the user's tables are put back
+// first and a line says so, or says where the copies are when that fails.
+int guarded(Run& r, const std::function<Exit()>& body);
+
+}  // namespace prx
