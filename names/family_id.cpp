@@ -1,0 +1,60 @@
+#include "names/family_id.h"
+
+#include <ctime>
+#include <utility>
+
+#include "tables/error.h"
+
+namespace prx {
+
+DateSource system_date() {
+  return [] {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return Date{static_cast<int16_t>(local.tm_year + 1900), static_cast<int8_t>(local.tm_mon + 1),
+                static_cast<int8_t>(local.tm_mday)};
+  };
+}
+
+FamilyIds::FamilyIds(DateSource today) : today_(std::move(today)) {}
+
+namespace {
+
+char code(int c) { return static_cast<char>(static_cast<unsigned char>(c)); }
+
+}  // namespace
+
+std::string FamilyIds::next() {
+  // The date is read at every call, so identifiers made after midnight carry the new day.
+  Date d = today_();
+  int year = d.year < 1992 ? 1992 : d.year;
+  std::string id(6, ' ');
+  id[0] = code(year - 1992 + 50);
+  id[1] = code(d.month + 32);
+  id[2] = code(d.day + 32);
+
+  // The low counter runs 0..59 (from 1 at the start of the run), carrying into the middle counter,
+  // which carries into the high counter; a ninth high value is the identifier limit.
+  if (low_ >= 60) {
+    ++middle_;
+    low_ = 0;
+    if (middle_ >= 60) {
+      ++high_;
+      high_char_ = code(high_ + 32);
+      middle_ = 0;
+    }
+    if (high_ > 8) {
+      throw Error::data_stop("Too Many Records to convert using this method",
+                             /*clear_screen=*/true);
+    }
+    middle_char_ = code(middle_ + 32);
+  }
+  id[3] = high_char_;
+  id[4] = middle_char_;
+  id[5] = code(low_ + 32);
+  ++low_;
+  return id;
+}
+
+}  // namespace prx
