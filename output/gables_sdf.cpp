@@ -1,9 +1,55 @@
+#include <string>
+
+#include "output/lines.h"
+#include "output/sdf_file.h"
 #include "output/writers.h"
+#include "tables/layouts.h"
+#include "tables/table.h"
 
 namespace prx {
 
-void write_gables_sdf(Run&) {}
-void write_gable_accounts(Run&) {}
-void write_gables_sdf_no_envelope(Run&) {}
+namespace {
+
+// Both programs' Gables.SDF: every account1 record, by family, envelope and date (oldest first).
+void write_contributions(Run& r, bool with_envelope) {
+  r.console.line("Creating a file called Gables.SDF");
+  Table& t = r.open(kAccount1);
+  t.build_index(kTemp17);
+  const Field familyid = t.field("familyid");
+  const Field env_num = t.field("env_num");
+  const Field accountnum = t.field("accountnum");
+  const Field date = t.field("date");
+  const Field amount = t.field("amount");
+  TextFile file(r.dir, "Gables.SDF");
+  write_lines(t, file, kGablesLineLength, [&](std::string& line) {
+    const ContributionRecord c{t.text(familyid), t.text(env_num), t.text(accountnum), t.date(date),
+                               t.number(amount)};
+    gables_line(c, with_envelope, line);
+    return true;
+  });
+  file.close();
+  r.close_all();
+}
+
+}  // namespace
+
+void write_gables_sdf(Run& r) { write_contributions(r, true); }
+
+void write_gables_sdf_no_envelope(Run& r) { write_contributions(r, false); }
+
+void write_gable_accounts(Run& r) {
+  r.console.line("Creating a file called GableAcc.SDF");
+  Table& t = r.open(kAccNum);
+  t.clear_index();  // the account names in their record order
+  const Field acc_num = t.field("acc_num");
+  TextFile file(r.dir, "GableAcc.SDF");
+  write_lines(t, file, kAccountLineLength, [&](std::string& line) {
+    account_line(t.text(acc_num), line);
+    return true;
+  });
+  file.close();
+  // The last writer: everything the run still holds is closed before the clean-up.
+  r.close_all();
+}
 
 }  // namespace prx

@@ -1,8 +1,101 @@
+#include <string>
+
+#include "output/lines.h"
+#include "output/sdf_file.h"
 #include "output/writers.h"
+#include "tables/layouts.h"
+#include "tables/table.h"
 
 namespace prx {
 
-void write_labels_sdf(Run&) {}
-void write_gable_labels_sdf(Run&) {}
+namespace {
+
+// The comb_f fields Labels.SDF shows, bound once for the whole file.
+struct FamilyFields {
+  explicit FamilyFields(const Table& t)
+      : familyid(t.field("familyid")),
+        labelname(t.field("labelname")),
+        address(t.field("address")),
+        city(t.field("city")),
+        state(t.field("state")),
+        zip(t.field("zip")),
+        misc_code(t.field("misc_code")),
+        cityarea(t.field("cityarea")),
+        fam_deacon(t.field("fam_deacon")),
+        pas_visit(t.field("pas_visit")),
+        dea_visit(t.field("dea_visit")),
+        homephone(t.field("homephone")),
+        salutation(t.field("salutation")) {}
+
+  FamilyRecord read(const Table& t) const {
+    return {{t.text(familyid), t.text(labelname), t.text(address), t.text(city), t.text(state),
+             t.text(zip)},
+            t.text(misc_code),
+            t.text(cityarea),
+            t.text(fam_deacon),
+            t.date(pas_visit),
+            t.date(dea_visit),
+            t.text(homephone),
+            t.text(salutation)};
+  }
+
+  Field familyid, labelname, address, city, state, zip, misc_code, cityarea, fam_deacon, pas_visit,
+      dea_visit, homephone, salutation;
+};
+
+struct GiverFields {
+  explicit GiverFields(const Table& t)
+      : familyid(t.field("familyid")),
+        fname(t.field("fname")),
+        mi(t.field("mi")),
+        lname(t.field("lname")),
+        address(t.field("address")),
+        city(t.field("city")),
+        state(t.field("state")),
+        zip(t.field("zip")),
+        phone(t.field("phone")) {}
+
+  GiverRecord read(const Table& t) const {
+    return {t.text(familyid), t.text(fname), t.text(mi),  t.text(lname), t.text(address),
+            t.text(city),     t.text(state), t.text(zip), t.text(phone)};
+  }
+
+  Field familyid, fname, mi, lname, address, city, state, zip, phone;
+};
+
+}  // namespace
+
+void write_labels_sdf(Run& r) {
+  Table& t = r.open(kCombF);
+  t.build_index(kTemp3);
+  const FamilyFields f(t);
+  TextFile file(r.dir, "Labels.SDF");
+  r.console.line("Creating a file called Labels.SDF");
+  write_lines(t, file, kLabelsLineLength, [&](std::string& line) {
+    const FamilyRecord rec = f.read(t);
+    // A family without an identifier is left out, silently.
+    if (blank_familyid(rec.head.familyid)) return false;
+    labels_line(rec, line);
+    return true;
+  });
+  file.close();
+  r.close_all();
+}
+
+void write_gable_labels_sdf(Run& r) {
+  Table& t = r.open(kPeople1);
+  t.clear_index();  // givers in record order, the order of the user's people table
+  const GiverFields f(t);
+  TextFile file(r.dir, "Labels.SDF");
+  r.console.line("Creating a file called Labels.SDF");
+  write_lines(t, file, kGiverLabelsLineLength, [&](std::string& line) {
+    const GiverRecord rec = f.read(t);
+    if (blank_familyid(rec.familyid)) return false;
+    giver_labels_line(rec, line);
+    return true;
+  });
+  file.close();
+  r.close_all();
+}
 
 }  // namespace prx
