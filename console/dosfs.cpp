@@ -119,6 +119,8 @@ bool Dir::copy(std::string_view from, std::string_view to) const {
   fs::path src = path(from), dst = path(to);
   std::error_code ec;
   if (fs::is_directory(src, ec) || fs::is_directory(dst, ec)) return false;
+  // Opening the destination would empty the source when both name the same file.
+  if (fs::equivalent(src, dst, ec)) return false;
   std::FILE* in = std::fopen(src.string().c_str(), "rb");
   if (!in) return false;
   std::FILE* out = std::fopen(dst.string().c_str(), "wb");

@@ -1,0 +1,287 @@
+#include "console/dosfs.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tables/error.h"
+
+namespace prx {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+// A fresh folder for one test, removed with its contents afterwards. Kept here rather than taken
+// from the shared test fixtures so that the platform layer is tested without the table engine.
+class TempDir {
+ public:
+  TempDir() {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() /
+            ("prx-dosfs-" + std::to_string(::getpid()) + "-" + test->name());
+    fs::remove_all(path_);
+    fs::create_directory(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  Dir dir() const { return Dir(path_); }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, std::string_view data) {
+  std::ofstream(p, std::ios::binary) << data;
+}
+
+Names list_dir(const fs::path& p) {
+  Names names;
+  for (const auto& e : fs::directory_iterator(p)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Every byte value, repeated up to `size` bytes.
+std::string bytes(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+  return s;
+}
+
+// A file whose every write fails as on a full disk.
+void make_full_disk_file(const TempDir& t, const std::string& name) {
+  fs::create_symlink("/dev/full", t.path() / name);
+}
+
+Code code_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.code();
+  }
+  return Code::kNone;
+}
+
+TEST(Dir, FindsNamesWithoutRegardToCase) {
+  TempDir t;
+  write_file(t.path() / "Members.DBF", "m");
+  Dir d = t.dir();
+  EXPECT_EQ(d.find("MEMBERS.dbf"), "Members.DBF");
+  EXPECT_EQ(d.find("members.dbf"), "Members.DBF");
+  EXPECT_EQ(d.find("Members.DBF"), "Members.DBF");
+  EXPECT_TRUE(d.exists("mEmBeRs.DbF"));
+  EXPECT_FALSE(d.exists("Members.DBT"));
+  EXPECT_FALSE(d.exists("Members"));
+  EXPECT_EQ(d.find("Family.DBF"), std::nullopt);
+}
+
+TEST(Dir, PrefersTheExactSpelling) {
+  TempDir t;
+  write_file(t.path() / "people.dbf", "lower");
+  write_file(t.path() / "PEOPLE.DBF", "upper");
+  Dir d = t.dir();
+  EXPECT_EQ(d.find("people.dbf"), "people.dbf");
+  EXPECT_EQ(d.find("PEOPLE.DBF"), "PEOPLE.DBF");
+  // Neither spelled so: the first in byte order, the same on every run.
+  EXPECT_EQ(d.find("People.dbf"), "PEOPLE.DBF");
+  EXPECT_EQ(d.read("people.dbf"), "lower");
+}
+
+TEST(Dir, ScansByExtensionInNameOrder) {
+  TempDir t;
+  for (const char* name : {"b.DBF", "a.Dbf", "c.dbf", "d.dbfx", "e.dbt", "dbf", "fdbf"})
+    write_file(t.path() / name, "x");
+  fs::create_directory(t.path() / "sub.dbf");
+  Dir d = t.dir();
+  EXPECT_EQ(d.scan("*.dbf"), (Names{"a.Dbf", "b.DBF", "c.dbf", "sub.dbf"}));
+  EXPECT_EQ(d.scan("*.DBT"), (Names{"e.dbt"}));
+  EXPECT_EQ(d.scan("*.fdx"), Names{});
+}
+
+TEST(Dir, WritingANameThatExistsInAnotherCaseReplacesThatFile) {
+  TempDir t;
+  write_file(t.path() / "members.dbf", "old contents");
+  Dir d = t.dir();
+  EXPECT_EQ(d.path("MEMBERS.DBF"), t.path() / "members.dbf");
+  EXPECT_EQ(d.path("Family.DBF"), t.path() / "Family.DBF");
+  d.write("MEMBERS.DBF", "new");
+  EXPECT_EQ(list_dir(t.path()), Names{"members.dbf"});
+  EXPECT_EQ(read_file(t.path() / "members.dbf"), "new");
+}
+
+TEST(Dir, ReadsAndWritesWholeFiles) {
+  TempDir t;
+  Dir d = t.dir();
+  std::string data = bytes(100000);
+  d.write("Comb_M.DBF", data);
+  EXPECT_EQ(read_file(t.path() / "Comb_M.DBF"), data);
+  EXPECT_EQ(d.read("comb_m.dbf"), data);
+  d.write("Empty.DBF", "");
+  EXPECT_EQ(d.read("EMPTY.DBF"), "");
+}
+
+TEST(Dir, ReadAndWriteFailuresAreFatalErrors) {
+  TempDir t;
+  fs::create_directory(t.path() / "Folder.DBF");
+  make_full_disk_file(t, "Full.DBF");
+  Dir d = t.dir();
+  EXPECT_EQ(code_of([&] { d.read("Missing.DBF"); }), Code::kOpen);
+  EXPECT_EQ(code_of([&] { d.read("folder.dbf"); }), Code::kOpen);
+  EXPECT_EQ(code_of([&] { d.write("Folder.DBF", "x"); }), Code::kCreate);
+  EXPECT_EQ(code_of([&] { d.write("Full.DBF", "x"); }), Code::kWrite);
+}
+
+TEST(Dir, CopiesExactBytesInBlocks) {
+  TempDir t;
+  Dir d = t.dir();
+  // Sizes around the 8 KiB block, and several blocks.
+  for (size_t size : {0, 1, 8191, 8192, 8193, 3 * 8192 + 17}) {
+    std::string data = bytes(size);
+    write_file(t.path() / "Family.DBT", data);
+    ASSERT_TRUE(d.copy("FAMILY.DBT", "Family.DB$")) << size;
+    EXPECT_EQ(read_file(t.path() / "Family.DB$"), data) << size;
+  }
+  EXPECT_EQ(list_dir(t.path()), (Names{"Family.DB$", "Family.DBT"}));
+}
+
+TEST(Dir, CopyReplacesADestinationSpelledInAnotherCase) {
+  TempDir t;
+  write_file(t.path() / "labels.dbf", "labels");
+  write_file(t.path() / "LABELS.SAV", "an older copy, longer than the new one");
+  Dir d = t.dir();
+  ASSERT_TRUE(d.copy("Labels.DBF", "Labels.sav"));
+  EXPECT_EQ(list_dir(t.path()), (Names{"LABELS.SAV", "labels.dbf"}));
+  EXPECT_EQ(read_file(t.path() / "LABELS.SAV"), "labels");
+}
+
+TEST(Dir, FailedCopiesReportFalseAndLeaveNoPartialFile) {
+  TempDir t;
+  fs::create_directory(t.path() / "Folder");
+  write_file(t.path() / "Data.DBF", bytes(20000));
+  make_full_disk_file(t, "Full.SAV");
+  Dir d = t.dir();
+  EXPECT_FALSE(d.copy("Missing.DBF", "Missing.SAV"));
+  EXPECT_FALSE(d.copy("Folder", "Folder.SAV"));
+  EXPECT_FALSE(d.copy("Data.DBF", "folder"));
+  EXPECT_FALSE(d.copy("Data.DBF", "Full.SAV"));
+  EXPECT_EQ(list_dir(t.path()), (Names{"Data.DBF", "Folder"}));
+}
+
+TEST(Dir, CopyOntoItselfKeepsTheFile) {
+  TempDir t;
+  write_file(t.path() / "Members.DBF", "the user's members");
+  Dir d = t.dir();
+  EXPECT_FALSE(d.copy("Members.DBF", "MEMBERS.dbf")) << "no second copy can be made";
+  EXPECT_EQ(list_dir(t.path()), Names{"Members.DBF"});
+  EXPECT_EQ(read_file(t.path() / "Members.DBF"), "the user's members");
+}
+
+TEST(Dir, RenamesWithinTheFolder) {
+  TempDir t;
+  write_file(t.path() / "members.sav", "saved");
+  write_file(t.path() / "MEMBERS.DBF", "changed");
+  write_file(t.path() / "Temp.DBF", "temp");
+  Dir d = t.dir();
+  ASSERT_TRUE(d.rename("Temp.dbf", "Work.DBF"));
+  EXPECT_EQ(read_file(t.path() / "Work.DBF"), "temp");
+  // Onto an existing name in another case: that file is replaced, no second one appears.
+  ASSERT_TRUE(d.rename("Members.SAV", "members.dbf"));
+  EXPECT_EQ(list_dir(t.path()), (Names{"MEMBERS.DBF", "Work.DBF"}));
+  EXPECT_EQ(read_file(t.path() / "MEMBERS.DBF"), "saved");
+  EXPECT_FALSE(d.rename("Missing.DBF", "Other.DBF"));
+  EXPECT_EQ(list_dir(t.path()), (Names{"MEMBERS.DBF", "Work.DBF"}));
+}
+
+TEST(Dir, RemovesFilesButNotFolders) {
+  TempDir t;
+  write_file(t.path() / "Comb_F.DBT", "memo");
+  fs::create_directory(t.path() / "Comb_F.DBF");
+  Dir d = t.dir();
+  EXPECT_TRUE(d.remove("COMB_F.dbt"));
+  EXPECT_TRUE(d.remove("Comb_F.DBT")) << "no such entry any more";
+  EXPECT_FALSE(d.remove("comb_f.dbf"));
+  EXPECT_EQ(list_dir(t.path()), Names{"Comb_F.DBF"});
+  d.sync();
+}
+
+TEST(TextFile, WritesExactlyTheTextGiven) {
+  TempDir t;
+  Dir d = t.dir();
+  std::string big(200000, 'x');  // more than one buffer's worth
+  {
+    TextFile f(d, "EnvZero.BAD");
+    f.write("\r\nFirst line");
+    f.write("");
+    f.write("\r\n");
+    f.write(big);
+    f.write("\r\nLast\x81\xFF");
+    f.close();
+  }
+  EXPECT_EQ(read_file(t.path() / "EnvZero.BAD"), "\r\nFirst line\r\n" + big + "\r\nLast\x81\xFF");
+}
+
+TEST(TextFile, ReplacesAFileSpelledInAnotherCase) {
+  TempDir t;
+  write_file(t.path() / "labels.sdf", "from an earlier run, longer than now");
+  Dir d = t.dir();
+  TextFile f(d, "Labels.SDF");
+  f.write("new\r\n");
+  f.close();
+  EXPECT_EQ(list_dir(t.path()), Names{"labels.sdf"});
+  EXPECT_EQ(read_file(t.path() / "labels.sdf"), "new\r\n");
+}
+
+TEST(TextFile, UnclosedFileIsRemoved) {
+  TempDir t;
+  Dir d = t.dir();
+  {
+    TextFile f(d, "Person.SDF");
+    f.write("half a file");
+    EXPECT_TRUE(fs::exists(t.path() / "Person.SDF"));
+  }
+  EXPECT_EQ(list_dir(t.path()), Names{});
+}
+
+TEST(TextFile, FailedWriteIsAFatalErrorAndLeavesNoFile) {
+  TempDir t;
+  make_full_disk_file(t, "Gables.SDF");
+  make_full_disk_file(t, "GableAcc.SDF");
+  fs::create_directory(t.path() / "Folder.SDF");
+  Dir d = t.dir();
+  // Found full when the buffer is written out at close, and when a long text fills the buffer.
+  EXPECT_EQ(code_of([&] {
+              TextFile f(d, "gables.sdf");
+              f.write("a line\r\n");
+              f.close();
+            }),
+            Code::kWrite);
+  EXPECT_EQ(code_of([&] {
+              TextFile f(d, "GableAcc.SDF");
+              f.write(std::string(200000, 'x'));
+              ADD_FAILURE() << "the write should have failed";
+            }),
+            Code::kWrite);
+  EXPECT_EQ(code_of([&] { TextFile f(d, "folder.sdf"); }), Code::kCreate);
+  EXPECT_EQ(list_dir(t.path()), Names{"Folder.SDF"});
+}
+
+}  // namespace
+}  // namespace prx
