@@ -30,7 +30,7 @@ class Console {
 
   // The "/N" entry: shows `initial`, reads a whole number typed after it and Enter. Values outside
   // 0 to 9999 are refused with a short message and asked again. At end of input (no terminal, no
-  // more lines) the value stays `initial`.
+  // more lines) the value stays `initial`; so does an empty entry (Enter alone).
   virtual int32_t read_number(int32_t initial) = 0;
   // Waits for one key (one line of input); returns at once at end of input.
   virtual void wait_key() = 0;

@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"EndOfInputAfterRefusal", "10000\n", 3, 3, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReadNumber, PlainRefusalShowsThePromptAgain) {
+TEST(NumberEntry, PlainRefusalShowsThePromptAgain) {
   Captured c(false, "x\n3\n");
   c.console->clear();
   c.console->put(kPrompt);
@@ -201,7 +201,7 @@ TEST(ReadNumber, PlainRefusalShowsThePromptAgain) {
   EXPECT_EQ(c.out.str(), kPrompt + kRefusal + "\r\n" + kPrompt + "\r\nWorking, Please wait....");
 }
 
-TEST(ReadNumber, TerminalShowsTheValueWithTheCursorOnIt) {
+TEST(NumberEntry, TerminalShowsTheValueWithTheCursorOnIt) {
   Captured c(true, "x\n3\n");
   c.console->clear();
   c.console->put(kPrompt);
