@@ -20,9 +20,7 @@ namespace prx {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
+bool same_dos_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
@@ -32,6 +30,8 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+namespace {
 
 // Flushes a written file's data to the disk, so that a copy exists before the original changes.
 void sync_file(std::FILE* f) {
@@ -55,7 +55,7 @@ std::optional<std::string> Dir::find(std::string_view name) const {
   std::optional<std::string> hit;
   for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
     std::string entry = it->path().filename().string();
-    if (same_ignoring_case(entry, name)) {
+    if (same_dos_name(entry, name)) {
       if (!hit || entry < *hit) hit = entry;
     }
   }
@@ -77,7 +77,7 @@ std::vector<std::string> Dir::scan(std::string_view pattern) const {
   for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
     std::string entry = it->path().filename().string();
     if (entry.size() > ext.size() &&
-        same_ignoring_case(std::string_view(entry).substr(entry.size() - ext.size()), ext))
+        same_dos_name(std::string_view(entry).substr(entry.size() - ext.size()), ext))
       out.push_back(entry);
   }
   std::sort(out.begin(), out.end());

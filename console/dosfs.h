@@ -12,6 +12,9 @@
 
 namespace prx {
 
+// Two file names are the same DOS name when they differ at most in the letter case of A-Z.
+bool same_dos_name(std::string_view a, std::string_view b);
+
 class Dir {
  public:
   explicit Dir(std::filesystem::path root);

@@ -35,24 +35,8 @@ std::string with_extension(const std::string& name, std::string_view ext) {
 }
 
 bool ends_with_ignoring_case(const std::string& name, std::string_view ext) {
-  if (name.size() < ext.size()) return false;
-  for (size_t i = 0; i < ext.size(); ++i) {
-    char a = name[name.size() - ext.size() + i], b = ext[i];
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-    if (a != b) return false;
-  }
-  return true;
-}
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
+  return name.size() >= ext.size() &&
+         same_dos_name(std::string_view(name).substr(name.size() - ext.size()), ext);
 }
 
 bool is_folder(const Dir& dir, const std::string& name) {
@@ -95,7 +79,7 @@ void recover_earlier_run(Run& r) {
     auto on_disk = r.dir.find(work);
     if (!on_disk) continue;
     bool had_copy = false;
-    for (const auto& o : restored) had_copy = had_copy || same_name(o, *on_disk);
+    for (const auto& o : restored) had_copy = had_copy || same_dos_name(o, *on_disk);
     if (!had_copy) r.dir.remove(*on_disk);
   }
   for (const auto& idx : r.dir.scan("*.fdx")) r.dir.remove(idx);
