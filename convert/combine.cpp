@@ -1,7 +1,52 @@
+#include <string>
+
 #include "convert/phases.h"
 
 namespace prx {
 
-void combine_households(Run&) {}
+namespace {
+
+// A family table, the letter that tells its group in comb_f and the console column of its
+// progress counter.
+struct FamilySource {
+  const TableDef* table;
+  char origin;
+  int column;
+};
+
+constexpr FamilySource kFamilySources[] = {
+    {&kFamily, 'M', 11},
+    {&kPFam, 'F', 33},
+    {&kProsF, 'P', 58},
+};
+
+// The origin letter replaces the fourth character of misc_code; the first three keep the user's
+// value. It is written into the user's table so that the append carries it into comb_f.
+void mark_origin(Run& r, Table& t, const FamilySource& s) {
+  const Field misc = t.field("misc_code");
+  for (t.first(); !t.eof(); t.skip()) {
+    r.console.counter(s.column, static_cast<long>(t.recno()));
+    std::string code(t.text(misc).substr(0, 3));
+    code.resize(3, ' ');
+    code += s.origin;
+    t.set_text(misc, code);
+  }
+}
+
+}  // namespace
+
+void combine_households(Run& r) {
+  r.console.line("Combining Members, Prior Members and Prospects");
+  Table& comb_m = r.create(kCombM);
+  for (const TableDef* persons : {&kMembers, &kPMem, &kProsM}) comb_m.append_from(r.open(*persons));
+  r.close_all();
+
+  Table& comb_f = r.create(kCombF);
+  r.console.line("Combining families...");
+  r.console.line("Families->               Prior->               Prospect->");
+  for (const FamilySource& s : kFamilySources) mark_origin(r, r.open(*s.table), s);
+  for (const FamilySource& s : kFamilySources) comb_f.append_from(r.open(*s.table));
+  r.close_all();
+}
 
 }  // namespace prx

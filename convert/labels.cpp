@@ -1,7 +1,78 @@
+#include <string>
+#include <string_view>
+
+#include "console/dosfs.h"
 #include "convert/phases.h"
+#include "names/text.h"
 
 namespace prx {
 
-void convert_labels(Run&) {}
+namespace {
+
+bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// The postal code is the last word of the city line: up to 10 characters after its last blank
+// (trailing blanks not counted), or the first 10 characters when it has no blank. The words in
+// front of it (city and state) are not kept.
+std::string_view postal_code(std::string_view city_line) {
+  const size_t last_blank = trim_right(city_line).rfind(' ');
+  const size_t start = last_blank == std::string_view::npos ? 0 : last_blank + 1;
+  return city_line.substr(start, 10);
+}
+
+// Name and address lines are proper-cased over their first 30 characters; the field keeps 25.
+std::string label_text(std::string_view line) { return proper(line.substr(0, 30)); }
+
+}  // namespace
+
+// A label of at most three lines becomes a family of its own in comb_f (origin letter L). One
+// that uses line 4 or 5 cannot be taken apart and is listed in Labels.BAD for entry by hand; so
+// is one without a city line that still holds a name or an address, which would otherwise be
+// lost without a trace. Only an entirely blank label is passed over.
+void convert_labels(Run& r) {
+  Table& labels = r.open(kLabels);
+  Table& comb_f = r.open(kCombF);
+  TextFile bad(r.dir, "Labels.BAD");
+  r.console.line("Converting Labels.DBF. ");
+  r.console.line("Note:  '-' = 4th or 5th line used, it can't be converted.  Saving data in");
+  r.console.line("             a file called Labels.BAD   Print this file and enter manually.");
+
+  const Field line[] = {labels.field("line1"), labels.field("line2"), labels.field("line3"),
+                        labels.field("line4"), labels.field("line5")};
+  const Field family_id = comb_f.field("familyid");
+  const Field label_name = comb_f.field("labelname");
+  const Field address = comb_f.field("address");
+  const Field zip = comb_f.field("zip");
+  const Field misc_code = comb_f.field("misc_code");
+
+  for (labels.first(); !labels.eof(); labels.skip()) {
+    const std::string_view name = labels.text(line[0]);
+    const std::string_view street = labels.text(line[1]);
+    const std::string_view city = labels.text(line[2]);
+    const bool long_label = !all_blank(labels.text(line[3])) || !all_blank(labels.text(line[4]));
+    if (long_label || all_blank(city)) {
+      if (!long_label && all_blank(name) && all_blank(street)) continue;  // an empty label
+      r.console.put("-");
+      for (const Field& f : line) {
+        bad.write(labels.text(f));
+        bad.write("\r\n");
+      }
+      bad.write("\r\n\r\n");
+      continue;
+    }
+    const std::string_view code = postal_code(city);
+    const std::string street_text = label_text(street);
+    const std::string name_text = label_text(name);
+    const std::string id = r.ids.next();
+    comb_f.append_blank();
+    comb_f.set_text(zip, code);
+    comb_f.set_text(address, street_text);
+    comb_f.set_text(label_name, name_text);
+    comb_f.set_text(misc_code, "   L");
+    comb_f.set_text(family_id, id);
+  }
+  bad.close();
+  r.close_all();
+}
 
 }  // namespace prx

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "convert/phase_testing.h"
+#include "convert/phases.h"
+#include "names/text.h"
+#include "tables/error.h"
+#include "testing/fixture.h"
+
+namespace prx {
+namespace {
+
+using namespace testing;
+
+std::string person_line(std::string_view env, std::string_view lname, std::string_view fname) {
+  return pad(env, 4) + "  " + pad(lname, 15) + " " + pad(fname, 15) + "\r\n";
+}
+
+// `amount` and `date` as they must appear: 12 and 10 characters.
+std::string contribution_line(std::string_view env, std::string_view num, std::string_view name,
+                              std::string_view amount, std::string_view date) {
+  return pad(env, 4) + "  " + pad(num, 2) + " " + pad(name, 20) + " " + std::string(amount) + " " +
+         std::string(date) + " \r\n";
+}
+
+const std::string kNotes =
+    "\r\nNote:  '-' = Envelope numbers with a value of 0 can not be converted."
+    "\r\n             Saving names in a file called EnvZero.BAD.  Enter manually.";
+
+// Envelope values of zero and below go (blank, zeros, a padded zero, letters, a minus); 0012, a
+// padded 12 and 12AB have the value 12 and stay.
+const std::vector<Row> kMembers = {
+    {{"env_num", "0012"}, {"lname", "Smith"}, {"fname", "John"}},
+    {{"env_num", ""}, {"lname", "Blank"}, {"fname", "Bob"}},
+    {{"env_num", "0000"}, {"lname", "Zeros"}, {"fname", "Zoe"}},
+    {{"env_num", "   0"}, {"lname", "Padded"}, {"fname", "Pat"}},
+    {{"env_num", "ABCD"}, {"lname", "Letters"}, {"fname", "Lou"}},
+    {{"env_num", "-12"}, {"lname", "Minus"}, {"fname", "Mia"}},
+    {{"env_num", "  12"}, {"lname", "Right"}, {"fname", "Ray"}},
+    {{"env_num", "12AB"}, {"lname", "Tail"}, {"fname", "Tom"}},
+    {{"*", ""}, {"env_num", "0044"}, {"lname", "Marked"}, {"fname", "Max"}},
+};
+
+TEST(ScreenZeroEnvelopes, ListsAndRemovesEveryRecordWithoutAPositiveEnvelope) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  make_table(dir, "members.dbf", kMembersLayout, kMembers);
+  // Nothing to remove here: no pack, so the record marked before the run keeps its mark.
+  make_table(dir, "pros_m.dbf", kMembersLayout,
+             {{{"env_num", "   7"}, {"lname", "Keep"}},
+              {{"*", ""}, {"env_num", "   8"}, {"lname", "Old"}}});
+  make_table(dir, "p_mem.dbf", kMembersLayout, {});
+  make_table(dir, "people.dbf", kPeopleLayout,
+             {{{"env_num", "0"}, {"lname", "Giver"}, {"fname", "Gus"}}});
+  make_table(
+      dir, "accounts.dbf", kAccountsLayout,
+      {{{"env_num", ""}, {"accountnum", "01"}, {"accountnam", "General Fund"}, {"amount", "25"}},
+       {{"env_num", "  12"}, {"accountnum", "01"}, {"amount", "10"}, {"date", "19930110"}},
+       {{"env_num", "-5"},
+        {"accountnum", "12"},
+        {"accountnam", "Building"},
+        {"amount", "-1234.5"},
+        {"date", "19930115"}}});
+  CapturedConsole cap;
+  prx::Run r(dir, *cap.console, fixed_date());
+
+  screen_zero_envelopes(r);
+
+  EXPECT_EQ(read_file(tmp.path() / "EnvZero.BAD"),
+            "Members are listed below if there were any found:\r\n" +
+                person_line("", "Blank", "Bob") + person_line("0000", "Zeros", "Zoe") +
+                person_line("   0", "Padded", "Pat") + person_line("ABCD", "Letters", "Lou") +
+                person_line("-12", "Minus", "Mia") +
+                "Prospects are listed below if there were any found:\r\n"
+                "Prior Members are listed below if there were any found:\r\n"
+                "People in Gable module are listed below if there were any found:\r\n" +
+                person_line("0", "Giver", "Gus") +
+                "Contributions in Gable module are listed below if applicable:\r\n" +
+                contribution_line("", "01", "General Fund", "       25.00", "  /  /    ") +
+                contribution_line("-5", "12", "Building", "    -1234.50", "01/15/1993"));
+  EXPECT_EQ(cap.text(), kNotes + "-----" + "-" + "--");
+
+  expect_table(dir, "members.dbf", kMembersLayout, {kMembers[0], kMembers[6], kMembers[7]});
+  expect_table(dir, "pros_m.dbf", kMembersLayout,
+               {{{"env_num", "   7"}, {"lname", "Keep"}},
+                {{"*", ""}, {"env_num", "   8"}, {"lname", "Old"}}});
+  expect_table(
+      dir, "accounts.dbf", kAccountsLayout,
+      {{{"env_num", "  12"}, {"accountnum", "01"}, {"amount", "10"}, {"date", "19930110"}}});
+  EXPECT_EQ(dump_table(dir, "people.dbf", kPeopleLayout), "");
+  EXPECT_EQ(dump_table(dir, "p_mem.dbf", kMembersLayout), "");
+}
+
+TEST(ScreenZeroEnvelopes, CleanTablesGiveTheFiveHeadingsAndOnlyTheNotes) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  for (const char* file : {"members.dbf", "pros_m.dbf", "p_mem.dbf"})
+    make_table(dir, file, kMembersLayout, {{{"env_num", "   1"}}});
+  make_table(dir, "people.dbf", kPeopleLayout, {});
+  make_table(dir, "accounts.dbf", kAccountsLayout, {});
+  write_file(tmp.path() / "ENVZERO.BAD", "left from an earlier run\r\n");
+  CapturedConsole cap;
+  prx::Run r(dir, *cap.console, fixed_date());
+
+  screen_zero_envelopes(r);
+  r.console.line("Next phase");
+
+  EXPECT_EQ(read_file(tmp.path() / "ENVZERO.BAD"),
+            "Members are listed below if there were any found:\r\n"
+            "Prospects are listed below if there were any found:\r\n"
+            "Prior Members are listed below if there were any found:\r\n"
+            "People in Gable module are listed below if there were any found:\r\n"
+            "Contributions in Gable module are listed below if applicable:\r\n");
+  EXPECT_EQ(list_dir(tmp.path()),
+            (std::vector<std::string>{"ENVZERO.BAD", "accounts.dbf", "members.dbf", "p_mem.dbf",
+                                      "people.dbf", "pros_m.dbf"}));
+  EXPECT_EQ(cap.text(), kNotes + "\r\nNext phase");
+}
+
+TEST(ScreenGableZeroEnvelopes, PeopleThenAccountsIntoPeopleBadWithoutNotes) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  make_table(dir, "PEOPLE.DBF", kPeopleLayout,
+             {{{"env_num", "  12"}, {"lname", "Kept"}},
+              {{"env_num", "    "}, {"lname", "Gone"}, {"fname", "Gail"}}});
+  make_table(dir, "Accounts.DBF", kAccountsLayout,
+             {{{"env_num", "0"}, {"accountnum", "3"}, {"amount", "0.5"}, {"date", "19931231"}}});
+  // The Gable tables only: the member-side tables are not looked at.
+  CapturedConsole cap;
+  prx::Run r(dir, *cap.console, fixed_date());
+
+  screen_gable_zero_envelopes(r);
+
+  EXPECT_EQ(read_file(tmp.path() / "People.BAD"),
+            "People in Gable module are listed below if there were any found:\r\n" +
+                person_line("", "Gone", "Gail") +
+                "Contributions in Gable module are listed below if applicable:\r\n" +
+                contribution_line("0", "3", "", "        0.50", "12/31/1993"));
+  EXPECT_EQ(cap.text(), "--");
+  EXPECT_EQ(dump_table(dir, "accounts.dbf", kAccountsLayout), "");
+  EXPECT_EQ(dump_table(dir, "people.dbf", kPeopleLayout).substr(0, 16), " Kept           ");
+}
+
+TEST(ScreenGableZeroEnvelopes, BothHeadingsEvenWhenNothingIsRemoved) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  make_table(dir, "people.dbf", kPeopleLayout, {});
+  make_table(dir, "accounts.dbf", kAccountsLayout, {});
+  CapturedConsole cap;
+  prx::Run r(dir, *cap.console, fixed_date());
+
+  screen_gable_zero_envelopes(r);
+
+  EXPECT_EQ(read_file(tmp.path() / "People.BAD"),
+            "People in Gable module are listed below if there were any found:\r\n"
+            "Contributions in Gable module are listed below if applicable:\r\n");
+  EXPECT_EQ(cap.text(), "");
+}
+
+// A members table of another version (no envelope field) stops the run with the engine's error
+// before the problem list is made.
+TEST(ScreenZeroEnvelopes, TableWithoutADeclaredFieldIsFatal) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  std::vector<FieldDef> fields(kMembersLayout.fields.begin(), kMembersLayout.fields.end());
+  fields.erase(fields.begin());  // env_num
+  const Layout old_members{"members", fields};
+  make_table(dir, "members.dbf", old_members, {{{"lname", "Smith"}}});
+  CapturedConsole cap;
+  prx::Run r(dir, *cap.console, fixed_date());
+
+  try {
+    screen_zero_envelopes(r);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), Code::kNoField);
+    EXPECT_EQ(e.exit(), Exit::kFatal);
+  }
+  EXPECT_FALSE(dir.exists("EnvZero.BAD"));
+}
+
+}  // namespace
+}  // namespace prx
