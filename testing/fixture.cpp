@@ -1,5 +1,6 @@
 #include "testing/fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>

@@ -1,0 +1,157 @@
+#include "tables/dbf.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "tables/error.h"
+#include "tables/value.h"
+
+namespace prx::dbf {
+
+namespace {
+
+uint32_t le16(std::string_view s, size_t at) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(s[at])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8;
+}
+
+uint32_t le32(std::string_view s, size_t at) { return le16(s, at) | le16(s, at + 2) << 16; }
+
+void put_le16(char* out, uint32_t v) {
+  out[0] = static_cast<char>(v & 0xFF);
+  out[1] = static_cast<char>(v >> 8 & 0xFF);
+}
+
+void put_le32(char* out, uint32_t v) {
+  put_le16(out, v & 0xFFFF);
+  put_le16(out + 2, v >> 16);
+}
+
+bool known_type(char c) { return c == 'C' || c == 'N' || c == 'D' || c == 'L' || c == 'M'; }
+
+[[noreturn]] void damaged(const std::string& file, const std::string& problem) {
+  throw Error::fatal(Code::kDamaged, file, problem);
+}
+
+}  // namespace
+
+bool Header::has_memo_field() const {
+  return std::any_of(fields.begin(), fields.end(),
+                     [](const FileField& f) { return f.type == FieldType::kMemo; });
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && lower(a) == lower(b);
+}
+
+Header parse(std::string_view image, const std::string& file) {
+  if (image.empty()) damaged(file, "is empty, not a dBASE III table");
+  unsigned char version = static_cast<unsigned char>(image[0]);
+  if (version != kVersion && version != kVersionMemo)
+    throw Error::fatal(Code::kNotDbase, file, "is not a dBASE III table");
+  if (image.size() < 32) damaged(file, "has a table header shorter than 32 bytes");
+
+  Header h;
+  uint32_t count = le32(image, 4);
+  h.header_len = le16(image, 8);
+  h.record_len = le16(image, 10);
+  if (h.header_len > image.size())
+    damaged(file, "has a header length of " + std::to_string(h.header_len) +
+                      " bytes, longer than the file");
+
+  // Field descriptors follow the first 32 bytes, up to the 0x0D terminator.
+  size_t at = 32;
+  while (at < h.header_len && image[at] != kTerminator) {
+    if (at + kDescriptorSize > h.header_len)
+      damaged(file, "has field descriptors that run past the header length");
+    std::string_view d = image.substr(at, kDescriptorSize);
+    size_t name_len = std::find(d.begin(), d.begin() + 11, '\0') - d.begin();
+    FileField f;
+    f.name = std::string(d.substr(0, name_len));
+    char type = d[11];
+    f.width = static_cast<uint8_t>(d[16]);
+    f.decimals = static_cast<uint8_t>(d[17]);
+    if (!known_type(type))
+      damaged(file, "field " + f.name + " has the unknown type " +
+                        (type >= 0x20 && type < 0x7F
+                             ? std::string(1, type)
+                             : "byte " + std::to_string(static_cast<unsigned char>(type))));
+    if (f.width == 0) damaged(file, "field " + f.name + " has the width 0");
+    f.type = static_cast<FieldType>(type);
+    h.fields.push_back(std::move(f));
+    at += kDescriptorSize;
+  }
+  if (at >= h.header_len) damaged(file, "has no end to its field descriptors");
+  if (h.fields.empty()) damaged(file, "has no fields");
+  // The header ends right after the terminator; some writers add one 0x00 after it.
+  bool exact = h.header_len == at + 1;
+  bool padded = h.header_len == at + 2 && image[at + 1] == '\0';
+  if (!exact && !padded)
+    damaged(file, "has a header length of " + std::to_string(h.header_len) +
+                      " bytes that disagrees with its " + std::to_string(h.fields.size()) +
+                      " field descriptors");
+
+  uint32_t sum = 1;
+  for (auto& f : h.fields) {
+    f.offset = static_cast<uint16_t>(sum - 1);
+    sum += f.width;
+  }
+  if (sum != h.record_len)
+    damaged(file, "has a record length of " + std::to_string(h.record_len) +
+                      " bytes that disagrees with its fields (" + std::to_string(sum) + ")");
+
+  uint64_t held = (image.size() - h.header_len) / h.record_len;
+  if (count > held)
+    damaged(file, "header counts " + std::to_string(count) + " records but the file holds " +
+                      std::to_string(held));
+  h.count = count;
+  return h;
+}
+
+std::string make_header(std::span<const FieldDef> fields) {
+  const size_t header_len = 32 + kDescriptorSize * fields.size() + 1;
+  std::string h(header_len, '\0');
+  bool memo = std::any_of(fields.begin(), fields.end(),
+                          [](const FieldDef& f) { return f.type == FieldType::kMemo; });
+  h[0] = static_cast<char>(memo ? kVersionMemo : kVersion);
+  uint32_t record_len = 1;
+  for (const auto& f : fields) record_len += f.width;
+  put_le16(&h[8], static_cast<uint32_t>(header_len));
+  put_le16(&h[10], record_len);
+  size_t at = 32;
+  uint32_t offset = 1;
+  for (const auto& f : fields) {
+    char* d = &h[at];
+    // Names are stored upper case, as dBASE writes them.
+    for (size_t i = 0; i < f.name.size() && i < 10; ++i) {
+      char c = f.name[i];
+      d[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    }
+    d[11] = static_cast<char>(f.type);
+    put_le32(d + 12, offset);
+    d[16] = static_cast<char>(f.width);
+    d[17] = static_cast<char>(f.decimals);
+    offset += f.width;
+    at += kDescriptorSize;
+  }
+  h[at] = kTerminator;
+  stamp(h, 0);
+  return h;
+}
+
+void stamp(std::string& image, uint32_t count) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+#if defined(_WIN32)
+  localtime_s(&tm, &now);
+#else
+  localtime_r(&now, &tm);
+#endif
+  image[1] = static_cast<char>(tm.tm_year & 0xFF);  // years since 1900
+  image[2] = static_cast<char>(tm.tm_mon + 1);
+  image[3] = static_cast<char>(tm.tm_mday);
+  put_le32(&image[4], count);
+}
+
+}  // namespace prx::dbf

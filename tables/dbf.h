@@ -1,0 +1,52 @@
+// The dBASE III file header: reading it from a file image with every value checked against the
+// file's size before it is used, and making the header of a new table from a declared layout.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/layouts.h"
+
+namespace prx::dbf {
+
+constexpr unsigned char kVersion = 0x03;
+constexpr unsigned char kVersionMemo = 0x83;
+constexpr char kTerminator = 0x0D;
+constexpr char kEndMark = 0x1A;
+constexpr size_t kDescriptorSize = 32;
+
+// One field as the file describes it.
+struct FileField {
+  std::string name;  // as stored, up to the first NUL
+  FieldType type;
+  uint8_t width;
+  uint8_t decimals;
+  uint16_t offset;  // within the record, after the deletion flag
+};
+
+struct Header {
+  uint32_t count = 0;       // records held (never more than the file holds)
+  uint32_t header_len = 0;  // bytes before the first record
+  uint32_t record_len = 0;  // including the deletion flag
+  std::vector<FileField> fields;
+  bool has_memo_field() const;
+};
+
+// Reads and checks the header of the image of `file`: fatal kNotDbase for a version byte other
+// than 0x03 or 0x83, kDamaged for a header that disagrees with itself or with the file's size.
+// A record count smaller than the records present is taken as it is (only those are read).
+Header parse(std::string_view image, const std::string& file);
+
+// The header bytes (through the 0x0D terminator) of a new empty table with `fields` in order.
+std::string make_header(std::span<const FieldDef> fields);
+
+// Sets the record count and today's date as the last update in a header image.
+void stamp(std::string& image, uint32_t count);
+
+// Field names compared without regard to letter case.
+bool same_name(std::string_view a, std::string_view b);
+
+}  // namespace prx::dbf

@@ -1,0 +1,65 @@
+// A temporary index held in memory: the record numbers sorted by their fixed-length key bytes,
+// equal keys in record order, over every record of the table (marked ones included). The keys sit
+// in one flat buffer by record number, so the order is always sorted on (key, record number) and
+// any record's place is found by binary search.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/table.h"
+
+namespace prx {
+
+class Index {
+ public:
+  // One part of the key: `len` bytes from `from` (0-based) of the field's value form.
+  struct Part {
+    Field field;
+    uint8_t from = 0;
+    uint8_t len = 0;
+    bool upper = false;
+  };
+
+  Index(std::string file, std::vector<Part> parts, uint16_t length);
+
+  const std::string& file() const { return file_; }
+  uint16_t length() const { return length_; }
+
+  // Sorts the `count` records that start at `records` (each `record_len` bytes, deletion flag
+  // first) in O(n log n).
+  void build(const char* records, uint32_t count, uint32_t record_len);
+  const std::vector<uint32_t>& order() const { return order_; }
+  uint32_t size() const { return static_cast<uint32_t>(order_.size()); }
+
+  // The position of record `recno` in the order.
+  uint32_t position(uint32_t recno) const;
+  // Whether writing field `f` can change a key.
+  bool covers(const Field& f) const;
+  // Record `recno` (its bytes at `record`) was changed: moves it to the place of its new key and
+  // returns its position. O(log n + distance moved).
+  uint32_t update(uint32_t recno, const char* record);
+  // Record `recno` = size() + 1 was appended: adds its key and returns its position.
+  uint32_t insert(uint32_t recno, const char* record);
+  // The first position whose key begins with `value`, or size() when none does.
+  uint32_t seek(std::string_view value, bool& found) const;
+
+  // The index file's contents: a small header and the record numbers in order.
+  std::string file_image() const;
+
+ private:
+  void make_key(const char* record, char* out) const;
+  const char* key(uint32_t recno) const { return keys_.data() + size_t(recno - 1) * length_; }
+  // First position whose (key, recno) is not less than (k, recno).
+  uint32_t lower(const char* k, uint32_t recno) const;
+
+  std::string file_;
+  std::vector<Part> parts_;
+  uint16_t length_;
+  std::string keys_;             // length_ bytes per record, by record number
+  std::vector<uint32_t> order_;  // record numbers in key order
+};
+
+}  // namespace prx

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tables/error.h"
+#include "tables/table.h"
+#include "testing/fixture.h"
+
+namespace prx {
+namespace {
+
+using testing::Row;
+using testing::TempDir;
+
+// The values of one field along the reading order, joined by ",".
+std::string along(Table& t, std::string_view name) {
+  Field f = t.field(name);
+  std::string out;
+  for (t.first(); !t.eof(); t.skip()) {
+    if (!out.empty()) out += ',';
+    out += t.raw(f);
+  }
+  return out;
+}
+
+std::vector<Row> contributions() {
+  return {
+      {{"env_num", "  12"}, {"date", "19930302"}, {"accountnam", "a"}},
+      {{"env_num", "   7"}, {"date", "19921231"}, {"accountnam", "b"}},
+      {{"env_num", "  12"}, {"date", ""}, {"accountnam", "c"}, {"*", ""}},
+      {{"env_num", "  12"}, {"date", "19930101"}, {"accountnam", "d"}},
+      {{"env_num", "   7"}, {"date", "19921231"}, {"accountnam", "e"}},
+      {{"env_num", "  12"}, {"accountnam", "f"}},
+  };
+}
+
+// accounts.dbf with the contributions above; record 6 holds the impossible date 19930230.
+void make_accounts(const Dir& dir) {
+  testing::make_table(dir, "accounts.dbf", kAccountsLayout, contributions());
+  auto t = Table::open(dir, kAccounts);
+  t->go(6);
+  t->set_text(t->field("date"), "19930230");
+}
+
+TEST(TableIndex, OrdersByKeyWithEqualKeysInRecordOrder) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  make_accounts(dir);
+  auto t = Table::open(dir, kAccounts);
+  t->go(4);
+  t->build_index(kTemp2);
+  // Goes to the first record in key order; empty and impossible dates sort as blanks, before
+  // the dated ones; the marked record has its place like any other.
+  EXPECT_EQ(t->recno(), 2u);
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{2, 5, 3, 6, 4, 1}));
+  EXPECT_EQ(along(*t, "accountnam").substr(0, 1), "b");
+  EXPECT_TRUE(std::filesystem::exists(tmp.path() / "temp2.fdx"));
+  t->clear_index();
+  EXPECT_FALSE(t->has_index());
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+  // The index file stays for the clean-up to find.
+  EXPECT_TRUE(std::filesystem::exists(tmp.path() / "temp2.fdx"));
+}
+
+TEST(TableIndex, KeysFromUpperCasedPartsAndSubstrings) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  testing::make_table(
+      dir, "Comb_F.DBF", kFamilyLayout,
+      {{{"address", "main st"}, {"homephone", "555-123-4567"}, {"familyid", "1"}},
+       {{"address", "Main Street"}, {"homephone", "555-999-0000"}, {"familyid", "2"}},
+       {{"address", "\x84lm road"}, {"homephone", "555-123-4500"}, {"familyid", "3"}},
+       {{"address", "MAIN STREET 2"}, {"homephone", ""}, {"familyid", "4"}},
+       {{"address", "elm"}, {"familyid", "5"}}});
+  auto t = Table::open(dir, kCombF);
+  // Characters 1 to 10 of the address, upper-cased (0x84 becomes 0x8E, after the letters).
+  t->build_index(kTemp12);
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{5, 1, 2, 4, 3}));
+  EXPECT_TRUE(t->seek("MAIN STREE"));
+  EXPECT_EQ(t->recno(), 2u);
+  EXPECT_FALSE(t->seek("main"));  // the keys are upper case
+  // Characters 5 to 12 of the phone number: blanks first.
+  t->build_index(kTemp13);
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{4, 5, 3, 1, 2}));
+  EXPECT_TRUE(t->seek("123-45"));
+  EXPECT_EQ(t->recno(), 3u);
+}
+
+TEST(TableIndex, SeekMatchesOverTheSearchValueLength) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  make_accounts(dir);
+  auto t = Table::open(dir, kAccounts);
+  t->build_index(kTemp2);
+  struct Case {
+    std::string value;
+    bool found;
+    uint32_t recno;
+  };
+  const Case cases[] = {
+      {"  12", true, 3},          // the first entry of the number: the undated one
+      {"  1219930101", true, 4},  // number and date
+      {"  12199301", true, 4},    // a prefix of the date
+      {"  12        ", true, 3},  // trailing blanks are part of the value
+      {"   7", true, 2},
+      {"  1", true, 3},             // any key that begins with the value
+      {"  13", false, 7},           // between keys: end of table
+      {"   6", false, 7},           // before every key
+      {"9999", false, 7},           // after every key
+      {"  1219930302x", false, 7},  // longer than the key
+      {"", true, 2},                // an empty value matches the first entry
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.value + "\"");
+    EXPECT_EQ(t->seek(c.value), c.found);
+    EXPECT_EQ(t->found(), c.found);
+    EXPECT_EQ(t->recno(), c.recno);
+    EXPECT_EQ(t->eof(), !c.found);
+  }
+  // After a seek, skip goes on in index order.
+  t->seek("  1219930101");
+  t->skip();
+  EXPECT_EQ(t->recno(), 1u);
+  t->skip();
+  EXPECT_TRUE(t->eof());
+}
+
+TEST(TableIndex, ReplacingAKeyFieldMovesTheRecordAndSkipFollows) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  testing::make_table(dir, "members.dbf", kMembersLayout,
+                      {{{"familyid", "B"}, {"lname", "b1"}},
+                       {{"familyid", "A"}, {"lname", "a1"}},
+                       {{"familyid", "C"}, {"lname", "c1"}},
+                       {{"familyid", "B"}, {"lname", "b2"}},
+                       {{"familyid", "A"}, {"lname", "a2"}}});
+  auto t = Table::open(dir, kMembers);
+  Field familyid = t->field("familyid"), lname = t->field("lname");
+  t->build_index(kTemp5);
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{2, 5, 1, 4, 3}));
+  // The first A moves behind the Bs: the next record read is the C one, not the second A.
+  t->first();
+  ASSERT_EQ(t->recno(), 2u);
+  t->set_text(familyid, "BB");
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{5, 1, 4, 2, 3}));
+  EXPECT_EQ(t->recno(), 2u);
+  t->skip();
+  EXPECT_EQ(t->recno(), 3u);
+  // Moving forward towards the front, and a change to a field outside the key.
+  t->set_text(familyid, "A");
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{3, 5, 1, 4, 2}));
+  t->skip();
+  EXPECT_EQ(t->recno(), 5u);
+  t->set_text(lname, "other");
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{3, 5, 1, 4, 2}));
+  // Equal keys stay in record order: record 4 joins the As between records 3 and 5.
+  t->go(4);
+  t->set_text(familyid, "A");
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{3, 4, 5, 1, 2}));
+  t->skip();
+  EXPECT_EQ(t->recno(), 5u);
+  // The live order is the one a fresh build gives.
+  std::vector<uint32_t> live = t->order();
+  t->build_index(kTemp5);
+  EXPECT_EQ(t->order(), live);
+  // go() then skip() follow the index as well.
+  t->go(1);
+  t->skip();
+  EXPECT_EQ(t->recno(), 2u);
+}
+
+TEST(TableIndex, AppendedRecordsTakeTheirPlace) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  make_accounts(dir);
+  auto t = Table::open(dir, kAccounts);
+  Field env = t->field("env_num"), date = t->field("date");
+  t->build_index(kTemp2);
+  t->append_blank();  // a blank key sorts first
+  EXPECT_EQ(t->recno(), 7u);
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{7, 2, 5, 3, 6, 4, 1}));
+  t->set_text(env, "  12");
+  t->set_date(date, Date{1993, 1, 1});
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{2, 5, 3, 6, 4, 7, 1}));
+  t->skip();
+  EXPECT_EQ(t->recno(), 1u);
+  // Pack drops the marked record and rebuilds the order on the new numbers.
+  t->pack();
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{2, 4, 5, 3, 6, 1}));
+  EXPECT_EQ(t->recno(), 2u);
+}
+
+TEST(TableIndex, EmptyTableGivesAnEmptyIndex) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  Table::create(dir, "Account1.DBF", kAccount1Layout);
+  auto t = Table::open(dir, kAccount1);
+  t->build_index(kTemp17);
+  EXPECT_TRUE(t->eof());
+  EXPECT_TRUE(t->order().empty());
+  EXPECT_FALSE(t->seek("x"));
+  EXPECT_TRUE(t->eof());
+  EXPECT_TRUE(std::filesystem::exists(tmp.path() / "temp17.fdx"));
+  t->append_blank();
+  EXPECT_EQ(t->order(), std::vector<uint32_t>{1});
+}
+
+TEST(TableIndex, CopyAndAppendFollowTheIndexOrder) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  make_accounts(dir);
+  Table::create(dir, "Account1.DBF", kAccount1Layout);
+  {
+    auto acc = Table::open(dir, kAccounts);
+    acc->build_index(kTemp2);
+    acc->copy_to("TempAcc.DBF");
+    auto out = Table::open(dir, kAccount1);
+    out->append_from(*acc);
+  }
+  EXPECT_EQ(testing::dump_table(dir, "TempAcc.DBF", kAccountsLayout),
+            "   |b                   |   7|            |19921231\n"
+            "   |e                   |   7|            |19921231\n"
+            "*  |c                   |  12|            |        \n"
+            "   |f                   |  12|            |        \n"
+            "   |d                   |  12|            |19930101\n"
+            "   |a                   |  12|            |19930302\n");
+  // Appending does not carry the marks.
+  EXPECT_EQ(testing::dump_table(dir, "Account1.DBF", kAccount1Layout),
+            "   |b                   |   7|            |19921231|      \n"
+            "   |e                   |   7|            |19921231|      \n"
+            "   |c                   |  12|            |        |      \n"
+            "   |f                   |  12|            |        |      \n"
+            "   |d                   |  12|            |19930101|      \n"
+            "   |a                   |  12|            |19930302|      \n");
+}
+
+}  // namespace
+}  // namespace prx

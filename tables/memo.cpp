@@ -1,0 +1,60 @@
+#include "tables/memo.h"
+
+#include "tables/error.h"
+
+namespace prx {
+
+MemoFile::MemoFile() : data_(kBlock, '\0') { changed_ = true; }
+
+MemoFile::MemoFile(std::string name, std::string data)
+    : name_(std::move(name)), data_(std::move(data)) {
+  // New texts go after everything the file holds, whatever its header says: no text already
+  // stored is ever overwritten, and a damaged header cannot make us allocate beyond the file.
+  uint64_t held = (data_.size() + kBlock - 1) / kBlock;
+  next_free_ = static_cast<uint32_t>(held < 1 ? 1 : held);
+}
+
+std::string MemoFile::read(std::string_view stored) const {
+  size_t b = stored.find_first_not_of(' ');
+  if (b == std::string_view::npos) return std::string();
+  size_t e = stored.find_last_not_of(' ');
+  std::string_view digits = stored.substr(b, e - b + 1);
+  uint64_t block = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9')
+      throw Error::fatal(Code::kMemo, name_,
+                         "memo field holds \"" + std::string(stored) + "\", not a block number");
+    block = block * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (block == 0) return std::string();  // block 0 is the header: no text
+  if (block >= (data_.size() + kBlock - 1) / kBlock)
+    throw Error::fatal(Code::kMemo, name_,
+                       "memo block " + std::to_string(block) + " is past the end of the file");
+  size_t start = static_cast<size_t>(block * kBlock);
+  size_t end = data_.find("\x1A\x1A", start);
+  if (end == std::string::npos) end = data_.find('\x1A', start);
+  if (end == std::string::npos) end = data_.size();
+  return data_.substr(start, end - start);
+}
+
+std::string MemoFile::add(std::string_view text) {
+  if (text.empty()) return std::string(10, ' ');
+  uint32_t block = next_free_;
+  data_.resize(static_cast<size_t>(block) * kBlock, '\0');
+  data_.append(text);
+  data_.append("\x1A\x1A");
+  size_t blocks = (text.size() + 2 + kBlock - 1) / kBlock;
+  data_.resize((static_cast<size_t>(block) + blocks) * kBlock, '\0');
+  next_free_ = static_cast<uint32_t>(block + blocks);
+  changed_ = true;
+  std::string s = std::to_string(block);
+  return std::string(10 - s.size(), ' ') + s;
+}
+
+const std::string& MemoFile::image() {
+  if (data_.size() < kBlock) data_.resize(kBlock, '\0');
+  for (int i = 0; i < 4; ++i) data_[i] = static_cast<char>(next_free_ >> (8 * i) & 0xFF);
+  return data_;
+}
+
+}  // namespace prx

@@ -1,0 +1,486 @@
+#include "tables/table.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <numeric>
+
+#include "tables/dbf.h"
+#include "tables/error.h"
+#include "tables/index.h"
+#include "tables/memo.h"
+
+namespace prx {
+
+namespace {
+
+constexpr size_t kMaxText = 255;
+
+// The memo file that goes with a table file: the same name with the extension .dbt (spelled
+// in the letter case of the table's extension).
+std::string memo_name(std::string_view file) {
+  size_t dot = file.rfind('.');
+  size_t slash = file.find_last_of("/\\");
+  bool has_ext = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+  std::string base(has_ext ? file.substr(0, dot) : file);
+  bool upper_ext = has_ext && dot + 1 < file.size() && file[dot + 1] >= 'A' && file[dot + 1] <= 'Z';
+  return base + (upper_ext ? ".DBT" : ".dbt");
+}
+
+// Leading blanks, an optional sign, digits with at most one point; anything else ends the
+// number, and no digit at all reads as 0.
+double parse_number(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  size_t start = i;
+  bool digit = false, point = false;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (c == '.' && !point)
+      point = true;
+    else
+      break;
+  }
+  if (!digit) return 0;
+  double v = 0;
+  std::from_chars(s.data() + start, s.data() + i, v);
+  return negative ? -v : v;
+}
+
+bool all_blank(const char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != ' ') return false;
+  return true;
+}
+
+std::string type_text(FieldType type, int width, int decimals) {
+  std::string s(1, static_cast<char>(type));
+  s += "(" + std::to_string(width);
+  if (type == FieldType::kNumeric) s += "," + std::to_string(decimals);
+  return s + ")";
+}
+
+// Writes `value` right-aligned into a field of `width` bytes.
+void put_right(char* out, size_t width, std::string_view value) {
+  size_t n = std::min(width, value.size());
+  std::memset(out, ' ', width - n);
+  std::memcpy(out + width - n, value.data() + value.size() - n, n);
+}
+
+}  // namespace
+
+struct Table::Impl {
+  Dir dir{std::filesystem::path()};
+  std::string image;  // header and records, without the end mark
+  dbf::Header h;
+  std::vector<Field> fields;  // every field of the file, in file order
+  std::vector<Field> bound;   // the layout's fields, in layout order
+  std::unique_ptr<MemoFile> memo;
+  bool changed = false;
+  uint32_t rec = 1;  // current record number; count + 1 at end of table
+  uint32_t pos = 0;  // place of the current record in the index order
+  std::unique_ptr<Index> index;
+
+  char* record(uint32_t n) { return image.data() + h.header_len + size_t(n - 1) * h.record_len; }
+  const char* record(uint32_t n) const {
+    return image.data() + h.header_len + size_t(n - 1) * h.record_len;
+  }
+  const char* records() const { return image.data() + h.header_len; }
+  bool at_end() const { return rec > h.count; }
+  const char* cell(Field f) const { return record(rec) + 1 + f.offset; }
+  char* cell(Field f) { return record(rec) + 1 + f.offset; }
+
+  void follow_index() { rec = pos < index->size() ? index->order()[pos] : h.count + 1; }
+  // A field of the current record was written: keep the index order.
+  void written(Field f) {
+    changed = true;
+    if (index && index->covers(f)) pos = index->update(rec, record(rec));
+  }
+  void rebuild_index() {
+    index->build(records(), h.count, h.record_len);
+    pos = rec <= h.count ? index->position(rec) : index->size();
+  }
+};
+
+Table::Table() : impl_(std::make_unique<Impl>()) {}
+
+Table::~Table() {
+  try {
+    flush();
+  } catch (const std::exception& e) {
+    // A stop already on its way to main is the one to report. Otherwise a table that cannot be
+    // written back must not pass for a finished one: the run ends here with the engine's line.
+    if (std::uncaught_exceptions() > 0) return;
+    std::fprintf(stderr, "%s\n", e.what());
+    std::fflush(stderr);
+    std::exit(static_cast<int>(Exit::kFatal));
+  }
+}
+
+std::unique_ptr<Table> Table::open(const Dir& dir, const TableDef& def) {
+  return open(dir, def.file, *def.layout);
+}
+
+std::unique_ptr<Table> Table::open(const Dir& dir, std::string_view file, const Layout& layout) {
+  std::unique_ptr<Table> t(new Table());
+  t->file_ = std::string(file);
+  t->layout_ = &layout;
+  Impl& m = *t->impl_;
+  m.dir = dir;
+  if (!dir.exists(file))
+    throw Error::fatal(Code::kOpen, t->file_, "cannot be opened: no such file");
+  m.image = dir.read(file);
+  m.h = dbf::parse(m.image, t->file_);
+  // Only the counted records are records: the end mark and anything after them are dropped.
+  m.image.resize(m.h.header_len + size_t(m.h.count) * m.h.record_len);
+
+  for (size_t i = 0; i < m.h.fields.size(); ++i) {
+    const dbf::FileField& ff = m.h.fields[i];
+    m.fields.push_back(Field{ff.offset, ff.width, ff.decimals, ff.type, static_cast<int16_t>(i)});
+  }
+  for (const FieldDef& def : layout.fields) {
+    auto it = std::find_if(m.h.fields.begin(), m.h.fields.end(), [&](const dbf::FileField& ff) {
+      return dbf::same_name(ff.name, def.name);
+    });
+    if (it == m.h.fields.end())
+      throw Error::fatal(Code::kNoField, t->file_, "has no field " + std::string(def.name));
+    if (it->width != def.width || it->type != def.type)
+      throw Error::fatal(Code::kFieldWidth, t->file_,
+                         "field " + std::string(def.name) + " is " +
+                             type_text(it->type, it->width, it->decimals) + ", not " +
+                             type_text(def.type, def.width, def.decimals));
+    m.bound.push_back(m.fields[static_cast<size_t>(it - m.h.fields.begin())]);
+  }
+
+  if (m.h.has_memo_field()) {
+    std::string name = memo_name(file);
+    if (!dir.exists(name))
+      throw Error::fatal(Code::kMemo, t->file_, "its memo file " + name + " is missing");
+    m.memo = std::make_unique<MemoFile>(name, dir.read(name));
+  }
+  return t;
+}
+
+void Table::create(const Dir& dir, std::string_view file, const Layout& layout) {
+  std::string image = dbf::make_header(layout.fields);
+  image.push_back(dbf::kEndMark);
+  dir.write(file, image);
+  if (layout.has_memo()) {
+    MemoFile memo;
+    dir.write(memo_name(file), memo.image());
+  }
+}
+
+Field Table::field(std::string_view name) const {
+  for (size_t i = 0; i < layout_->fields.size(); ++i)
+    if (dbf::same_name(layout_->fields[i].name, name)) return impl_->bound[i];
+  throw Error::fatal(
+      Code::kNoField, file_,
+      "the " + std::string(layout_->name) + " layout has no field " + std::string(name));
+}
+
+// --- navigation -------------------------------------------------------------------------------
+
+void Table::first() {
+  Impl& m = *impl_;
+  if (m.index) {
+    m.pos = 0;
+    m.follow_index();
+  } else {
+    m.rec = 1;
+  }
+}
+
+void Table::skip() {
+  Impl& m = *impl_;
+  if (m.at_end()) return;
+  if (m.index) {
+    ++m.pos;
+    m.follow_index();
+  } else {
+    ++m.rec;
+  }
+}
+
+void Table::go(uint32_t n) {
+  Impl& m = *impl_;
+  if (n == 0 || n > m.h.count + 1)
+    throw Error::fatal(Code::kRecordRange, file_,
+                       "record " + std::to_string(n) + " is out of range (the table has " +
+                           std::to_string(m.h.count) + " records)");
+  m.rec = n;
+  if (m.index) m.pos = n <= m.h.count ? m.index->position(n) : m.index->size();
+}
+
+bool Table::eof() const { return impl_->at_end(); }
+uint32_t Table::recno() const { return impl_->rec; }
+uint32_t Table::count() const { return impl_->h.count; }
+
+// --- fields -----------------------------------------------------------------------------------
+
+std::string_view Table::text(Field f) const { return raw(f); }
+
+std::string_view Table::raw(Field f) const {
+  if (impl_->at_end()) return {};
+  return std::string_view(impl_->cell(f), f.width);
+}
+
+double Table::number(Field f) const { return parse_number(raw(f)); }
+
+Date Table::date(Field f) const { return Date::parse(raw(f)); }
+
+bool Table::logical(Field f) const {
+  std::string_view s = raw(f);
+  return !s.empty() && (s[0] == 'T' || s[0] == 't');
+}
+
+std::string Table::memo(Field f) const {
+  if (impl_->at_end() || !impl_->memo) return std::string();
+  return impl_->memo->read(raw(f));
+}
+
+// Writes at end of table change nothing, as in dBASE.
+void Table::set_text(Field f, std::string_view value) {
+  if (value.size() > kMaxText)
+    throw Error::fatal(
+        Code::kTextTooLong, file_,
+        "a text of " + std::to_string(value.size()) + " characters is longer than 255");
+  Impl& m = *impl_;
+  if (m.at_end()) return;
+  char* out = m.cell(f);
+  size_t n = std::min<size_t>(f.width, value.size());
+  std::memcpy(out, value.data(), n);
+  std::memset(out + n, ' ', f.width - n);
+  m.written(f);
+}
+
+void Table::set_number(Field f, double value) {
+  Impl& m = *impl_;
+  if (m.at_end()) return;
+  std::string s = number_text(value, f.width, f.decimals);
+  std::memcpy(m.cell(f), s.data(), f.width);
+  m.written(f);
+}
+
+void Table::set_date(Field f, Date value) {
+  Impl& m = *impl_;
+  if (m.at_end()) return;
+  if (f.width == 8)
+    value.write_yyyymmdd(m.cell(f));
+  else
+    std::memset(m.cell(f), ' ', f.width);
+  m.written(f);
+}
+
+void Table::set_logical(Field f, bool value) {
+  Impl& m = *impl_;
+  if (m.at_end()) return;
+  std::memset(m.cell(f), ' ', f.width);
+  m.cell(f)[0] = value ? 'T' : 'F';
+  m.written(f);
+}
+
+void Table::set_memo(Field f, std::string_view text) {
+  Impl& m = *impl_;
+  if (m.at_end()) return;
+  if (!m.memo) throw Error::fatal(Code::kMemo, file_, "has no memo file");
+  put_right(m.cell(f), f.width, m.memo->add(text));
+  m.written(f);
+}
+
+bool Table::deleted() const { return !impl_->at_end() && impl_->record(impl_->rec)[0] == '*'; }
+
+void Table::mark_deleted() {
+  Impl& m = *impl_;
+  if (m.at_end()) return;
+  m.record(m.rec)[0] = '*';
+  m.changed = true;
+}
+
+void Table::append_blank() {
+  Impl& m = *impl_;
+  m.image.append(m.h.record_len, ' ');
+  m.rec = ++m.h.count;
+  m.changed = true;
+  if (m.index) m.pos = m.index->insert(m.rec, m.record(m.rec));
+}
+
+void Table::pack() {
+  Impl& m = *impl_;
+  uint32_t kept = 0;
+  const size_t len = m.h.record_len;
+  for (uint32_t r = 1; r <= m.h.count; ++r) {
+    const char* rec = m.record(r);
+    if (rec[0] == '*') continue;
+    ++kept;
+    if (kept != r) std::memmove(m.record(kept), rec, len);
+  }
+  m.h.count = kept;
+  m.image.resize(m.h.header_len + size_t(kept) * len);
+  m.changed = true;
+  // Memo texts stay where they are: the kept records' block numbers remain valid.
+  flush();
+  m.rec = 1;
+  if (m.index) {
+    m.rebuild_index();
+    m.dir.write(m.index->file(), m.index->file_image());
+  }
+  first();
+}
+
+// --- whole-table operations -------------------------------------------------------------------
+
+void Table::append_from(Table& source) {
+  Impl& m = *impl_;
+  const Impl& s = *source.impl_;
+  struct Pair {
+    Field from, to;
+  };
+  std::vector<Pair> pairs;
+  for (size_t i = 0; i < m.h.fields.size(); ++i)
+    for (size_t j = 0; j < s.h.fields.size(); ++j)
+      if (m.h.fields[i].type == s.h.fields[j].type &&
+          dbf::same_name(m.h.fields[i].name, s.h.fields[j].name)) {
+        pairs.push_back(Pair{s.fields[j], m.fields[i]});
+        break;
+      }
+
+  const std::vector<uint32_t> from = source.order();
+  // Reserved up front, so that the source's records stay in place even when it is this table.
+  m.image.reserve(m.image.size() + from.size() * m.h.record_len);
+  for (uint32_t r : from) {
+    const char* src = s.record(r);
+    m.image.append(m.h.record_len, ' ');
+    char* dst = m.record(++m.h.count);
+    for (const Pair& p : pairs) {
+      const char* in = src + 1 + p.from.offset;
+      char* out = dst + 1 + p.to.offset;
+      const size_t w = p.to.width;
+      switch (p.to.type) {
+        case FieldType::kChar:
+          std::memcpy(out, in, std::min<size_t>(w, p.from.width));
+          break;
+        case FieldType::kNumeric:
+          if (all_blank(in, p.from.width)) break;
+          if (p.from.width == p.to.width && p.from.decimals == p.to.decimals)
+            std::memcpy(out, in, w);
+          else
+            std::memcpy(out,
+                        number_text(parse_number(std::string_view(in, p.from.width)), p.to.width,
+                                    p.to.decimals)
+                            .data(),
+                        w);
+          break;
+        case FieldType::kDate:
+        case FieldType::kLogical:
+          std::memcpy(out, in, std::min<size_t>(w, p.from.width));
+          break;
+        case FieldType::kMemo:
+          if (s.memo && m.memo)
+            put_right(out, w, m.memo->add(s.memo->read(std::string_view(in, p.from.width))));
+          break;
+      }
+    }
+  }
+  if (!from.empty()) {
+    m.changed = true;
+    m.rec = m.h.count;
+  }
+  if (m.index) m.rebuild_index();
+}
+
+void Table::copy_to(std::string_view file) {
+  const Impl& m = *impl_;
+  const std::vector<uint32_t> rows = order();
+  std::string out = m.image.substr(0, m.h.header_len);
+  out.reserve(m.h.header_len + rows.size() * m.h.record_len + 1);
+  std::vector<Field> memo_fields;
+  for (const Field& f : m.fields)
+    if (f.type == FieldType::kMemo) memo_fields.push_back(f);
+  std::unique_ptr<MemoFile> memo;
+  if (m.memo) memo = std::make_unique<MemoFile>();
+  for (uint32_t r : rows) {
+    size_t at = out.size();
+    out.append(m.record(r), m.h.record_len);
+    if (!memo) continue;
+    for (const Field& f : memo_fields) {
+      char* cell = out.data() + at + 1 + f.offset;
+      put_right(cell, f.width, memo->add(m.memo->read(std::string_view(cell, f.width))));
+    }
+  }
+  dbf::stamp(out, static_cast<uint32_t>(rows.size()));
+  out.push_back(dbf::kEndMark);
+  m.dir.write(file, out);
+  if (memo) m.dir.write(memo_name(file), memo->image());
+}
+
+// --- indexes ----------------------------------------------------------------------------------
+
+void Table::build_index(const IndexDef& def) {
+  Impl& m = *impl_;
+  std::vector<Index::Part> parts;
+  for (const KeyPart& kp : def.parts) {
+    Index::Part p;
+    p.field = field(kp.field);
+    const int width = p.field.type == FieldType::kDate ? 8 : p.field.width;
+    const int from = kp.start > 0 ? kp.start - 1 : 0;
+    int len = from < width ? width - from : 0;
+    if (kp.count > 0) len = std::min<int>(len, kp.count);
+    p.from = static_cast<uint8_t>(std::min(from, width));
+    p.len = static_cast<uint8_t>(len);
+    p.upper = kp.upper;
+    parts.push_back(p);
+  }
+  m.index = std::make_unique<Index>(std::string(def.file), std::move(parts), def.length);
+  m.index->build(m.records(), m.h.count, m.h.record_len);
+  m.dir.write(def.file, m.index->file_image());
+  first();
+}
+
+void Table::clear_index() { impl_->index.reset(); }
+
+bool Table::has_index() const { return impl_->index != nullptr; }
+
+std::vector<uint32_t> Table::order() const {
+  if (impl_->index) return impl_->index->order();
+  std::vector<uint32_t> rows(impl_->h.count);
+  std::iota(rows.begin(), rows.end(), 1u);
+  return rows;
+}
+
+bool Table::seek(std::string_view value) {
+  Impl& m = *impl_;
+  if (!m.index) throw Error::fatal(Code::kNoIndex, file_, "searched without an index");
+  m.pos = m.index->seek(value, found_);
+  m.follow_index();
+  return found_;
+}
+
+void Table::flush() {
+  Impl& m = *impl_;
+  if (m.changed) {
+    dbf::stamp(m.image, m.h.count);
+    m.image.push_back(dbf::kEndMark);
+    try {
+      m.dir.write(file_, m.image);
+    } catch (...) {
+      m.image.pop_back();
+      throw;
+    }
+    m.image.pop_back();
+    m.changed = false;
+  }
+  if (m.memo && m.memo->changed()) {
+    m.dir.write(m.memo->name(), m.memo->image());
+    m.memo->saved();
+  }
+}
+
+}  // namespace prx

@@ -1,0 +1,715 @@
+#include "tables/table.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tables/error.h"
+#include "testing/fixture.h"
+
+namespace prx {
+namespace {
+
+using testing::TempDir;
+
+// A small layout with one field of every kind but memo.
+constexpr FieldDef kGiftFields[] = {
+    {"name", FieldType::kChar, 5, 0},
+    {"amt", FieldType::kNumeric, 6, 2},
+    {"d", FieldType::kDate, 8, 0},
+    {"ok", FieldType::kLogical, 1, 0},
+};
+const Layout kGift{"gift", kGiftFields};
+
+constexpr FieldDef kNoteFields[] = {
+    {"id", FieldType::kChar, 3, 0},
+    {"note", FieldType::kMemo, 10, 0},
+};
+const Layout kNote{"note", kNoteFields};
+
+// A field descriptor as a file states it.
+struct Desc {
+  std::string name;
+  char type;
+  int width;
+  int decimals = 0;
+};
+
+std::string le16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+
+// A dBASE III file made byte by byte: header, descriptors, 0x0D, the given records (each with its
+// deletion flag first) and the 0x1A end mark. The last-update date is 93-03-02.
+std::string dbf_image(const std::vector<Desc>& fields, const std::vector<std::string>& records,
+                      unsigned char version = 0x03) {
+  uint32_t record_len = 1;
+  for (const auto& f : fields) record_len += static_cast<uint32_t>(f.width);
+  std::string h;
+  h += static_cast<char>(version);
+  h += std::string("\x5D\x03\x02", 3);
+  h += le32(static_cast<uint32_t>(records.size()));
+  h += le16(static_cast<uint32_t>(32 + 32 * fields.size() + 1));
+  h += le16(record_len);
+  h += std::string(20, '\0');
+  uint32_t offset = 1;
+  for (const auto& f : fields) {
+    std::string d = f.name;
+    d.resize(11, '\0');
+    d += f.type;
+    d += le32(offset);
+    d += static_cast<char>(f.width);
+    d += static_cast<char>(f.decimals);
+    d += std::string(14, '\0');
+    h += d;
+    offset += static_cast<uint32_t>(f.width);
+  }
+  h += '\x0D';
+  for (const auto& r : records) {
+    EXPECT_EQ(r.size(), record_len) << "record \"" << r << "\" is mis-built";
+    h += r;
+  }
+  h += '\x1A';
+  return h;
+}
+
+// The file with its last-update date (bytes 1 to 3) blanked, so that it compares on any day.
+std::string undated(std::string image) {
+  if (image.size() >= 4) image.replace(1, 3, std::string(3, '\0'));
+  return image;
+}
+
+// The fatal error `fn` throws, or none.
+std::optional<Error> fatal_of(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const Error& e) {
+    return e;
+  }
+  return std::nullopt;
+}
+
+const std::vector<Desc> kGiftDescs = {
+    {"NAME", 'C', 5}, {"AMT", 'N', 6, 2}, {"D", 'D', 8}, {"OK", 'L', 1}};
+
+// A record of kGiftDescs from its parts: flag, name (left-aligned), amount (right-aligned),
+// date and logical as stored.
+std::string gift(char flag, std::string name, std::string amt, std::string d, char ok) {
+  name.resize(5, ' ');
+  amt.insert(0, 6 - amt.size(), ' ');
+  d.resize(8, ' ');
+  return flag + name + amt + d + ok;
+}
+
+TEST(TableFormat, CreateAndAppendWriteTheDbaseThreeBytes) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  Table::create(dir, "gift.dbf", kGift);
+  EXPECT_EQ(undated(testing::read_file(tmp.path() / "gift.dbf")),
+            undated(dbf_image(kGiftDescs, {})));
+  {
+    auto t = Table::open(dir, "gift.dbf", kGift);
+    EXPECT_TRUE(t->eof());
+    EXPECT_EQ(t->recno(), 1u);
+    Field name = t->field("NAME"), amt = t->field("amt"), d = t->field("d"), ok = t->field("ok");
+    t->append_blank();
+    t->set_text(name, "Ann");
+    t->set_number(amt, 12.5);
+    t->set_date(d, Date{1993, 3, 2});
+    t->set_logical(ok, true);
+    t->append_blank();
+    t->set_text(name, "Robertson");
+    t->set_number(amt, -0.456);
+    t->set_logical(ok, false);
+    t->mark_deleted();
+    t->append_blank();
+  }
+  EXPECT_EQ(
+      undated(testing::read_file(tmp.path() / "gift.dbf")),
+      undated(dbf_image(kGiftDescs, {gift(' ', "Ann", "12.50", "19930302", 'T'),
+                                     gift('*', "Rober", "-0.46", "", 'F'), std::string(21, ' ')})));
+}
+
+TEST(TableFormat, HeaderDateIsTodayAndVersionMarksTheMemoFile) {
+  TempDir tmp;
+  Table::create(tmp.dir(), "n.dbf", kNote);
+  std::string image = testing::read_file(tmp.path() / "n.dbf");
+  EXPECT_EQ(static_cast<unsigned char>(image[0]), 0x83);
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  EXPECT_EQ(static_cast<unsigned char>(image[1]), tm.tm_year);
+  std::string memo = testing::read_file(tmp.path() / "n.dbt");
+  ASSERT_EQ(memo.size(), 512u);
+  EXPECT_EQ(memo.substr(0, 4), le32(1));
+  EXPECT_EQ(memo.find_first_not_of('\0', 4), std::string::npos);
+}
+
+TEST(TableFormat, MemoTextsGoInFiveHundredTwelveByteBlocks) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  Table::create(dir, "n.dbf", kNote);
+  std::string long_text(600, 'x');
+  {
+    auto t = Table::open(dir, "n.dbf", kNote);
+    Field id = t->field("id"), note = t->field("note");
+    t->append_blank();
+    t->set_text(id, "A");
+    t->set_memo(note, "first");
+    t->append_blank();
+    t->set_text(id, "B");
+    t->set_memo(note, long_text);
+    t->append_blank();
+    t->set_text(id, "C");
+    t->set_memo(note, "");
+  }
+  EXPECT_EQ(undated(testing::read_file(tmp.path() / "n.dbf")),
+            undated(dbf_image({{"ID", 'C', 3}, {"NOTE", 'M', 10}},
+                              {" A           1", " B           2", " C            "}, 0x83)));
+  std::string expected = le32(4) + std::string(508, '\0');
+  expected += "first\x1A\x1A" + std::string(512 - 7, '\0');
+  expected += long_text + "\x1A\x1A" + std::string(1024 - 602, '\0');
+  EXPECT_EQ(testing::read_file(tmp.path() / "n.dbt"), expected);
+}
+
+TEST(TableRead, FieldsBoundByNameInAnyOrderAndUndeclaredFieldsKept) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  // Declared fields in another order and letter case, with two fields the layout lacks.
+  std::vector<Desc> descs = {{"Ok", 'L', 1},     {"EXTRA", 'C', 3}, {"d", 'D', 8},
+                             {"amt", 'N', 6, 2}, {"XN", 'N', 4},    {"nAmE", 'C', 5}};
+  testing::write_file(tmp.path() / "gift.dbf", dbf_image(descs, {" txyz19930302  1.25  42Carol",
+                                                                 " Fabc        ******  -1Dave "}));
+  {
+    auto t = Table::open(dir, "gift.dbf", kGift);
+    Field name = t->field("name"), amt = t->field("amt"), d = t->field("d"), ok = t->field("ok");
+    EXPECT_EQ(t->count(), 2u);
+    EXPECT_EQ(t->text(name), "Carol");
+    EXPECT_DOUBLE_EQ(t->number(amt), 1.25);
+    EXPECT_EQ(t->date(d), (Date{1993, 3, 2}));
+    EXPECT_TRUE(t->logical(ok));
+    t->skip();
+    EXPECT_EQ(t->text(name), "Dave ");
+    EXPECT_EQ(t->number(amt), 0);  // asterisks read as 0
+    EXPECT_TRUE(t->date(d).empty());
+    EXPECT_FALSE(t->logical(ok));
+    t->set_text(name, "Eve");
+    t->set_number(amt, 3);
+  }
+  EXPECT_EQ(
+      undated(testing::read_file(tmp.path() / "gift.dbf")),
+      undated(dbf_image(descs, {" txyz19930302  1.25  42Carol", " Fabc          3.00  -1Eve  "})));
+}
+
+TEST(TableRead, ValueForms) {
+  TempDir tmp;
+  testing::write_file(
+      tmp.path() / "gift.dbf",
+      dbf_image(kGiftDescs,
+                {gift(' ', "ab", "-12.30", "19931301", 'Y'),  // month 13
+                 gift(' ', "ab", "12A", "00000000", 't'),
+                 gift('\0', "ab", ".5", "19920229", 'T'),  // leap day
+                 gift(' ', "ab", "abc", "1992022 ", 'F'), gift(' ', "ab", "", "abcdefgh", 'F')}));
+  auto t = Table::open(tmp.dir(), "gift.dbf", kGift);
+  Field amt = t->field("amt"), d = t->field("d"), ok = t->field("ok");
+  struct Want {
+    double amount;
+    Date date;
+    bool logical;
+    bool deleted;
+  };
+  const Want want[] = {{-12.3, {}, false, false},
+                       {12, {}, true, false},
+                       {0.5, {1992, 2, 29}, true, false},
+                       {0, {}, false, false},
+                       {0, {}, false, false}};
+  for (const Want& w : want) {
+    SCOPED_TRACE(t->recno());
+    ASSERT_FALSE(t->eof());
+    EXPECT_DOUBLE_EQ(t->number(amt), w.amount);
+    EXPECT_EQ(t->date(d), w.date);
+    EXPECT_EQ(t->logical(ok), w.logical);
+    EXPECT_EQ(t->deleted(), w.deleted);  // a 0x00 flag is a live record
+    t->skip();
+  }
+  EXPECT_TRUE(t->eof());
+}
+
+TEST(TableRead, EndOfTableGivesEmptyValuesAndWritesThereChangeNothing) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  testing::make_table(dir, "n.dbf", kNote, {{{"id", "A"}, {"note", "text"}}});
+  auto t = Table::open(dir, "n.dbf", kNote);
+  Field id = t->field("id"), note = t->field("note");
+  t->skip();
+  ASSERT_TRUE(t->eof());
+  EXPECT_EQ(t->recno(), 2u);
+  EXPECT_EQ(t->text(id), "");
+  EXPECT_EQ(t->raw(id), "");
+  EXPECT_EQ(t->memo(note), "");
+  EXPECT_FALSE(t->deleted());
+  t->skip();
+  EXPECT_EQ(t->recno(), 2u);
+  t->set_text(id, "B");
+  t->mark_deleted();
+  t->go(1);
+  EXPECT_EQ(t->text(id), "A  ");
+  EXPECT_EQ(t->memo(note), "text");
+  EXPECT_EQ(t->count(), 1u);
+}
+
+TEST(TableRead, DateAndNumberFieldsEmptyOnAFreshRecord) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  testing::make_table(dir, "gift.dbf", kGift, {{}});
+  auto t = Table::open(dir, "gift.dbf", kGift);
+  EXPECT_EQ(t->raw(t->field("amt")), "      ");
+  EXPECT_EQ(t->number(t->field("amt")), 0);
+  EXPECT_TRUE(t->date(t->field("d")).empty());
+  EXPECT_FALSE(t->logical(t->field("ok")));
+}
+
+TEST(TableRead, FileNamesMatchedWithoutRegardToCase) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  testing::make_table(dir, "members.dbf", kGift, {{{"name", "Ann"}}});
+  {
+    auto t = Table::open(dir, "Members.DBF", kGift);
+    EXPECT_EQ(t->text(t->field("name")), "Ann  ");
+  }
+  // Creating the name in another case replaces the file instead of adding a second one.
+  testing::make_table(dir, "MEMBERS.dbf", kGift, {{{"name", "Bob"}}, {{"name", "Cy"}}});
+  EXPECT_EQ(testing::list_dir(tmp.path()), std::vector<std::string>{"members.dbf"});
+  EXPECT_EQ(testing::dump_table(dir, "members.DBF", kGift),
+            " Bob  |      |        |F\n Cy   |      |        |F\n");
+  // The memo file follows its table's spelling too.
+  testing::make_table(dir, "Notes.dbf", kNote, {{{"note", "one"}}});
+  testing::make_table(dir, "NOTES.DBF", kNote, {{{"note", "two"}}});
+  EXPECT_EQ(testing::list_dir(tmp.path()),
+            (std::vector<std::string>{"Notes.dbf", "Notes.dbt", "members.dbf"}));
+  EXPECT_EQ(testing::dump_table(dir, "notes.dbf", kNote), "    |two\n");
+}
+
+TEST(TableRead, BindingErrorsAreFatal) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  struct Case {
+    const char* what;
+    std::vector<Desc> descs;
+    Code code;
+  };
+  const Case cases[] = {
+      {"narrower name",
+       {{"NAME", 'C', 4}, {"AMT", 'N', 6, 2}, {"D", 'D', 8}, {"OK", 'L', 1}},
+       Code::kFieldWidth},
+      {"wider amount",
+       {{"NAME", 'C', 5}, {"AMT", 'N', 7, 2}, {"D", 'D', 8}, {"OK", 'L', 1}},
+       Code::kFieldWidth},
+      {"date as text",
+       {{"NAME", 'C', 5}, {"AMT", 'N', 6, 2}, {"D", 'C', 8}, {"OK", 'L', 1}},
+       Code::kFieldWidth},
+      {"no ok",
+       {{"NAME", 'C', 5}, {"AMT", 'N', 6, 2}, {"D", 'D', 8}, {"OKAY", 'L', 1}},
+       Code::kNoField},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::write_file(tmp.path() / "gift.dbf", dbf_image(c.descs, {}));
+    auto e = fatal_of([&] { Table::open(dir, "gift.dbf", kGift); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code(), c.code);
+    EXPECT_EQ(e->exit(), Exit::kFatal);
+    EXPECT_NE(e->line().find("gift.dbf: "), std::string::npos) << e->line();
+  }
+  auto e = fatal_of([&] { Table::open(dir, "none.dbf", kGift); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->code(), Code::kOpen);
+
+  testing::make_table(dir, "gift.dbf", kGift, {});
+  auto t = Table::open(dir, "gift.dbf", kGift);
+  e = fatal_of([&] { t->field("nosuch"); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->code(), Code::kNoField);
+}
+
+TEST(TableRead, MisuseIsFatal) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  testing::make_table(dir, "gift.dbf", kGift, {{}, {}});
+  auto t = Table::open(dir, "gift.dbf", kGift);
+  Field name = t->field("name");
+  EXPECT_EQ(fatal_of([&] { t->go(0); })->code(), Code::kRecordRange);
+  EXPECT_EQ(fatal_of([&] { t->go(4); })->code(), Code::kRecordRange);
+  t->go(3);
+  EXPECT_TRUE(t->eof());
+  t->go(2);
+  EXPECT_EQ(t->recno(), 2u);
+  EXPECT_EQ(fatal_of([&] { t->seek("x"); })->code(), Code::kNoIndex);
+  EXPECT_FALSE(fatal_of([&] { t->set_text(name, std::string(255, 'a')); }));
+  auto e = fatal_of([&] { t->set_text(name, std::string(256, 'a')); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->code(), Code::kTextTooLong);
+  EXPECT_EQ(e->line(), "gift.dbf: a text of 256 characters is longer than 255 (error 9)");
+  EXPECT_EQ(t->text(name), "aaaaa");
+}
+
+TEST(TableRead, DamagedHeadersAreRefused) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  const std::string good = dbf_image(kGiftDescs, {gift(' ', "Ann", "12.50", "19930302", 'T'),
+                                                  gift(' ', "Bob", "1.00", "19930302", 'F')});
+  auto patched = [&](size_t at, std::string bytes) {
+    std::string s = good;
+    s.replace(at, bytes.size(), bytes);
+    return s;
+  };
+  const size_t terminator = 32 + 32 * 4;
+  struct Case {
+    const char* what;
+    std::string image;
+    Code code;  // kNone: opens
+    uint32_t count = 2;
+    const char* message = "";
+  };
+  const Case cases[] = {
+      {"empty file", "", Code::kDamaged},
+      {"text file", "Hello, this is not a table at all, not even close.", Code::kNotDbase, 0,
+       "is not a dBASE III table"},
+      {"dBASE IV memo version", patched(0, "\x8B"), Code::kNotDbase},
+      {"header cut at 20 bytes", good.substr(0, 20), Code::kDamaged},
+      {"header length past the file", patched(8, le16(60000)), Code::kDamaged},
+      {"header length short of the descriptors", patched(8, le16(terminator - 32)), Code::kDamaged},
+      {"header length two bytes long", patched(8, le16(terminator + 3)), Code::kDamaged},
+      {"record length off", patched(10, le16(20)), Code::kDamaged},
+      {"record length 0", patched(10, le16(0)), Code::kDamaged},
+      {"field of width 0", patched(32 + 16, std::string(1, '\0')), Code::kDamaged},
+      {"unknown type", patched(32 + 11, "F"), Code::kDamaged},
+      {"no terminator", patched(terminator, " "), Code::kDamaged},
+      {"count past the data", patched(4, le32(3)), Code::kDamaged, 0,
+       "header counts 3 records but the file holds 2"},
+      {"huge count", patched(4, le32(0xFFFFFFFF)), Code::kDamaged},
+      {"count below the data", patched(4, le32(1)), Code::kNone, 1},
+      {"no end mark", good.substr(0, good.size() - 1), Code::kNone},
+      {"another end byte", patched(good.size() - 1, "x"), Code::kNone},
+      {"terminator then 0x00",
+       patched(8, le16(terminator + 2)).insert(terminator + 1, std::string(1, '\0')), Code::kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::write_file(tmp.path() / "gift.dbf", c.image);
+    std::unique_ptr<Table> t;
+    auto e = fatal_of([&] { t = Table::open(dir, "gift.dbf", kGift); });
+    if (c.code == Code::kNone) {
+      ASSERT_FALSE(e) << e->line();
+      EXPECT_EQ(t->count(), c.count);
+      EXPECT_EQ(t->text(t->field("name")), "Ann  ");
+      t->go(c.count);
+      EXPECT_DOUBLE_EQ(t->number(t->field("amt")), c.count == 2 ? 1.0 : 12.5);
+      continue;
+    }
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code(), c.code) << e->line();
+    EXPECT_NE(e->line().find(c.message), std::string::npos) << e->line();
+  }
+}
+
+TEST(TableRead, PaddedHeaderAndShortCountWrittenBackSound) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  const size_t terminator = 32 + 32 * 4;
+  std::string image = dbf_image(kGiftDescs, {gift(' ', "Ann", "12.50", "19930302", 'T'),
+                                             gift(' ', "Bob", "1.00", "19930302", 'F')});
+  image.replace(8, 2, le16(terminator + 2));
+  image.insert(terminator + 1, std::string(1, '\0'));
+  image.replace(4, 4, le32(1));
+  testing::write_file(tmp.path() / "gift.dbf", image);
+  {
+    auto t = Table::open(dir, "gift.dbf", kGift);
+    t->set_text(t->field("name"), "Amy");
+  }
+  std::string expected = dbf_image(kGiftDescs, {gift(' ', "Amy", "12.50", "19930302", 'T')});
+  expected.replace(8, 2, le16(terminator + 2));
+  expected.insert(terminator + 1, std::string(1, '\0'));
+  EXPECT_EQ(undated(testing::read_file(tmp.path() / "gift.dbf")), undated(expected));
+}
+
+TEST(TableMemo, RoundTripKeepsLongTextsWhole) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  std::string big;
+  for (int i = 0; big.size() < 40000; ++i) big += "line " + std::to_string(i) + "\r\n";
+  std::string cp437 = "M\x81ller \x9A\xA4 \xE1";
+  testing::make_table(
+      dir, "n.dbf", kNote,
+      {{{"id", "1"}, {"note", big}}, {{"id", "2"}}, {{"id", "3"}, {"note", cp437}}});
+  EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote),
+            " 1  |" + big + "\n 2  |\n 3  |" + cp437 + "\n");
+  // Replacing a memo adds the new text; the other records keep theirs.
+  {
+    auto t = Table::open(dir, "n.dbf", kNote);
+    t->go(1);
+    t->set_memo(t->field("note"), "short");
+  }
+  EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " 1  |short\n 2  |\n 3  |" + cp437 + "\n");
+}
+
+TEST(TableMemo, DamagedMemoFiles) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  const std::vector<Desc> descs = {{"ID", 'C', 3}, {"NOTE", 'M', 10}};
+  auto write = [&](const std::vector<std::string>& records, const std::string& memo) {
+    testing::write_file(tmp.path() / "n.dbf", dbf_image(descs, records, 0x83));
+    testing::write_file(tmp.path() / "n.dbt", memo);
+  };
+  std::string head = le32(3) + std::string(508, '\0');
+  auto block = [](std::string s) { return s + std::string(512 - s.size(), '\0'); };
+
+  // Without the double end mark a text runs to a single 0x1A, or to the end of the file.
+  write({" a           1", " b           2", " c  0000000000"},
+        head + block("one\x1Atrail") + "two, the last block cut short");
+  {
+    auto t = Table::open(dir, "n.dbf", kNote);
+    Field note = t->field("note");
+    EXPECT_EQ(t->memo(note), "one");
+    t->skip();
+    EXPECT_EQ(t->memo(note), "two, the last block cut short");
+    t->skip();
+    EXPECT_EQ(t->memo(note), "");
+  }
+  struct Case {
+    const char* what;
+    const char* field;
+  };
+  for (const Case& c : {Case{"past the end", "         3"}, Case{"letters", "      12ab"},
+                        Case{"far past the end", "9999999999"}}) {
+    SCOPED_TRACE(c.what);
+    write({std::string(" a  ") + c.field}, head + block("one\x1A\x1A"));
+    auto t = Table::open(dir, "n.dbf", kNote);
+    auto e = fatal_of([&] { t->memo(t->field("note")); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code(), Code::kMemo);
+    EXPECT_NE(e->line().find("n.dbt"), std::string::npos) << e->line();
+  }
+  std::filesystem::remove(tmp.path() / "n.dbt");
+  auto e = fatal_of([&] { Table::open(dir, "n.dbf", kNote); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->code(), Code::kMemo);
+}
+
+TEST(TableMemo, NewTextsNeverOverwriteOldOnesWhateverTheHeaderSays) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  // Block 0 claims block 1 is free although block 2 holds a text.
+  std::string memo = le32(1) + std::string(508, '\0');
+  memo += "one\x1A\x1A" + std::string(507, '\0');
+  memo += "two\x1A\x1A";
+  testing::write_file(tmp.path() / "n.dbf", dbf_image({{"ID", 'C', 3}, {"NOTE", 'M', 10}},
+                                                      {" a           1", " b           2"}, 0x83));
+  testing::write_file(tmp.path() / "n.dbt", memo);
+  {
+    auto t = Table::open(dir, "n.dbf", kNote);
+    t->append_blank();
+    t->set_memo(t->field("note"), "three");
+  }
+  EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " a  |one\n b  |two\n    |three\n");
+  EXPECT_EQ(testing::read_file(tmp.path() / "n.dbt").substr(0, 4), le32(4));
+}
+
+TEST(TableEdit, PackDropsMarkedRecordsAndRenumbers) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  testing::make_table(dir, "n.dbf", kNote,
+                      {{{"id", "1"}, {"note", "a"}, {"*", ""}},
+                       {{"id", "2"}, {"note", "b"}},
+                       {{"id", "3"}, {"*", ""}},
+                       {{"id", "4"}, {"note", "d"}}});
+  {
+    auto t = Table::open(dir, "n.dbf", kNote);
+    t->go(4);
+    t->pack();
+    EXPECT_EQ(t->count(), 2u);
+    EXPECT_EQ(t->recno(), 1u);
+    EXPECT_EQ(t->text(t->field("id")), "2  ");
+    t->go(2);
+    EXPECT_EQ(t->memo(t->field("note")), "d");
+    // Packed means written: the file holds the result already.
+    EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " 2  |b\n 4  |d\n");
+  }
+  EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " 2  |b\n 4  |d\n");
+  // Everything marked: an empty table.
+  {
+    auto t = Table::open(dir, "n.dbf", kNote);
+    for (t->first(); !t->eof(); t->skip()) t->mark_deleted();
+    t->pack();
+    EXPECT_TRUE(t->eof());
+  }
+  EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), "");
+}
+
+TEST(TableCopy, CopyKeepsStructureOrderMarksAndMemos) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  std::vector<Desc> descs = {
+      {"ID", 'C', 3}, {"XTRA", 'C', 2}, {"NOTE", 'M', 10}, {"XMEMO", 'M', 10}};
+  // The source's texts in another block order than the copy will give them.
+  std::string memo = le32(5) + std::string(508, '\0');
+  for (const char* s : {"n-b", "x-c", "n-a", "x-a"})
+    memo += std::string(s) + "\x1A\x1A" + std::string(507, '\0');
+  testing::write_file(tmp.path() / "src.dbf",
+                      dbf_image(descs,
+                                {" bbb11         1          ", "*aaa22         3         4",
+                                 " ccc33                   2"},
+                                0x83));
+  testing::write_file(tmp.path() / "src.dbt", memo);
+  static constexpr KeyPart kId[] = {{"id"}};
+  const IndexDef by_id{"byid.fdx", nullptr, kId, 3};
+  {
+    auto t = Table::open(dir, "src.dbf", kNote);
+    t->build_index(by_id);
+    t->copy_to("Copy.DBF");
+  }
+  EXPECT_EQ(testing::list_dir(tmp.path()),
+            (std::vector<std::string>{"Copy.DBF", "Copy.DBT", "byid.fdx", "src.dbf", "src.dbt"}));
+  // Same structure, index order, marks kept, memo texts in a fresh memo file.
+  std::string copied = testing::read_file(tmp.path() / "Copy.DBF");
+  EXPECT_EQ(undated(copied),
+            undated(dbf_image(descs,
+                              {"*aaa22         1         2", " bbb11         3          ",
+                               " ccc33                   4"},
+                              0x83)));
+  std::string want_memo = le32(5) + std::string(508, '\0');
+  for (const char* s : {"n-a", "x-a", "n-b", "x-c"})
+    want_memo += std::string(s) + "\x1A\x1A" + std::string(507, '\0');
+  EXPECT_EQ(testing::read_file(tmp.path() / "Copy.DBT"), want_memo);
+  // The source is untouched.
+  EXPECT_EQ(testing::dump_table(dir, "src.dbf", kNote), " bbb|n-b\n*aaa|n-a\n ccc|\n");
+}
+
+constexpr FieldDef kWideFields[] = {
+    {"amt", FieldType::kNumeric, 10, 3}, {"name", FieldType::kChar, 8, 0},
+    {"ok", FieldType::kChar, 1, 0},  // same name, other type: not copied
+    {"d", FieldType::kDate, 8, 0},       {"note", FieldType::kMemo, 10, 0},
+    {"own", FieldType::kChar, 2, 0},
+};
+const Layout kWide{"wide", kWideFields};
+
+TEST(TableCopy, AppendFromMatchesByNameAndTypeInReadingOrder) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  testing::make_table(dir, "gift.dbf", kGift,
+                      {{{"name", "Zed"}, {"amt", "-1.5"}, {"d", "19930302"}, {"ok", "T"}},
+                       {{"name", "Abcde"}, {"amt", "12.25"}, {"ok", "T"}, {"*", ""}},
+                       {{"name", "Mo"}}});
+  testing::make_table(dir, "wide.dbf", kWide, {{{"name", "first"}, {"own", "xx"}}});
+  {
+    auto target = Table::open(dir, "wide.dbf", kWide);
+    auto source = Table::open(dir, "gift.dbf", kGift);
+    static constexpr KeyPart kName[] = {{"name"}};
+    const IndexDef by_name{"byname.fdx", nullptr, kName, 5};
+    source->build_index(by_name);
+    target->append_from(*source);
+    EXPECT_EQ(target->count(), 4u);
+    EXPECT_EQ(target->recno(), 4u);
+  }
+  EXPECT_EQ(testing::dump_table(dir, "wide.dbf", kWide),
+            "           |first   | |        ||xx\n"
+            "     12.250|Abcde   | |        ||  \n"
+            "           |Mo      | |        ||  \n"
+            "     -1.500|Zed     | |19930302||  \n");
+
+  // Wider to narrower: text cut, numbers re-aligned (asterisks when they no longer fit), memo
+  // texts carried.
+  testing::make_table(dir, "wide.dbf", kWide,
+                      {{{"name", "Longname"}, {"amt", "123.456"}, {"note", "memo 1"}},
+                       {{"name", "x"}, {"amt", "99999.5"}, {"note", std::string(33000, 'm')}}});
+  constexpr FieldDef kNarrowFields[] = {{"name", FieldType::kChar, 5, 0},
+                                        {"amt", FieldType::kNumeric, 6, 1},
+                                        {"note", FieldType::kMemo, 10, 0}};
+  const Layout narrow{"narrow", kNarrowFields};
+  testing::make_table(dir, "narrow.dbf", narrow, {});
+  {
+    auto target = Table::open(dir, "narrow.dbf", narrow);
+    auto source = Table::open(dir, "wide.dbf", kWide);
+    target->append_from(*source);
+  }
+  EXPECT_EQ(testing::dump_table(dir, "narrow.dbf", narrow),
+            " Longn| 123.5|memo 1\n x    |******|" + std::string(33000, 'm') + "\n");
+}
+
+TEST(TableCopy, AppendFromItselfDoublesTheTable) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  testing::make_table(dir, "n.dbf", kNote, {{{"id", "a"}, {"note", "x"}}, {{"id", "b"}}});
+  {
+    auto t = Table::open(dir, "n.dbf", kNote);
+    t->append_from(*t);
+  }
+  EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " a  |x\n b  |\n a  |x\n b  |\n");
+}
+
+TEST(Layouts, RecordLengthsAsDeclared) {
+  EXPECT_EQ(kMembersLayout.record_length(), 339);
+  EXPECT_EQ(kMembersLayout.fields.size(), 29u);
+  EXPECT_EQ(kFamilyLayout.record_length(), 163);
+  EXPECT_TRUE(kFamilyLayout.has_memo());
+  EXPECT_FALSE(kMembersLayout.has_memo());
+  EXPECT_EQ(kLabelsLayout.record_length(), 180);
+  EXPECT_EQ(kPeopleLayout.record_length(), 115);
+  EXPECT_EQ(kPeople1Layout.record_length(), 121);
+  EXPECT_EQ(kAccountsLayout.record_length(), 47);
+  EXPECT_EQ(kAccount1Layout.record_length(), 53);
+  EXPECT_EQ(kAccNumLayout.record_length(), 21);
+  EXPECT_EQ(kDupenvLayout.record_length(), 5);
+  // Every index key's parts add up to its declared length.
+  for (const IndexDef* def :
+       {&kTemp1, &kTemp2, &kTemp3, &kTemp4, &kTemp5, &kTemp6, &kTemp7, &kTemp8, &kTemp9, &kTemp10,
+        &kTemp11, &kTemp12, &kTemp13, &kTemp14, &kTemp16, &kTemp17}) {
+    int sum = 0;
+    for (const KeyPart& p : def->parts) {
+      const FieldDef* f = nullptr;
+      for (const FieldDef& fd : def->table->layout->fields)
+        if (fd.name == p.field) f = &fd;
+      ASSERT_NE(f, nullptr) << def->file << " " << p.field;
+      sum += p.count ? p.count : f->width - (p.start - 1);
+    }
+    EXPECT_EQ(sum, def->length) << def->file;
+  }
+}
+
+TEST(NumberText, StoredFormOfNumbers) {
+  struct Case {
+    double value;
+    int width, decimals;
+    const char* text;
+  };
+  const Case cases[] = {
+      {12.5, 12, 2, "       12.50"},
+      {-0.456, 6, 2, " -0.46"},
+      {0.5, 6, 2, "  0.50"},
+      {0.004, 6, 2, "  0.00"},
+      {-0.004, 6, 2, "  0.00"},
+      {9.995, 6, 2, " 10.00"},
+      {1.005, 6, 2, "  1.01"},
+      {99.5, 2, 0, "**"},
+      {99.4, 2, 0, "99"},
+      {0, 2, 0, " 0"},
+      {7, 2, 0, " 7"},
+      {-1, 2, 0, "-1"},
+      {-10, 2, 0, "**"},
+      {123456789.125, 12, 2, "123456789.13"},
+      {1e300, 12, 2, "************"},
+      {0.45, 3, 0, "  0"},
+      {0.5, 3, 0, "  1"},
+      {999.999, 6, 2, "******"},
+      {-999.99, 7, 2, "-999.99"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(number_text(c.value, c.width, c.decimals), c.text)
+        << c.value << " " << c.width << "," << c.decimals;
+}
+
+}  // namespace
+}  // namespace prx
