@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 #include "tables/value.h"
 
@@ -34,13 +33,36 @@ void Index::build(const char* records, uint32_t count, uint32_t record_len) {
   keys_.assign(size_t(count) * length_, ' ');
   for (uint32_t i = 0; i < count; ++i)
     make_key(records + size_t(i) * record_len, keys_.data() + size_t(i) * length_);
-  order_.resize(count);
-  std::iota(order_.begin(), order_.end(), 1u);
-  // Ties broken by record number: the same order a stable sort gives.
-  std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
-    int c = std::memcmp(key(a), key(b), length_);
-    return c < 0 || (c == 0 && a < b);
+  // Sorted on the first 16 key bytes held as two big-endian integers beside the record number,
+  // so that most comparisons touch no key buffer; the rest of a longer key and the record
+  // number break ties, which gives the order of a stable sort.
+  struct Entry {
+    uint64_t high, low;
+    uint32_t recno;
+  };
+  auto word = [this](const char* k, size_t from) {
+    uint64_t v = 0;
+    for (size_t i = from; i < from + 8; ++i)
+      v = v << 8 | (i < length_ ? static_cast<unsigned char>(k[i]) : 0u);
+    return v;
+  };
+  std::vector<Entry> entries(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const char* k = keys_.data() + size_t(i) * length_;
+    entries[i] = Entry{word(k, 0), word(k, 8), i + 1};
+  }
+  const size_t rest = length_ > 16 ? length_ - 16u : 0u;
+  std::sort(entries.begin(), entries.end(), [this, rest](const Entry& a, const Entry& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    if (rest > 0) {
+      int c = std::memcmp(key(a.recno) + 16, key(b.recno) + 16, rest);
+      if (c != 0) return c < 0;
+    }
+    return a.recno < b.recno;
   });
+  order_.resize(count);
+  for (uint32_t i = 0; i < count; ++i) order_[i] = entries[i].recno;
 }
 
 uint32_t Index::lower(const char* k, uint32_t recno) const {

@@ -94,6 +94,11 @@ struct Table::Impl {
   }
   const char* records() const { return image.data() + h.header_len; }
   bool at_end() const { return rec > h.count; }
+  // A field handle from another table, or never bound, must not reach outside the record.
+  void check(Field f, const std::string& file) const {
+    if (f.number < 0 || f.width == 0 || size_t(f.offset) + f.width + 1 > h.record_len)
+      throw Error::fatal(Code::kNoField, file, "a field that is not bound to this table was used");
+  }
   const char* cell(Field f) const { return record(rec) + 1 + f.offset; }
   char* cell(Field f) { return record(rec) + 1 + f.offset; }
 
@@ -228,6 +233,7 @@ uint32_t Table::count() const { return impl_->h.count; }
 std::string_view Table::text(Field f) const { return raw(f); }
 
 std::string_view Table::raw(Field f) const {
+  impl_->check(f, file_);
   if (impl_->at_end()) return {};
   return std::string_view(impl_->cell(f), f.width);
 }
@@ -253,6 +259,7 @@ void Table::set_text(Field f, std::string_view value) {
         Code::kTextTooLong, file_,
         "a text of " + std::to_string(value.size()) + " characters is longer than 255");
   Impl& m = *impl_;
+  m.check(f, file_);
   if (m.at_end()) return;
   char* out = m.cell(f);
   size_t n = std::min<size_t>(f.width, value.size());
@@ -263,6 +270,7 @@ void Table::set_text(Field f, std::string_view value) {
 
 void Table::set_number(Field f, double value) {
   Impl& m = *impl_;
+  m.check(f, file_);
   if (m.at_end()) return;
   std::string s = number_text(value, f.width, f.decimals);
   std::memcpy(m.cell(f), s.data(), f.width);
@@ -271,6 +279,7 @@ void Table::set_number(Field f, double value) {
 
 void Table::set_date(Field f, Date value) {
   Impl& m = *impl_;
+  m.check(f, file_);
   if (m.at_end()) return;
   if (f.width == 8)
     value.write_yyyymmdd(m.cell(f));
@@ -281,6 +290,7 @@ void Table::set_date(Field f, Date value) {
 
 void Table::set_logical(Field f, bool value) {
   Impl& m = *impl_;
+  m.check(f, file_);
   if (m.at_end()) return;
   std::memset(m.cell(f), ' ', f.width);
   m.cell(f)[0] = value ? 'T' : 'F';
@@ -289,6 +299,7 @@ void Table::set_logical(Field f, bool value) {
 
 void Table::set_memo(Field f, std::string_view text) {
   Impl& m = *impl_;
+  m.check(f, file_);
   if (m.at_end()) return;
   if (!m.memo) throw Error::fatal(Code::kMemo, file_, "has no memo file");
   put_right(m.cell(f), f.width, m.memo->add(text));
@@ -481,6 +492,16 @@ void Table::flush() {
     m.dir.write(m.memo->name(), m.memo->image());
     m.memo->saved();
   }
+}
+
+}  // namespace prx
+
+namespace prx {
+
+void Table::discard() {
+  Impl& m = *impl_;
+  m.changed = false;
+  if (m.memo) m.memo->saved();
 }
 
 }  // namespace prx

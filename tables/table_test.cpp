@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -354,6 +355,12 @@ TEST(TableRead, MisuseIsFatal) {
   EXPECT_EQ(e->code(), Code::kTextTooLong);
   EXPECT_EQ(e->line(), "gift.dbf: a text of 256 characters is longer than 255 (error 9)");
   EXPECT_EQ(t->text(name), "aaaaa");
+  // A handle never bound, or bound on a table with longer records, is refused, not followed.
+  EXPECT_EQ(fatal_of([&] { t->text(Field{}); })->code(), Code::kNoField);
+  testing::make_table(dir, "wide.dbf", kMembersLayout, {});
+  Field far = Table::open(dir, "wide.dbf", kMembersLayout)->field("job_can_do");
+  EXPECT_EQ(fatal_of([&] { t->set_text(far, "x"); })->code(), Code::kNoField);
+  EXPECT_EQ(fatal_of([&] { t->raw(far); })->code(), Code::kNoField);
 }
 
 TEST(TableRead, DamagedHeadersAreRefused) {

@@ -1,8 +1,10 @@
 #include "tables/value.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace prx {
 
@@ -93,43 +95,49 @@ std::string lower(std::string_view s) {
 
 std::string number_text(double value, int width, int decimals) {
   if (width <= 0) return std::string();
-  std::string stars(static_cast<size_t>(width), '*');
-  if (!std::isfinite(value)) return stars;
-  if (decimals < 0) decimals = 0;
-  const size_t dec = static_cast<size_t>(decimals);
+  const size_t w = static_cast<size_t>(width);
+  std::string out(w, '*');
+  if (!std::isfinite(value) || width > 255) return out;
+  const size_t dec = decimals < 0 ? 0 : static_cast<size_t>(decimals);
   // The shortest decimal form that reads back as the same double: 1.005 is rounded as the
   // 1.005 the user typed, not as the 1.00499... the binary value holds.
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
-  if (res.ec != std::errc()) return stars;
-  std::string_view s(buf, static_cast<size_t>(res.ptr - buf));
-  size_t point = s.find('.');
-  std::string whole(s.substr(0, point));
-  std::string frac(point == std::string_view::npos ? std::string_view() : s.substr(point + 1));
-  if (frac.size() < dec + 1) frac.resize(dec + 1, '0');
-  bool round_up = frac[dec] >= '5';
-  std::string digits = whole + frac.substr(0, dec);
-  if (round_up) {
-    size_t i = digits.size();
-    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-    if (i == 0)
-      digits.insert(digits.begin(), '1');
-    else
-      ++digits[i - 1];
+  char form[400];
+  auto res = std::to_chars(form, form + sizeof form, std::fabs(value), std::chars_format::fixed);
+  if (res.ec != std::errc()) return out;
+  std::string_view s(form, static_cast<size_t>(res.ptr - form));
+  size_t point = std::min(s.find('.'), s.size());
+  std::string_view whole = s.substr(0, point), frac = s.substr(std::min(point + 1, s.size()));
+  // The whole digits, then exactly `dec` decimals; digit dec + 1 decides the rounding. A
+  // leading 0 leaves room for the carry.
+  char digits[700];
+  size_t n = 0;
+  digits[n++] = '0';
+  for (char c : whole) digits[n++] = c;
+  for (size_t i = 0; i < dec; ++i) digits[n++] = i < frac.size() ? frac[i] : '0';
+  if (dec < frac.size() && frac[dec] >= '5') {
+    size_t i = n;
+    while (digits[i - 1] == '9') digits[--i] = '0';
+    ++digits[i - 1];
   }
-  std::string int_part = digits.substr(0, digits.size() - dec);
-  size_t lead = int_part.find_first_not_of('0');
-  int_part = lead == std::string::npos ? "0" : int_part.substr(lead);
-  bool zero = digits.find_first_not_of('0') == std::string::npos;
-  std::string out;
-  if (value < 0 && !zero) out += '-';
-  out += int_part;
+  const size_t int_end = n - dec;
+  size_t first = 0;
+  while (first + 1 < int_end && digits[first] == '0') ++first;
+  bool zero = true;
+  for (size_t i = 0; i < n; ++i) zero = zero && digits[i] == '0';
+  const bool minus = value < 0 && !zero;
+  const size_t len = (minus ? 1 : 0) + (int_end - first) + (dec > 0 ? dec + 1 : 0);
+  if (len > w) return out;
+  char* at = out.data();
+  std::memset(at, ' ', w - len);
+  at += w - len;
+  if (minus) *at++ = '-';
+  std::memcpy(at, digits + first, int_end - first);
+  at += int_end - first;
   if (dec > 0) {
-    out += '.';
-    out += digits.substr(digits.size() - dec);
+    *at++ = '.';
+    std::memcpy(at, digits + int_end, dec);
   }
-  if (out.size() > stars.size()) return stars;
-  return std::string(stars.size() - out.size(), ' ') + out;
+  return out;
 }
 
 }  // namespace prx
