@@ -199,7 +199,7 @@ TEST(Prx2sdfRun, AStopAfterSafekeepingPutsTheTablesBack) {
   make_prx_folder(tmp.dir());
   auto original = snapshot(tmp.path());
   CapturedConsole cap;
-  Run r(tmp.dir(), *cap.console, testing::fixed_date());
+  prx::Run r(tmp.dir(), *cap.console, testing::fixed_date());
   int code = guarded(r, [&]() -> Exit {
     keep_copies(r);
     testing::write_file(tmp.path() / "MEMBERS.DBF", "changed");
