@@ -1,8 +1,90 @@
+#include <string>
+#include <string_view>
+
 #include "convert/phases.h"
+#include "tables/error.h"
 
 namespace prx {
 
-void build_contribution_records(Run&) {}
-void tie_gable_contributions(Run&) {}
+namespace {
+
+constexpr std::string_view kTempAccMemo = "TempAcc.DBT";
+
+// people1 in envelope order, so that a contribution finds the first giver with its envelope text.
+Table& givers_by_envelope(Run& r) {
+  Table& people1 = r.open(kPeople1);
+  people1.build_index(kTemp14);
+  return people1;
+}
+
+// Every contribution takes the family identifier of the first giver (in temp14.fdx order) whose
+// four envelope characters are its own. A contribution without a giver stops the run: it shows
+// the envelope number so the user knows which record to mend, and waits for a key.
+void tie_to_givers(Run& r, Table& account1, Table& people1) {
+  const Field env = account1.field("env_num"), family_id = account1.field("familyid");
+  const Field giver_id = people1.field("familyid");
+  // Contributions of one envelope mostly follow one another: one search per run of them.
+  std::string last_env, last_id;
+  bool have_last = false;
+  for (account1.first(); !account1.eof(); account1.skip()) {
+    const std::string_view envelope = account1.text(env);
+    if (!have_last || envelope != last_env) {
+      if (!people1.seek(envelope)) {
+        r.console.line("Envelope #: " + std::string(envelope));
+        r.console.line("There is a problem. Could not find a person in PEOPLE1.DBF.");
+        r.console.wait_key();
+        throw Error::data_stop("", false, /*shown=*/true);
+      }
+      last_env = envelope;
+      last_id = people1.text(giver_id);
+      have_last = true;
+    }
+    account1.set_text(family_id, last_id);
+  }
+}
+
+}  // namespace
+
+// Account1.DBF holds the contributions in envelope-text order (one envelope's contributions in
+// their accounts order), each with its giver's family. TempAcc.DBF is the sorted copy of the
+// user's accounts with all its fields, undeclared ones included.
+void build_contribution_records(Run& r) {
+  Table& accounts = r.open(kAccounts);
+  accounts.build_index(kTemp16);
+  if (!r.dir.remove(kTempAcc.file))
+    throw Error::fatal(Code::kDelete, std::string(kTempAcc.file),
+                       "cannot delete the old work table");
+  accounts.copy_to(kTempAcc.file);
+  r.created.insert(std::string(kTempAcc.file));
+  // A user's accounts with a memo field of its own gives the copy a memo file too.
+  if (r.dir.exists(kTempAccMemo)) r.created.insert(std::string(kTempAccMemo));
+  r.close_all();
+
+  Table& account1 = r.create(kAccount1);
+  account1.append_from(r.open(kTempAcc));
+  r.close(kTempAcc);
+  tie_to_givers(r, account1, givers_by_envelope(r));
+  r.close(kPeople1);
+
+  // Handed over to the envelope de-duplication: account1 in record order, the persons by family,
+  // sequence and envelope, the families by identifier.
+  account1.first();
+  r.open(kCombM).build_index(kTemp4);
+  r.open(kCombF).build_index(kTemp3);
+}
+
+// The same tie for the contribution-only program: accounts appended straight to account1 in
+// record order, with a progress line before each step.
+void tie_gable_contributions(Run& r) {
+  r.console.line(">>>");
+  Table& people1 = givers_by_envelope(r);
+  Table& account1 = r.create(kAccount1);
+  r.console.line(">>>>");
+  account1.append_from(r.open(kAccounts));
+  r.close(kAccounts);
+  r.console.line(">>>>>");
+  tie_to_givers(r, account1, people1);
+  r.close_all();
+}
 
 }  // namespace prx

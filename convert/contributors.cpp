@@ -1,8 +1,36 @@
+#include "convert/people1.h"
 #include "convert/phases.h"
 
 namespace prx {
 
-void screen_contributors(Run&) {}
-void remove_non_contributors(Run&) {}
+// Only givers with at least one contribution are carried over. Envelope numbers are compared as
+// the four stored characters here, not by value: a prefix search of the giver's env_num on the
+// env_num + date key finds any contribution of that exact text.
+void remove_non_contributors(Run& r) {
+  Table& accounts = r.open(kAccounts);
+  accounts.build_index(kTemp2);
+  Table& people = r.open(kPeople);
+  r.console.line("Finding/Removing those that have not contributed.");
+  const Field env = people.field("env_num");
+  for (people.first(); !people.eof(); people.skip())
+    if (!accounts.seek(people.text(env))) people.mark_deleted();
+  people.pack();
+  r.close_all();
+}
+
+Table& make_people1(Run& r) {
+  r.console.line("Creating a temp database called People1.DBF and adding data from People.DBF");
+  Table& people1 = r.create(kPeople1);
+  people1.append_from(r.open(kPeople));
+  r.close(kPeople);
+  people1.build_index(kTemp1);
+  return people1;
+}
+
+void screen_contributors(Run& r) {
+  remove_non_contributors(r);
+  make_people1(r);
+  r.open(kCombM).build_index(kTemp11);
+}
 
 }  // namespace prx

@@ -1,7 +1,155 @@
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
 #include "convert/phases.h"
+#include "names/envelope.h"
+#include "names/text.h"
 
 namespace prx {
 
-void dedupe_envelopes(Run&) {}
+namespace {
+
+constexpr int32_t kEnvelopes = 9999;
+
+// How often each envelope number 1..9999 is used: by persons of comb_m, and by runs of
+// contributions in account1 with the same stored text (a run counts once). Only 0, 1 and more
+// than 1 matter; the counts are fixed once counted.
+struct Usage {
+  std::array<uint32_t, kEnvelopes + 1> persons{};
+  std::array<uint32_t, kEnvelopes + 1> contributions{};
+
+  static bool in_range(int32_t v) { return v > 0 && v <= kEnvelopes; }
+  // Used by at most one person and one run of contributions.
+  bool once(int32_t v) const { return persons[v] <= 1 && contributions[v] <= 1; }
+};
+
+// The value right-aligned in four characters, blank-filled: "  12" for 0012.
+std::string normal_form(int32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%4d", static_cast<int>(v));
+  return text;
+}
+
+Usage count_usage(Table& comb_m, Table& account1) {
+  Usage u;
+  const Field person_env = comb_m.field("env_num");
+  for (uint32_t n = 1; n <= comb_m.count(); ++n) {
+    comb_m.go(n);
+    const int32_t v = value_of(comb_m.text(person_env));
+    if (Usage::in_range(v)) ++u.persons[v];
+  }
+  const Field env = account1.field("env_num");
+  account1.first();
+  while (!account1.eof()) {
+    const std::string run(account1.text(env));
+    const int32_t v = value_of(run);
+    if (Usage::in_range(v)) ++u.contributions[v];
+    do account1.skip();
+    while (!account1.eof() && account1.text(env) == run);
+  }
+  return u;
+}
+
+// Writes the counts into dupenv, where the next-free-envelope search reads them. A count above 99
+// does not fit the two-digit fields and is kept as 99: only "more than one" matters.
+void store_usage(Table& dupenv, const Usage& u) {
+  const Field persons = dupenv.field("comb_m"), contributions = dupenv.field("accounts");
+  for (int32_t v = 1; v <= kEnvelopes; ++v) {
+    if (u.persons[v] == 0 && u.contributions[v] == 0) continue;
+    dupenv.go(static_cast<uint32_t>(v));
+    dupenv.set_number(persons, std::min<uint32_t>(u.persons[v], 99));
+    dupenv.set_number(contributions, std::min<uint32_t>(u.contributions[v], 99));
+  }
+}
+
+// The envelope a person keeps: his number in normal form when nobody else uses it, otherwise the
+// next free number above the last one used in the new product.
+std::string settled(Run& r, Table& dupenv, const Usage& u, int32_t v) {
+  if (u.once(v)) return normal_form(v);
+  return next_free_envelope(dupenv, r.last_envelope);
+}
+
+// Each group of contributions (one family, one envelope text, consecutive in account1) is settled
+// against the first person of the giver's family, in the live temp4.fdx order, who carries exactly
+// that envelope text: both take the settled number. A group whose family has no such person loses
+// its envelope number.
+void settle_contributions(Run& r, Table& account1, Table& comb_m, Table& dupenv, const Usage& u) {
+  const Field env = account1.field("env_num"), family_id = account1.field("familyid");
+  const Field person_env = comb_m.field("env_num"), person_family = comb_m.field("familyid");
+  account1.first();
+  while (!account1.eof()) {
+    const uint32_t start = account1.recno();
+    const std::string group_env(account1.text(env));
+    const std::string group_family(account1.text(family_id));
+    do account1.skip();
+    while (!account1.eof() && account1.text(env) == group_env &&
+           account1.text(family_id) == group_family);
+    const uint32_t end = account1.recno();
+
+    bool person = false;
+    for (comb_m.seek(group_family); !comb_m.eof() && comb_m.text(person_family) == group_family;
+         comb_m.skip()) {
+      if (comb_m.text(person_env) == group_env) {
+        person = true;
+        break;
+      }
+    }
+    std::string number = "    ";
+    if (person) {
+      const int32_t v = value_of(group_env);
+      // Values of 0 and below never reach this phase; such a number is left as it is.
+      number = Usage::in_range(v) ? settled(r, dupenv, u, v) : group_env;
+      comb_m.set_text(person_env, number);
+    }
+    for (uint32_t n = start; n < end; ++n) {
+      account1.go(n);
+      account1.set_text(env, number);
+    }
+    account1.go(end);
+  }
+}
+
+// The persons in the order they were combined: a unique number in normal form, a shared one
+// replaced by a free number. A person renumbered with his contributions holds a free number now
+// and keeps it.
+void convert_persons(Run& r, Table& comb_m, Table& dupenv, const Usage& u) {
+  r.console.line("Converting Comb_M Envelope numbers.");
+  const Field env = comb_m.field("env_num");
+  for (comb_m.first(); !comb_m.eof(); comb_m.skip()) {
+    const int32_t v = value_of(comb_m.text(env));
+    if (Usage::in_range(v)) comb_m.set_text(env, settled(r, dupenv, u, v));
+  }
+}
+
+}  // namespace
+
+// Makes every person's envelope number unique: numbers used more than once, by persons or by
+// contributions, are replaced by free numbers above the "/N" number, first for the persons who
+// have contributions (with those contributions), then for the others.
+void dedupe_envelopes(Run& r) {
+  Table& dupenv = r.create(kDupenv);
+  r.console.line("Adding 9999 temp records to check for duplicates.");
+  for (int32_t v = 1; v <= kEnvelopes; ++v) dupenv.append_blank();
+  r.console.line("Finished adding records ...");
+  r.console.line("Flagging Numbers currently in use.");
+
+  Table& account1 = r.open(kAccount1);
+  Table& comb_m = r.open(kCombM);
+  if (!comb_m.has_index()) comb_m.build_index(kTemp4);
+  const Usage u = count_usage(comb_m, account1);
+  store_usage(dupenv, u);
+
+  settle_contributions(r, account1, comb_m, dupenv, u);
+  r.close_all();
+
+  Table& persons = r.open(kCombM);
+  Table& usage = r.open(kDupenv);
+  convert_persons(r, persons, usage, u);
+  r.close_all();
+}
 
 }  // namespace prx
