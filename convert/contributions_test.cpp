@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "convert/phase_testing.h"
+#include "convert/phases.h"
+#include "tables/error.h"
+#include "tables/table.h"
+#include "testing/fixture.h"
+
+namespace prx {
+namespace {
+
+using namespace testing;
+
+// A user's accounts.dbf with a field the programs do not declare, after the declared ones.
+constexpr FieldDef kAccountsWithNoteFields[] = {
+    {"accountnum", FieldType::kChar, 2, 0}, {"accountnam", FieldType::kChar, 20, 0},
+    {"env_num", FieldType::kChar, 4, 0},    {"amount", FieldType::kNumeric, 12, 2},
+    {"date", FieldType::kDate, 8, 0},       {"note", FieldType::kChar, 10, 0},
+};
+const Layout kAccountsWithNote{"accounts", kAccountsWithNoteFields};
+
+const Row kA20 = {{"env_num", "  20"}, {"accountnum", "01"}, {"accountnam", "General"},
+                  {"amount", "10"},    {"date", "19930105"}, {"note", "first"}};
+const Row kA12 = {{"env_num", "  12"},
+                  {"accountnum", "01"},
+                  {"amount", "5"},
+                  {"date", "19930201"},
+                  {"note", "second"}};
+const Row kA0012 = {{"env_num", "0012"}, {"accountnum", "02"}, {"amount", "7.25"}};
+const Row kA12b = {
+    {"env_num", "  12"}, {"accountnum", "03"}, {"amount", "6"}, {"date", "19930101"}};
+const Row kA20Marked = {{"*", ""}, {"env_num", "  20"}, {"accountnum", "04"}, {"amount", "1"}};
+
+// Two givers share number 20: the first in envelope order (the lower record number) wins.
+const std::vector<Row> kGivers = {
+    {{"lname", "Smith"}, {"env_num", "  12"}, {"familyid", "FAM012"}},
+    {{"lname", "Adams"}, {"env_num", "  20"}, {"familyid", "FAMAAA"}},
+    {{"lname", "Baker"}, {"env_num", "  20"}, {"familyid", "FAMBBB"}},
+    {{"lname", "Zero"}, {"env_num", "0012"}, {"familyid", "FAM0XX"}},
+};
+
+const std::vector<Row> kPersons = {
+    {{"familyid", "FAM2"}, {"sequence", "1"}, {"env_num", "   9"}},
+    {{"familyid", "FAM1"}, {"sequence", "2"}, {"env_num", "   8"}},
+    {{"familyid", "FAM1"}, {"sequence", "1"}, {"env_num", "   7"}},
+};
+const std::vector<Row> kFamilies = {{{"familyid", "FAM2"}}, {{"familyid", "FAM1"}}};
+
+// The contribution as account1 holds it: no deletion mark, no undeclared field, its giver's family.
+Row in_account1(const Row& row, const std::string& family) {
+  Row out;
+  for (const auto& [name, value] : row)
+    if (name != "*" && name != "note") out.push_back({name, value});
+  out.push_back({"familyid", family});
+  return out;
+}
+
+TEST(BuildContributionRecords, SortedCopyTiedToGiversAndTablesHandedOver) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  make_table(dir, "accounts.dbf", kAccountsWithNote, {kA20, kA12, kA0012, kA12b, kA20Marked});
+  make_table(dir, "People1.DBF", kPeople1Layout, kGivers);
+  make_table(dir, "Comb_M.DBF", kMembersLayout, kPersons);
+  make_table(dir, "Comb_F.DBF", kFamilyLayout, kFamilies);
+  // Work tables of an interrupted run are replaced.
+  make_table(dir, "TEMPACC.DBF", kAccountsLayout, {{{"env_num", "OLD "}}});
+  make_table(dir, "account1.dbf", kAccount1Layout, {{{"env_num", "OLD "}}});
+  CapturedConsole cap;
+  prx::Run r(dir, *cap.console, fixed_date());
+
+  build_contribution_records(r);
+
+  EXPECT_EQ(cap.text(), "");
+  EXPECT_FALSE(r.is_open(kAccounts));
+  EXPECT_FALSE(r.is_open(kTempAcc));
+  EXPECT_FALSE(r.is_open(kPeople1));
+  ASSERT_TRUE(r.is_open(kAccount1));
+  Table& account1 = r.open(kAccount1);
+  EXPECT_FALSE(account1.has_index());
+  EXPECT_EQ(account1.recno(), 1u);
+  // Persons by family, sequence and envelope; families by identifier.
+  Table& comb_m = r.open(kCombM);
+  EXPECT_EQ(comb_m.order(), (std::vector<uint32_t>{3, 2, 1}));
+  EXPECT_EQ(comb_m.recno(), 3u);
+  Table& comb_f = r.open(kCombF);
+  EXPECT_EQ(comb_f.order(), (std::vector<uint32_t>{2, 1}));
+  EXPECT_EQ(comb_f.recno(), 2u);
+  r.close_all();
+
+  // Envelope text order (blanks before zeros), one number's contributions in accounts order;
+  // the undeclared field and the deletion mark travel in TempAcc.DBF only.
+  expect_table(dir, "TempAcc.DBF", kAccountsWithNote, {kA12, kA12b, kA20, kA20Marked, kA0012});
+  expect_table(
+      dir, "Account1.DBF", kAccount1Layout,
+      {in_account1(kA12, "FAM012"), in_account1(kA12b, "FAM012"), in_account1(kA20, "FAMAAA"),
+       in_account1(kA20Marked, "FAMAAA"), in_account1(kA0012, "FAM0XX")});
+  expect_table(dir, "People1.DBF", kPeople1Layout, kGivers);
+  EXPECT_TRUE(r.created.count("TempAcc.DBF"));
+  EXPECT_TRUE(r.created.count("Account1.DBF"));
+}
+
+TEST(BuildContributionRecords, EmptyAccountsGiveAnEmptyAccount1) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  make_table(dir, "accounts.dbf", kAccountsLayout, {});
+  make_table(dir, "People1.DBF", kPeople1Layout, kGivers);
+  make_table(dir, "Comb_M.DBF", kMembersLayout, {});
+  make_table(dir, "Comb_F.DBF", kFamilyLayout, {});
+  CapturedConsole cap;
+  prx::Run r(dir, *cap.console, fixed_date());
+
+  build_contribution_records(r);
+  r.close_all();
+
+  EXPECT_EQ(cap.text(), "");
+  expect_table(dir, "TempAcc.DBF", kAccountsLayout, {});
+  expect_table(dir, "Account1.DBF", kAccount1Layout, {});
+}
+
+// A contribution whose envelope text belongs to no giver (0012 against a giver's two blanks
+// then 12) stops the run: the number, the message, a key, and a stop already shown.
+struct StopCase {
+  const char* name;
+  void (*phase)(Run&);
+  std::string before;  // console output of the phase before the stop lines
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class MissingPerson : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(MissingPerson, ShowsTheEnvelopeWaitsForAKeyAndStops) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  make_table(dir, "accounts.dbf", kAccountsLayout,
+             {{{"env_num", "  12"}, {"amount", "1"}}, {{"env_num", "0012"}, {"amount", "2"}}});
+  make_table(dir, "People1.DBF", kPeople1Layout,
+             {{{"lname", "Smith"}, {"env_num", "  12"}, {"familyid", "FAM012"}}});
+  make_table(dir, "Comb_M.DBF", kMembersLayout, {});
+  make_table(dir, "Comb_F.DBF", kFamilyLayout, {});
+  CapturedConsole cap("\n");
+  prx::Run r(dir, *cap.console, fixed_date());
+
+  try {
+    GetParam().phase(r);
+    FAIL() << "no stop";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.exit(), Exit::kData);
+    EXPECT_EQ(e.line(), "");
+  }
+  EXPECT_EQ(cap.text(), GetParam().before +
+                            "\r\nEnvelope #: 0012"
+                            "\r\nThere is a problem. Could not find a person in PEOPLE1.DBF.");
+  // The key was read.
+  EXPECT_TRUE(cap.in.eof() || cap.in.peek() == EOF);
+  r.discard_all();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPrograms, MissingPerson,
+                         ::testing::Values(StopCase{"Prx2sdf", build_contribution_records, ""},
+                                           StopCase{"Gablev14", tie_gable_contributions,
+                                                    "\r\n>>>\r\n>>>>\r\n>>>>>"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TieGableContributions, AccountsStraightIntoAccount1InRecordOrder) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  make_table(dir, "accounts.dbf", kAccountsWithNote, {kA20, kA12, kA0012, kA12b, kA20Marked});
+  make_table(dir, "People1.DBF", kPeople1Layout, kGivers);
+  CapturedConsole cap;
+  prx::Run r(dir, *cap.console, fixed_date());
+
+  tie_gable_contributions(r);
+
+  EXPECT_EQ(cap.text(), "\r\n>>>\r\n>>>>\r\n>>>>>");
+  EXPECT_FALSE(r.is_open(kAccount1));
+  EXPECT_FALSE(r.is_open(kPeople1));
+  EXPECT_FALSE(dir.exists("TempAcc.DBF"));
+  expect_table(
+      dir, "Account1.DBF", kAccount1Layout,
+      {in_account1(kA20, "FAMAAA"), in_account1(kA12, "FAM012"), in_account1(kA0012, "FAM0XX"),
+       in_account1(kA12b, "FAM012"), in_account1(kA20Marked, "FAMAAA")});
+}
+
+}  // namespace
+}  // namespace prx
