@@ -89,6 +89,9 @@ std::string Dir::read(std::string_view name) const {
   std::error_code ec;
   if (fs::is_directory(p, ec))
     throw Error::fatal(Code::kOpen, std::string(name), "is a folder, not a file");
+  // A named pipe or a device would block the read or never end.
+  if (fs::exists(p, ec) && !fs::is_regular_file(p, ec))
+    throw Error::fatal(Code::kOpen, std::string(name), "is not a regular file");
   std::FILE* f = std::fopen(p.string().c_str(), "rb");
   if (!f) throw Error::fatal(Code::kOpen, std::string(name), "cannot be opened: " + errno_text());
   std::string data;
@@ -119,6 +122,7 @@ bool Dir::copy(std::string_view from, std::string_view to) const {
   fs::path src = path(from), dst = path(to);
   std::error_code ec;
   if (fs::is_directory(src, ec) || fs::is_directory(dst, ec)) return false;
+  if (!fs::is_regular_file(src, ec)) return false;  // a pipe or device would block or never end
   // Opening the destination would empty the source when both name the same file.
   if (fs::equivalent(src, dst, ec)) return false;
   std::FILE* in = std::fopen(src.string().c_str(), "rb");

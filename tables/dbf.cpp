@@ -84,6 +84,19 @@ Header parse(std::string_view image, const std::string& file) {
   }
   if (at >= h.header_len) damaged(file, "has no end to its field descriptors");
   if (h.fields.empty()) damaged(file, "has no fields");
+  // Fields are bound by name, letter case ignored: two of one name would make the binding a guess.
+  {
+    std::vector<std::string> names;
+    for (const auto& f : h.fields) {
+      std::string n = f.name;
+      for (char& c : n)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      names.push_back(std::move(n));
+    }
+    std::sort(names.begin(), names.end());
+    auto twin = std::adjacent_find(names.begin(), names.end());
+    if (twin != names.end()) damaged(file, "has two fields named " + *twin);
+  }
   // The header ends right after the terminator; some writers add one 0x00 after it.
   bool exact = h.header_len == at + 1;
   bool padded = h.header_len == at + 2 && image[at + 1] == '\0';

@@ -12,6 +12,17 @@ MemoFile::MemoFile(std::string name, std::string data)
   // stored is ever overwritten, and a damaged header cannot make us allocate beyond the file.
   uint64_t held = (data_.size() + kBlock - 1) / kBlock;
   next_free_ = static_cast<uint32_t>(held < 1 ? 1 : held);
+  // dBASE III writes its version (3) at offset 16 and leaves the rest of block 0 as it was; a
+  // later format writes 0 there and its block size at offset 20. Read with 512-byte blocks, such
+  // a file would give other texts than those stored.
+  if (data_.size() >= 22 && data_[16] != 0x03) {
+    uint32_t size = static_cast<unsigned char>(data_[20]) |
+                    static_cast<uint32_t>(static_cast<unsigned char>(data_[21])) << 8;
+    if (size != 0 && size != kBlock)
+      throw Error::fatal(Code::kMemo, name_,
+                         "is not a dBASE III memo file: its header gives blocks of " +
+                             std::to_string(size) + " bytes, not 512");
+  }
 }
 
 std::string MemoFile::read(std::string_view stored) const {
@@ -31,8 +42,9 @@ std::string MemoFile::read(std::string_view stored) const {
     throw Error::fatal(Code::kMemo, name_,
                        "memo block " + std::to_string(block) + " is past the end of the file");
   size_t start = static_cast<size_t>(block * kBlock);
-  size_t end = data_.find("\x1A\x1A", start);
-  if (end == std::string::npos) end = data_.find('\x1A', start);
+  // The text ends at its first 0x1A (the double end mark, or the single one other writers leave):
+  // never in a later text.
+  size_t end = data_.find('\x1A', start);
   if (end == std::string::npos) end = data_.size();
   return data_.substr(start, end - start);
 }

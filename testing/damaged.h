@@ -1,0 +1,62 @@
+// Damaged tables for the reliability tests: a small sound data folder (the ten input tables, with
+// memo texts) and the ways other software and crashes damage such files, each as a change made to
+// the sound folder together with how it must read. Shared by the engine's tests and the whole-run
+// tests of both programs, so that both see the very same damaged bytes.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/dosfs.h"
+#include "tables/error.h"
+#include "tables/layouts.h"
+#include "testing/fixture.h"
+
+namespace prx::testing {
+
+struct SoundTable {
+  std::string file;  // lower case, as the catalogue spells it
+  const Layout* layout;
+  std::vector<Row> rows;
+};
+
+// The ten input tables of a small church: three families with memo texts (one longer than a memo
+// block), their persons, a prior member, a label, two givers and their contributions. Both
+// programs convert it completely.
+std::vector<SoundTable> sound_tables();
+// The table of sound_tables() named `file`.
+const SoundTable& sound_table(const std::string& file);
+// Writes `tables` into the folder.
+void make_tables(const Dir& dir, const std::vector<SoundTable>& tables);
+
+// One kind of damage, made to the sound folder by `apply`.
+struct Damage {
+  std::string kind;   // "4 count past the data": the kind's number and what it is
+  std::string table;  // the sound table it damages ("accounts.dbf", "family.dbf")
+  std::function<void(const std::filesystem::path& dir)> apply;
+
+  // Refused: the fatal error's code, the file the message names and words it holds.
+  std::optional<Code> fatal;
+  std::string names;
+  std::vector<std::string> words;
+
+  // Read faithfully: the sound rows changed the way dBASE reads the damaged file (nothing to
+  // change when empty).
+  std::function<void(std::vector<Row>&)> reads_as;
+
+  // Only an ordinary user is kept from reading the file (root reads it anyway).
+  bool needs_ordinary_user = false;
+};
+
+// Every kind, in the order of their numbers.
+std::vector<Damage> damages();
+
+// The field names and value forms of every record of a table, read by `layout` through the
+// engine: the deletion mark, then every field by its value (C as stored, N as number_text at its
+// width, D as YYYYMMDD, L as T/F, M as the memo text), one line per record.
+std::string read_every_field(const Dir& dir, std::string_view file, const Layout& layout);
+
+}  // namespace prx::testing
