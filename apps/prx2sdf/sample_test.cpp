@@ -1,0 +1,756 @@
+// PRX2SDF on a whole sample folder: every import file and problem list compared byte for byte
+// with the content worked out by hand from the conversion rules, the console of the run, and the
+// folder left as the user had it plus the six files.
+//
+// The sample runs on 2 March 1993, so the family identifiers of the run are "3#\"!!" followed by
+// one character counting up from "!" in the order they are drawn: the member families (old
+// identifier order), the prior-member family, the prospect family, the two givers nobody
+// recognises, then the three converted labels.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "apps/prx2sdf/prx2sdf.h"
+#include "tables/error.h"
+#include "tables/layouts.h"
+#include "tables/table.h"
+#include "testing/fixture.h"
+
+namespace prx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CapturedConsole;
+using testing::make_table;
+using testing::read_file;
+using testing::TempDir;
+
+const std::string kCrLf = "\r\n";
+
+std::string sp(size_t n) { return std::string(n, ' '); }
+
+// `text` blank-filled to `width`; a text longer than its column is a mistake in the expectation.
+std::string fit(std::string_view text, size_t width) {
+  EXPECT_LE(text.size(), width) << "'" << text << "' does not fit in " << width;
+  std::string s(text.substr(0, width));
+  s.resize(width, ' ');
+  return s;
+}
+
+// `text` right-aligned in `width`.
+std::string right(std::string_view text, size_t width) {
+  EXPECT_LE(text.size(), width);
+  return sp(width - text.size()) + std::string(text);
+}
+
+std::string lines(const std::vector<std::string>& ls) {
+  std::string s;
+  for (const auto& l : ls) s += l + kCrLf;
+  return s;
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    files[e.path().filename().string()] = read_file(e.path());
+  return files;
+}
+
+// Overwrites the stored text of one field of one record (from 1) in a table file: values the
+// table engine itself never stores, such as an amount with three decimals.
+void patch_field(const fs::path& file, uint32_t record, std::string_view field,
+                 std::string_view stored) {
+  std::string data = read_file(file);
+  auto u16 = [&](size_t at) {
+    return static_cast<size_t>(static_cast<unsigned char>(data[at])) |
+           static_cast<size_t>(static_cast<unsigned char>(data[at + 1])) << 8;
+  };
+  const size_t header = u16(8), record_len = u16(10);
+  size_t offset = 1;  // the deletion flag
+  for (size_t d = 32; d + 32 <= header && data[d] != '\r'; d += 32) {
+    const std::string name(data.c_str() + d);
+    const size_t len = static_cast<unsigned char>(data[d + 16]);
+    if (name == field) {
+      ASSERT_EQ(stored.size(), len);
+      data.replace(header + (record - 1) * record_len + offset, len, stored);
+      testing::write_file(file, data);
+      return;
+    }
+    offset += len;
+  }
+  FAIL() << "no field " << field;
+}
+
+// Each expected line must appear after the previous one, as a line of its own (after CR LF).
+void expect_in_order(const std::string& out, const std::vector<std::string>& expected) {
+  size_t at = 0;
+  for (const auto& e : expected) {
+    const size_t found = out.find(kCrLf + e, at);
+    ASSERT_NE(found, std::string::npos) << "missing, or out of order: '" << e << "'";
+    at = found + e.size();
+  }
+}
+
+// --- The import-file layouts, column by column -------------------------------------------------
+
+// Columns left out of an expectation are blank.
+struct FamilyLine {
+  std::string id{}, name{}, address{}, city{}, state{}, zip{}, flags{}, misc{}, area{}, deacon{},
+      pas_visit{}, dea_visit{}, phone{}, salutation{};
+};
+
+std::string labels_line(const FamilyLine& f) {
+  return fit(f.id, 6) + fit(f.name, 30) + sp(30) + fit(f.address, 25) + sp(5) + fit(f.city, 15) +
+         " " + fit(f.state, 2) + fit(f.zip, 10) + sp(4) + fit(f.flags, 4) + fit(f.misc, 4) + " " +
+         fit(f.area, 4) + sp(11) + fit(f.deacon, 4) + fit(f.pas_visit, 8) + fit(f.dea_visit, 8) +
+         fit(f.phone, 12) + sp(12) + fit(f.salutation, 25) + sp(5);
+}
+
+struct PersonLine {
+  std::string id{}, seq{}, env{}, lname{}, fname{}, mname{}, goes_by{}, occupation{}, workphone{},
+      miscuse{};
+  std::string flags{};   // columns 114-120: sex, single, adult, the constant N, retired, in
+                         // school, shut-in
+  std::string status{};  // columns 121 and 138
+  std::string joined{}, attn_ch{}, attn_ss{}, ss_class{}, baptism{}, confirmed{}, birthday{},
+      anniversary{}, job{};
+};
+
+std::string person_line(const PersonLine& p) {
+  return fit(p.id, 6) + fit(p.seq, 1) + sp(2) + fit(p.env, 4) + fit(p.lname, 15) +
+         fit(p.fname, 15) + fit(p.mname, 15) + fit(p.goes_by, 15) + fit(p.occupation, 15) +
+         fit(p.workphone, 12) + fit(p.miscuse, 12) + " " + fit(p.flags, 7) + fit(p.status, 1) +
+         fit(p.joined, 8) + fit(p.attn_ch, 8) + fit(p.status, 1) + fit(p.joined, 8) +
+         fit(p.attn_ss, 8) + fit(p.ss_class, 3) + sp(7) + fit(p.baptism, 8) + fit(p.confirmed, 8) +
+         fit(p.birthday, 10) + fit(p.anniversary, 8) + fit(p.job, 150) + sp(52) + "NNN";
+}
+
+std::string gables_line(std::string_view id, std::string_view env, std::string_view account,
+                        std::string_view date, std::string_view amount) {
+  return fit(id, 6) + sp(2) + fit(env, 4) + fit(account, 2) + fit(date, 8) + right(amount, 12) +
+         "      N";
+}
+
+std::string person_bad(std::string_view env, std::string_view lname, std::string_view fname) {
+  return fit(env, 4) + sp(2) + fit(lname, 15) + " " + fit(fname, 15);
+}
+
+std::string contribution_bad(std::string_view env, std::string_view account, std::string_view name,
+                             std::string_view amount, std::string_view date) {
+  return fit(env, 4) + sp(2) + fit(account, 2) + " " + fit(name, 20) + " " + right(amount, 12) +
+         " " + fit(date, 10) + " ";
+}
+
+std::string label_bad(const std::vector<std::string>& five) {
+  std::string s;
+  for (const auto& l : five) s += fit(l, 33) + kCrLf;
+  return s + kCrLf + kCrLf;
+}
+
+// --- The sample folder ---------------------------------------------------------------------------
+
+// The identifiers of the run, in the order they are drawn.
+const std::string I1 = "3#\"!!!";   // family A12 (Smith), first in old-identifier order
+const std::string I2 = "3#\"!!\"";  // family B07 (Jones)
+const std::string I3 = "3#\"!!#";   // family C01 (Grace Bible Church), no persons
+const std::string I4 = "3#\"!!$";   // prior-member family A12 (Brown)
+const std::string I5 = "3#\"!!%";   // prospect family X1 (Green)
+const std::string I6 = "3#\"!!&";   // new family for the giver Newman
+const std::string I7 = "3#\"!!'";   // new family for the giver Quill
+const std::string I8 = "3#\"!!(";   // label Kirk
+const std::string I9 = "3#\"!!)";   // label O'Hara
+const std::string I10 = "3#\"!!*";  // label with a long name
+
+void make_sample(const Dir& d) {
+  // Members: the Smiths (A12) with two persons and a third without an envelope number, Robert
+  // Jones (B07), and Olive Orphan whose family is in no family table.
+  make_table(d, "MEMBERS.DBF", kMembersLayout,
+             {
+                 {{"env_num", "0012"},
+                  {"familyid", "A12"},
+                  {"lname", "SMITH"},
+                  {"fname", "John"},
+                  {"mname", "Quincy"},
+                  {"goes_by", "Jack"},
+                  {"occupation", "FARM HAND"},
+                  {"workphone", "217-555-9999"},
+                  {"miscuse", "usher"},
+                  {"sequence", "1"},
+                  {"sex", "M"},
+                  {"single", "F"},
+                  {"adult", "T"},
+                  {"ch_member", "T"},
+                  {"directory", "T"},
+                  {"joined_ch", "19800115"},
+                  {"method", "letter"},
+                  {"baptism", "19500610"},
+                  {"birthday", "19450704"},
+                  {"anniversar", "19700620"},
+                  {"ss_class", "AD1"},
+                  {"l_attn_ch", "19930221"},
+                  {"job_can_do", "Ushering, choir"}},
+                 {{"env_num", "  13"},
+                  {"familyid", "A12"},
+                  {"lname", "SMITH"},
+                  {"fname", "Mary"},
+                  {"occupation", "teacher"},
+                  {"sequence", "2"},
+                  {"sex", "F"},
+                  {"adult", "T"},
+                  {"retired", "T"},
+                  {"birthday", "19000309"},
+                  {"l_attn_ss", "19930207"},
+                  {"job_can_do", "Nursery"}},
+                 {{"familyid", "A12"}, {"lname", "ZERO"}, {"fname", "Zed"}, {"sequence", "3"}},
+                 {{"env_num", "  20"},
+                  {"familyid", "B07"},
+                  {"lname", "Jones"},
+                  {"fname", "Robert"},
+                  {"goes_by", "Bob"},
+                  {"sequence", "1"},
+                  {"sex", "m"},
+                  {"single", "T"},
+                  {"adult", "T"},
+                  {"inschool", "t"},
+                  {"joined_ch", "19921115"},
+                  {"baptism", "19921115"}},
+                 {{"env_num", "  30"},
+                  {"familyid", "A99"},
+                  {"lname", "Orphan"},
+                  {"fname", "Olive"},
+                  {"sequence", "1"},
+                  {"sex", "F"},
+                  {"birthday", "19851231"}},
+             });
+  make_table(d, "family.dbf", kFamilyLayout,
+             {
+                 {{"familyid", "B07"},
+                  {"salutation", "DEAR BOB"},
+                  {"labelname", "Robert Jones"},
+                  {"address", "12 ELM STREET"},
+                  {"city", "SPRINGFIELD"},
+                  {"state", "IL"},
+                  {"zip", "62701"},
+                  {"homephone", "217-555-0101"},
+                  {"maillist", "Y"},
+                  {"misc_code", "AB"},
+                  {"fam_deacon", "D1"},
+                  {"cityarea", "N"},
+                  {"pas_visit", "19921201"},
+                  {"note_pad", "Jones family memo"}},
+                 {{"familyid", "A12"},
+                  {"salutation", "dear john and mary"},
+                  {"labelname", "Mr. & Mrs. John Smith"},
+                  {"address", "400 oak ave"},
+                  {"city", "springfield"},
+                  {"state", "il"},
+                  {"zip", "62702-1234"},
+                  {"homephone", "217-555-0202"},
+                  {"misc_code", "XYZQ"},
+                  {"fam_deacon", "D2"},
+                  {"cityarea", "S"},
+                  {"pas_visit", "19930105"},
+                  {"dea_visit", "19930106"},
+                  {"note_pad", "Smith memo\r\nsecond line"}},
+                 {{"familyid", "C01"},
+                  {"labelname", "Grace Bible Church"},
+                  {"address", "1 church rd"},
+                  {"city", "salem"},
+                  {"state", "IL"},
+                  {"zip", "62881"}},
+             });
+  // Prior members: Alice Brown, whose old family identifier A12 is also a member family's.
+  make_table(d, "P_Mem.DBF", kMembersLayout,
+             {
+                 {{"env_num", "0040"},
+                  {"familyid", "A12"},
+                  {"lname", "Brown"},
+                  {"fname", "Alice"},
+                  {"sequence", "1"},
+                  {"sex", "F"},
+                  {"joined_ch", "19700101"},
+                  {"l_attn_ch", "19751231"}},
+                 {{"env_num", "-12"},
+                  {"familyid", "A12"},
+                  {"lname", "Minus"},
+                  {"fname", "Mike"},
+                  {"sequence", "2"}},
+             });
+  make_table(d, "p_fam.DBF", kFamilyLayout,
+             {
+                 {{"familyid", "A12"},
+                  {"labelname", "Alice Brown"},
+                  {"address", "9 PINE LN"},
+                  {"city", "DECATUR"},
+                  {"state", "IL"},
+                  {"zip", "62521"},
+                  {"homephone", "217-555-0303"},
+                  {"misc_code", "ABCD"},
+                  {"note_pad", "Prior member memo"}},
+             });
+  // Prospects: Gary Green shares envelope number 12 with John Smith.
+  make_table(d, "pros_m.dbf", kMembersLayout,
+             {
+                 {{"env_num", "0000"}, {"familyid", "X1"}, {"lname", "Nil"}, {"fname", "Nora"}},
+                 {{"env_num", "  12"},
+                  {"familyid", "X1"},
+                  {"lname", "Green"},
+                  {"fname", "Gary"},
+                  {"sequence", "1"},
+                  {"sex", "M"},
+                  {"adult", "T"}},
+             });
+  make_table(d, "PROS_F.dbf", kFamilyLayout,
+             {
+                 {{"familyid", "X1"},
+                  {"salutation", "Greens"},
+                  {"labelname", "THE GREEN FAMILY"},
+                  {"address", "77 maple dr"},
+                  {"city", "peoria"},
+                  {"state", "IL"},
+                  {"zip", "61602"},
+                  {"homephone", "309-555-0404"}},
+             });
+  make_table(d, "Labels.dbf", kLabelsLayout,
+             {
+                 {{"line1", "DR. JAMES T KIRK"},
+                  {"line2", "1701 ENTERPRISE WAY"},
+                  {"line3", "RIVERSIDE IA 52327"},
+                  {"mail1", "T"},
+                  {"zip", "52327"}},
+                 {{"line1", "Long Label"},
+                  {"line2", "Line two"},
+                  {"line3", "Line three"},
+                  {"line4", "Line four"}},
+                 {{"line5", "Only line five"}},
+                 {{"line1", "No City Person"}, {"line2", "5 nowhere st"}},
+                 {},
+                 {{"line1", "mary o'hara and family"},
+                  {"line2", "PO BOX 12"},
+                  {"line3", "CEDAR FALLS IA 50613 1234"}},
+                 {{"line1", "A very long name that exceeds twenty five"},
+                  {"line2", "x"},
+                  {"line3", "SINGLEWORDCITYNAME"}},
+             });
+  // Givers: Smith by last name and envelope value (method 1), Jones by address and nickname
+  // (method 2), Doe by telephone (method 3), Newman and Quill recognised by nobody, Gone without
+  // contributions, Zilch without an envelope number.
+  make_table(d, "people.DBF", kPeopleLayout,
+             {
+                 {{"lname", "Smith"},
+                  {"fname", "John"},
+                  {"mi", "Q"},
+                  {"env_num", "  12"},
+                  {"member", "Y"},
+                  {"address", "400 Oak Ave"},
+                  {"city", "Springfield"},
+                  {"state", "IL"},
+                  {"zip", "62702"},
+                  {"phone", "217-555-0202"}},
+                 {{"lname", "Zilch"}, {"fname", "Zack"}, {"env_num", "0"}},
+                 {{"lname", "Jones"},
+                  {"fname", "Bob"},
+                  {"env_num", "  21"},
+                  {"member", "N"},
+                  {"address", "12 elm street"},
+                  {"city", "Springfield"},
+                  {"state", "IL"},
+                  {"zip", "62701"}},
+                 {{"lname", "Doe"},
+                  {"fname", "Jane"},
+                  {"env_num", "  50"},
+                  {"address", "5 Other Rd"},
+                  {"city", "Decatur"},
+                  {"state", "IL"},
+                  {"zip", "62521"},
+                  {"phone", "309-555-0303"}},
+                 {{"lname", "Newman"},
+                  {"fname", "Ned"},
+                  {"mi", "Ray"},
+                  {"env_num", "  60"},
+                  {"address", "88 new st"},
+                  {"city", "NEW TOWN"},
+                  {"state", "IL"},
+                  {"zip", "60000"}},
+                 {{"lname", "Gone"}, {"fname", "Gus"}, {"env_num", "  70"}},
+                 {{"lname", "Quill"},
+                  {"fname", "Quinn"},
+                  {"env_num", "  13"},
+                  {"address", "3 quill ct"},
+                  {"city", "Alton"},
+                  {"state", "IL"},
+                  {"zip", "62002"},
+                  {"phone", "618-555"}},
+             });
+  make_table(d, "Accounts.dbf", kAccountsLayout,
+             {
+                 {{"accountnum", "01"},
+                  {"accountnam", "GENERAL FUND"},
+                  {"env_num", "  12"},
+                  {"amount", "234.5"},
+                  {"date", "19930110"}},
+                 {{"accountnum", "02"},
+                  {"accountnam", "BUILDING FUND"},
+                  {"env_num", "  21"},
+                  {"amount", "0"}},
+                 {{"accountnum", "02"},
+                  {"accountnam", "BUILDING FUND"},
+                  {"env_num", "  12"},
+                  {"amount", "-12.34"}},
+                 {{"accountnum", "01"},
+                  {"accountnam", "GENERAL FUND"},
+                  {"env_num", "0"},
+                  {"amount", "25"},
+                  {"date", "19930105"}},
+                 {{"accountnum", "02"},
+                  {"accountnam", "BUILDING FUND"},
+                  {"env_num", "  50"},
+                  {"amount", "1"},
+                  {"date", "19930207"}},
+                 {{"accountnum", "01"},
+                  {"accountnam", "GENERAL FUND"},
+                  {"env_num", "  60"},
+                  {"amount", "1"},
+                  {"date", "19930131"}},
+                 {{"accountnum", "03"},
+                  {"accountnam", "MISSIONS"},
+                  {"env_num", "  13"},
+                  {"amount", "5"},
+                  {"date", "19930201"}},
+                 {{"accountnum", "01"},
+                  {"accountnam", "GENERAL FUND"},
+                  {"env_num", "  12"},
+                  {"amount", "100"},
+                  {"date", "19921227"}},
+                 {{"accountnum", "01"},
+                  {"accountnam", "GENERAL FUND"},
+                  {"env_num", "  60"},
+                  {"amount", "0.5"},
+                  {"date", "19930214"}},
+                 {{"accountnum", "03"}, {"accountnam", "MISSIONS"}, {"amount", "1"}},
+             });
+  // Amounts written by another program with a third decimal: the third decides the second.
+  patch_field(d.root() / "Accounts.dbf", 5, "AMOUNT", "       1.005");
+  patch_field(d.root() / "Accounts.dbf", 6, "AMOUNT", "   99999.995");
+  patch_field(d.root() / "Accounts.dbf", 10, "AMOUNT", "       0.125");
+  make_table(d, "ACC_NUM.dbf", kAccNumLayout,
+             {
+                 {{"acc_num", "GENERAL FUND"}},
+                 {{"acc_num", "BUILDING FUND"}},
+                 {{"acc_num", "missions"}},
+                 {},
+                 {{"acc_num", "OLD FUND"}, {"*", ""}},
+             });
+}
+
+// --- What the run must write ---------------------------------------------------------------------
+
+std::string expected_envzero() {
+  return lines({
+      "Members are listed below if there were any found:",
+      person_bad("", "ZERO", "Zed"),
+      "Prospects are listed below if there were any found:",
+      person_bad("0000", "Nil", "Nora"),
+      "Prior Members are listed below if there were any found:",
+      person_bad("-12", "Minus", "Mike"),
+      "People in Gable module are listed below if there were any found:",
+      person_bad("0", "Zilch", "Zack"),
+      "Contributions in Gable module are listed below if applicable:",
+      contribution_bad("0", "01", "GENERAL FUND", "25.00", "01/05/1993"),
+      contribution_bad("", "03", "MISSIONS", "0.13", "  /  /    "),
+  });
+}
+
+std::string expected_labels_bad() {
+  return label_bad({"Long Label", "Line two", "Line three", "Line four", ""}) +
+         label_bad({"", "", "", "", "Only line five"}) +
+         label_bad({"No City Person", "5 nowhere st", "", "", ""});
+}
+
+std::string expected_labels_sdf() {
+  return lines({
+      labels_line({.id = I1,
+                   .name = "Smith, Mr. & Mrs. John",
+                   .address = "400 Oak Ave",
+                   .city = "Springfield",
+                   .state = "il",
+                   .zip = "62702-1234",
+                   .flags = "YNNN",
+                   .misc = "XYZM",
+                   .area = "S",
+                   .deacon = "D2",
+                   .pas_visit = "19930105",
+                   .dea_visit = "19930106",
+                   .phone = "217-555-0202",
+                   .salutation = "Dear John And Mary"}),
+      labels_line({.id = I2,
+                   .name = "Jones, Robert",
+                   .address = "12 Elm Street",
+                   .city = "Springfield",
+                   .state = "IL",
+                   .zip = "62701",
+                   .flags = "YNNN",
+                   .misc = "AB M",
+                   .area = "N",
+                   .deacon = "D1",
+                   .pas_visit = "19921201",
+                   .dea_visit = "",
+                   .phone = "217-555-0101",
+                   .salutation = "Dear Bob"}),
+      labels_line({.id = I3,
+                   .name = "Grace Bible Church",
+                   .address = "1 Church Rd",
+                   .city = "Salem",
+                   .state = "IL",
+                   .zip = "62881",
+                   .flags = "YNNN",
+                   .misc = "   M"}),
+      labels_line({.id = I4,
+                   .name = "Brown, Alice",
+                   .address = "9 Pine Ln",
+                   .city = "Decatur",
+                   .state = "IL",
+                   .zip = "62521",
+                   .flags = "NNYN",
+                   .misc = "ABCF",
+                   .phone = "217-555-0303"}),
+      labels_line({.id = I5,
+                   .name = "Family, The Green",
+                   .address = "77 Maple Dr",
+                   .city = "Peoria",
+                   .state = "IL",
+                   .zip = "61602",
+                   .flags = "NYNN",
+                   .misc = "   P",
+                   .phone = "309-555-0404",
+                   .salutation = "Greens"}),
+      labels_line({.id = I6,
+                   .name = "Newman, Ned Ray",
+                   .address = "88 New St",
+                   .city = "New Town",
+                   .state = "IL",
+                   .zip = "60000",
+                   .flags = "NNNN"}),
+      labels_line({.id = I7,
+                   .name = "Quill, Quinn",
+                   .address = "3 Quill Ct",
+                   .city = "Alton",
+                   .state = "IL",
+                   .zip = "62002",
+                   .flags = "NNNN"}),
+      labels_line({.id = I8,
+                   .name = "Kirk, Dr. James T",
+                   .address = "1701 Enterprise Way",
+                   .zip = "52327",
+                   .flags = "NNNY",
+                   .misc = "   L"}),
+      labels_line({.id = I9,
+                   .name = "O'hara, Mary",
+                   .address = "Po Box 12",
+                   .zip = "1234",
+                   .flags = "NNNY",
+                   .misc = "   L"}),
+      labels_line({.id = I10,
+                   .name = "Exc, A Very Long Name That",
+                   .address = "X",
+                   .zip = "SINGLEWORD",
+                   .flags = "NNNY",
+                   .misc = "   L"}),
+  });
+}
+
+// `first` and `second` are the two numbers handed out for the shared number 12: John Smith's
+// (with his contributions) and Gary Green's.
+std::string expected_person_sdf(bool job_text, std::string_view first, std::string_view second) {
+  auto job = [&](std::string_view text) { return job_text ? std::string(text) : std::string(); };
+  return lines({
+      person_line({.id = I1,
+                   .seq = "1",
+                   .env = std::string(first),
+                   .lname = "SMITH",
+                   .fname = "John",
+                   .mname = "Quincy",
+                   .goes_by = "Jack",
+                   .occupation = "Farm Hand",
+                   .workphone = "217-555-9999",
+                   .miscuse = "usher",
+                   .flags = "YNYNNNN",
+                   .status = "M",
+                   .joined = "19800115",
+                   .attn_ch = "19930221",
+                   .ss_class = "AD1",
+                   .baptism = "19500610",
+                   .birthday = "07/04/1945",
+                   .anniversary = "19700620",
+                   .job = job("Ushering, choir")}),
+      person_line({.id = I1,
+                   .seq = "2",
+                   .env = "  13",
+                   .lname = "SMITH",
+                   .fname = "Mary",
+                   .occupation = "Teacher",
+                   .flags = "NNYNYNN",
+                   .status = "P",
+                   .attn_ss = "19930207",
+                   .birthday = "03/09/",
+                   .job = job("Nursery")}),
+      person_line({.id = I2,
+                   .seq = "1",
+                   .env = "  21",
+                   .lname = "Jones",
+                   .fname = "Robert",
+                   .goes_by = "Bob",
+                   .flags = "NYYNNYN",
+                   .status = "M",
+                   .joined = "19921115",
+                   .baptism = "19921115",
+                   .birthday = "  /  /    "}),
+      person_line({.id = I4,
+                   .seq = "1",
+                   .env = "  40",
+                   .lname = "Brown",
+                   .fname = "Alice",
+                   .flags = "NNNNNNN",
+                   .status = "M",
+                   .joined = "19700101",
+                   .attn_ch = "19751231",
+                   .birthday = "  /  /    "}),
+      person_line({.id = I5,
+                   .seq = "1",
+                   .env = std::string(second),
+                   .lname = "Green",
+                   .fname = "Gary",
+                   .flags = "YNYNNNN",
+                   .status = "P",
+                   .birthday = "  /  /    "}),
+      person_line({.id = "A99",
+                   .seq = "1",
+                   .env = "  30",
+                   .lname = "Orphan",
+                   .fname = "Olive",
+                   .flags = "NNNNNNN",
+                   .status = "P",
+                   .birthday = "12/31/1985"}),
+  });
+}
+
+std::string expected_gables_sdf(std::string_view first) {
+  return lines({
+      gables_line(I1, first, "02", "", "-12.34"),
+      gables_line(I1, first, "01", "19921227", "100.00"),
+      gables_line(I1, first, "01", "19930110", "234.50"),
+      gables_line(I2, "  21", "02", "", "0.00"),
+      gables_line(I4, "", "02", "19930207", "1.01"),
+      gables_line(I6, "", "01", "19930131", "100000.00"),
+      gables_line(I6, "", "01", "19930214", "0.50"),
+      gables_line(I7, "", "03", "19930201", "5.00"),
+  });
+}
+
+std::string expected_gableacc_sdf() {
+  return lines({fit("General Fund", 20), fit("Building Fund", 20), fit("Missions", 20), sp(20),
+                fit("Old Fund", 20)});
+}
+
+const std::vector<std::string> kOutputs = {"EnvZero.BAD", "GableAcc.SDF", "Gables.SDF",
+                                           "Labels.BAD",  "Labels.SDF",   "Person.SDF"};
+
+const std::string kClosing =
+    "\r\n************************ IMPORTANT, PLEASE READ ALL **********************"
+    "\r\n\r\nPlease enter the following commands to print data that would not convert:"
+    "\r\n\r\n                TYPE EnvZero.BAD > PRN"
+    "\r\n                TYPE Labels.BAD > PRN"
+    "\r\n\r\nLater, manually enter this data into VNT."
+    "\r\n\r\n\r\nNow copy all files that end with SDF to the directory where VNT has been"
+    "\r\ninstalled.  If one or more of the SDF files were created with 0 bytes"
+    "\r\nyou must use the /A option or it will not copy.  For example, enter:"
+    "\r\n\r\n                COPY *.SDF C:\\VNT /A"
+    "\r\n\r\nAfter starting up VNT, Import these SDF files from the TOOLS menu.";
+
+struct SampleRun {
+  const char* tail;
+  const char* typed;
+  bool job_text;
+  const char* first;   // John Smith's new envelope number, and his contributions'
+  const char* second;  // Gary Green's
+};
+
+class Prx2sdfSample : public ::testing::TestWithParam<SampleRun> {};
+
+TEST_P(Prx2sdfSample, ConvertsTheFolderEndToEnd) {
+  const SampleRun& run = GetParam();
+  TempDir tmp;
+  make_sample(tmp.dir());
+  const auto before = snapshot(tmp.path());
+  CapturedConsole cap(run.typed);
+
+  ASSERT_EQ(run_prx2sdf(run.tail, tmp.dir(), *cap.console, testing::fixed_date()),
+            static_cast<int>(Exit::kComplete))
+      << cap.text();
+
+  auto file = [&](std::string_view name) { return read_file(tmp.path() / name); };
+  EXPECT_EQ(file("EnvZero.BAD"), expected_envzero());
+  EXPECT_EQ(file("Labels.BAD"), expected_labels_bad());
+  EXPECT_EQ(file("Labels.SDF"), expected_labels_sdf());
+  EXPECT_EQ(file("Person.SDF"), expected_person_sdf(run.job_text, run.first, run.second));
+  EXPECT_EQ(file("Gables.SDF"), expected_gables_sdf(run.first));
+  EXPECT_EQ(file("GableAcc.SDF"), expected_gableacc_sdf());
+
+  // The user's tables are back under their own names, byte for byte, beside the six files.
+  auto after = snapshot(tmp.path());
+  for (const auto& name : kOutputs) EXPECT_EQ(after.erase(name), 1u) << name;
+  EXPECT_EQ(after, before);
+
+  const std::string out = cap.text();
+  if (run.typed[0] != '\0') {
+    EXPECT_EQ(out.find("Enter number of the last envelope # used in VNT: "), 0u) << out;
+  }
+  expect_in_order(
+      out, {
+               "Working, Please wait....",
+               "Note:  '-' = Envelope numbers with a value of 0 can not be converted.",
+               "             Saving names in a file called EnvZero.BAD.  Enter manually.------",
+               "Converting existing FamilyID's to new format.",
+               "Combining Members, Prior Members and Prospects",
+               "Combining families...",
+               // the three counters at columns 11, 33 and 58, right-aligned in 10
+               "Families->" + sp(10) + "3" + sp(4) + "Prior->" + sp(10) + "1" + sp(4) +
+                   "Prospect->" + sp(10) + "1",
+               "Finding/Removing those that have not contributed.",
+               "Creating a temp database called People1.DBF and adding data from People.DBF",
+               "Adding FamilyID To People1.DBF using method 1.",
+               "Adding FamilyID To People1.DBF using method 2.",
+               "Adding FamilyID To People1.DBF using method 3.",
+               "Assigning a FamilyID to all those that do not yet have one.++",
+               "Adding 9999 temp records to check for duplicates.",
+               "Finished adding records ...",
+               "Flagging Numbers currently in use.",
+               "Converting Comb_M Envelope numbers.",
+               "Converting Labels.DBF. ",
+               "Note:  '-' = 4th or 5th line used, it can't be converted.  Saving data in",
+               "             a file called Labels.BAD   Print this file and enter manually.---",
+               "Creating a file called Labels.SDF",
+               "Creating a file called Person.SDF",
+               "Creating a file called Gables.SDF",
+               "Creating a file called GableAcc.SDF",
+           });
+  ASSERT_GE(out.size(), kClosing.size());
+  EXPECT_EQ(out.substr(out.size() - kClosing.size()), kClosing);
+  EXPECT_EQ(out.find("There is a problem"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Prx2sdfSample,
+                         ::testing::Values(SampleRun{"/J /N", "500\n", true, " 501", " 502"},
+                                           SampleRun{"", "", false, "   1", "   2"}),
+                         [](const ::testing::TestParamInfo<SampleRun>& info) {
+                           return std::string(info.param.job_text ? "WithJobTextAndLastNumber500"
+                                                                  : "NoOptions");
+                         });
+
+}  // namespace
+}  // namespace prx
