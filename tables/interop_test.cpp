@@ -165,6 +165,26 @@ TEST(Interop, TablesWeWriteAreReadByDbfread) {
                      "copied.dbf" + fields + made_rows);
 }
 
+TEST(Interop, TablesWeWriteAreReadByPythonDbf) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  testing::make_table(
+      dir, "Mine.DBF", kGift,
+      {{{"name", "Ann"}, {"amt", "-0.5"}, {"d", "19930302"}, {"ok", "t"}, {"note", long_text()}},
+       {{"name", "Bob"}, {"ok", "F"}, {"*", ""}}});
+  std::string out = run_python(tmp, std::string(R"(
+import dbf
+long_text = )") + kLongTextPy + R"(
+t = dbf.Table('Mine.DBF', codepage='cp437')
+t.open()
+for r in t:
+    print(dbf.is_deleted(r), repr(r.name.rstrip()), r.amt, r.d, r.ok, r.note == long_text, len(r.note))
+)");
+  EXPECT_EQ(out,
+            "False 'Ann' -0.5 1993-03-02 True True 40000\n"
+            "True 'Bob' None None False False 0\n");
+}
+
 TEST(Interop, EmptyTablesWeCreateAreReadByDbfread) {
   TempDir tmp;
   Dir dir = tmp.dir();
