@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -751,6 +752,165 @@ INSTANTIATE_TEST_SUITE_P(Runs, Prx2sdfSample,
                            return std::string(info.param.job_text ? "WithJobTextAndLastNumber500"
                                                                   : "NoOptions");
                          });
+
+// --- Every line at its full length, whatever the content --------------------------------------
+
+// `width` bytes cycling through `pattern`: accented code page 437 letters, blanks between words.
+std::string full(size_t width, std::string_view pattern = "\x81\x82\x9A\xA4n \x82\xA4\x9A\x81") {
+  std::string s;
+  while (s.size() < width) s += pattern[s.size() % pattern.size()];
+  return s;
+}
+
+// Every line ends with CR LF and has `length` bytes before it; returns the lines.
+std::vector<std::string> split_lines(const std::string& file, size_t length) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < file.size()) {
+    const size_t end = file.find(kCrLf, at);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "last line without CR LF";
+      break;
+    }
+    EXPECT_EQ(end - at, length) << "line at byte " << at;
+    out.push_back(file.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
+// A member filled to every field's width, with the dates given (empty when "").
+testing::Row full_member(std::string env, std::string id, std::string_view dates,
+                         std::string_view birthday) {
+  testing::Row row = {{"env_num", env},
+                      {"familyid", id},
+                      {"lname", full(15)},
+                      {"fname", full(15, "\xA4\x81 Zz")},
+                      {"mname", full(15, "M")},
+                      {"goes_by", full(15, "\x9A")},
+                      {"occupation", full(15, "\x82x \x81Y")},
+                      {"workphone", full(12, "9")},
+                      {"miscuse", full(12, "\xA4")},
+                      {"sequence", "9"},
+                      {"sex", "M"},
+                      {"single", "T"},
+                      {"adult", "T"},
+                      {"retired", "T"},
+                      {"inschool", "T"},
+                      {"shutin", "T"},
+                      {"method", full(10)},
+                      {"ss_class", full(3)},
+                      {"job_can_do", full(150, "Job \x81\x82\x9A\xA4 ")},
+                      {"birthday", std::string(birthday)}};
+  for (const char* date :
+       {"joined_ch", "baptism", "confirmed", "anniversar", "l_attn_ss", "l_attn_ch"})
+    row.push_back({date, std::string(dates)});
+  return row;
+}
+
+testing::Row full_family(std::string id, std::string labelname, std::string misc) {
+  return {{"familyid", id},          {"salutation", full(25)},
+          {"labelname", labelname},  {"address", full(25)},
+          {"city", full(15)},        {"state", "\x81\x9A"},
+          {"zip", full(10, "9-")},   {"homephone", full(12, "8")},
+          {"maillist", full(4)},     {"misc_code", misc},
+          {"fam_deacon", full(4)},   {"cityarea", full(4)},
+          {"pas_visit", "19991231"}, {"dea_visit", ""},
+          {"note_pad", full(300)}};
+}
+
+TEST(Prx2sdfFullWidth, EveryLineHasItsLengthWhateverTheContent) {
+  TempDir tmp;
+  Dir d = tmp.dir();
+  make_table(d, "members.dbf", kMembersLayout,
+             {full_member("9998", "FAM001", "", "19000309"),
+              full_member("0001", "FAM001", "19930302", "19991231"),
+              full_member("9997", "FAM002", "", "")});
+  make_table(d, "family.dbf", kFamilyLayout,
+             {full_family("FAM001", "Abcdefghijk Klmnopqrst JR", full(4)),
+              full_family("FAM002", full(25), "ABCD")});
+  make_table(d, "p_mem.dbf", kMembersLayout, {full_member("   1", "FAM003", "", "19000101")});
+  make_table(d, "p_fam.dbf", kFamilyLayout, {full_family("FAM003", full(25, "\xA4"), "")});
+  make_table(d, "pros_m.dbf", kMembersLayout, {});
+  make_table(d, "pros_f.dbf", kFamilyLayout, {full_family("FAM004", full(25, "a "), "  P ")});
+  make_table(d, "labels.dbf", kLabelsLayout,
+             {{{"line1", full(33)}, {"line2", full(33)}, {"line3", full(33, "ABCDEFGHIJKLMNOP ")}},
+              {{"line1", full(33, "x")}, {"line2", full(33, "y")}, {"line3", full(33, "z")}}});
+  make_table(d, "people.dbf", kPeopleLayout,
+             {{{"lname", full(15, "L")},
+               {"fname", full(15, "F")},
+               {"mi", full(15, "\x81")},
+               {"env_num", "9999"},
+               {"member", "Y"},
+               {"address", full(25, "\x82")},
+               {"city", full(15)},
+               {"state", "ZZ"},
+               {"zip", full(10, "7")},
+               {"phone", full(12, "\xA4")}}});
+  make_table(d, "accounts.dbf", kAccountsLayout,
+             {{{"accountnum", "99"},
+               {"accountnam", full(20)},
+               {"env_num", "9999"},
+               {"amount", "999999999.99"},
+               {"date", "19991231"}},
+              {{"accountnum", "\x81\x9A"},
+               {"accountnam", full(20)},
+               {"env_num", "9999"},
+               {"amount", "-99999999.99"}},
+              {{"accountnum", "01"},
+               {"accountnam", full(20)},
+               {"env_num", "9999"},
+               {"amount", "1"},
+               {"date", "19000101"}}});
+  // Ten digits before the point: more than the amount's columns can hold.
+  patch_field(d.root() / "accounts.dbf", 3, "AMOUNT", "1234567890.5");
+  make_table(d, "acc_num.dbf", kAccNumLayout, {{{"acc_num", full(20)}}, {{"acc_num", ""}}});
+
+  CapturedConsole cap;
+  ASSERT_EQ(run_prx2sdf("/J", d, *cap.console, testing::fixed_date()),
+            static_cast<int>(Exit::kComplete))
+      << cap.text();
+  auto file = [&](std::string_view name) { return read_file(tmp.path() / name); };
+
+  // Four families of the family tables (their identifiers drawn first), the new family of the
+  // giver and the two converted labels; only the first four have a pastor's visit.
+  const auto labels = split_lines(file("Labels.SDF"), 226);
+  ASSERT_EQ(labels.size(), 7u);
+  for (size_t i = 0; i < labels.size(); ++i) {
+    for (size_t col = 129; col <= 132; ++col)
+      EXPECT_NE(std::string("YN").find(labels[i][col - 1]), std::string::npos);
+    EXPECT_EQ(labels[i].substr(156, 8), i < 4 ? "19991231" : sp(8)) << "columns 157-164";
+  }
+
+  const auto persons = split_lines(file("Person.SDF"), 403);
+  ASSERT_EQ(persons.size(), 4u);
+  for (const auto& l : persons) {
+    EXPECT_EQ(l.substr(113, 7), "YYYNYYY");  // sex, the four flags around the constant N
+    EXPECT_EQ(l.substr(198, 150), full(150, "Job \x81\x82\x9A\xA4 "));
+    EXPECT_EQ(l.substr(400), "NNN");
+  }
+  // Birthdays in 1900 keep month and day and leave the year columns blank; an empty one keeps
+  // its two slashes. The persons stand in family order, FAM001 (two), FAM002, FAM003; within
+  // FAM001 the shared number 1 became 2, which sorts before 9998.
+  EXPECT_EQ(persons[0].substr(180, 10), "12/31/1999");
+  EXPECT_EQ(persons[0].substr(9, 4), "   2");
+  EXPECT_EQ(persons[1].substr(180, 10), "03/09/    ");
+  EXPECT_EQ(persons[1].substr(9, 4), "9998");
+  EXPECT_EQ(persons[2].substr(180, 10), "  /  /    ");
+  EXPECT_EQ(persons[3].substr(180, 10), "01/01/    ");
+
+  const auto gables = split_lines(file("Gables.SDF"), 41);
+  ASSERT_EQ(gables.size(), 3u);
+  std::vector<std::string> amounts;
+  for (const auto& l : gables) {
+    amounts.push_back(l.substr(22, 12));
+    EXPECT_EQ(l.substr(34), "      N");
+  }
+  std::sort(amounts.begin(), amounts.end());
+  EXPECT_EQ(amounts, (std::vector<std::string>{"************", "-99999999.99", "999999999.99"}));
+
+  EXPECT_EQ(split_lines(file("GableAcc.SDF"), 20).size(), 2u);
+}
 
 }  // namespace
 }  // namespace prx
