@@ -59,13 +59,14 @@ TEST(DedupeEnvelopes, SharedNumbersRenumberedGiversFirstUniqueOnesInNormalForm) 
       person("0030", "F6"),              // 30 is used by two runs of contributions
       person("   5", "F8"),              // his family gave under another number
       person("   1", "F9"),
+      person("0007", "F10"),  // the same value as his family's contributions, not the same text
   };
   // As the contribution records leave them: ascending envelope text.
   f.contributions = {
       contribution("   6", "F8"),  // no person of F8 with exactly this text
-      contribution("  12", "F1"), contribution("  12", "F1", "2"),
+      contribution("   7", "F10"), contribution("  12", "F1"), contribution("  12", "F1", "2"),
       contribution("  30", "F7"),  // a new family: no person at all
-      contribution("0015", "F3"), contribution("0030", "F6"),
+      contribution("0015", "F3"),  contribution("0030", "F6"),
   };
   f.make(dir);
   CapturedConsole cap;
@@ -80,17 +81,23 @@ TEST(DedupeEnvelopes, SharedNumbersRenumberedGiversFirstUniqueOnesInNormalForm) 
   // 1 is taken: the member who gave gets 2 with his contributions, the giver of 0030 gets 3,
   // the prospect 4 in the pass over the persons.
   EXPECT_EQ(r.last_envelope, 4);
-  expect_table(
-      dir, "Comb_M.DBF", kMembersLayout,
-      {person("   2", "F1", "Member"), person("   4", "F2", "Prospect"), person("  15", "F3"),
-       person("  20", "F4"), person("   3", "F6"), person("   5", "F8"), person("   1", "F9")});
-  expect_table(
-      dir, "Account1.DBF", kAccount1Layout,
-      {contribution("    ", "F8"), contribution("   2", "F1"), contribution("   2", "F1", "2"),
-       contribution("    ", "F7"), contribution("  15", "F3"), contribution("   3", "F6")});
-  expect_table(
-      dir, "DupEnv.DBF", kDupenvLayout,
-      usage({{1, 1, 0}, {5, 1, 0}, {6, 0, 1}, {12, 2, 1}, {15, 1, 1}, {20, 1, 0}, {30, 1, 2}}));
+  expect_table(dir, "Comb_M.DBF", kMembersLayout,
+               {person("   2", "F1", "Member"), person("   4", "F2", "Prospect"),
+                person("  15", "F3"), person("  20", "F4"), person("   3", "F6"),
+                person("   5", "F8"), person("   1", "F9"), person("   7", "F10")});
+  expect_table(dir, "Account1.DBF", kAccount1Layout,
+               {contribution("    ", "F8"), contribution("    ", "F10"), contribution("   2", "F1"),
+                contribution("   2", "F1", "2"), contribution("    ", "F7"),
+                contribution("  15", "F3"), contribution("   3", "F6")});
+  expect_table(dir, "DupEnv.DBF", kDupenvLayout,
+               usage({{1, 1, 0},
+                      {5, 1, 0},
+                      {6, 0, 1},
+                      {7, 1, 1},
+                      {12, 2, 1},
+                      {15, 1, 1},
+                      {20, 1, 0},
+                      {30, 1, 2}}));
 }
 
 TEST(DedupeEnvelopes, NewNumbersLieAboveTheLastUsedAndSkipNumbersInUse) {
