@@ -74,18 +74,6 @@ void put_right(char* out, size_t width, std::string_view value) {
   std::memcpy(out + width - n, value.data() + value.size() - n, n);
 }
 
-// The whole file `name`, refused (kOpen) unless it is an ordinary file: a named pipe or a device
-// under a table's name would otherwise hold the run up or never end.
-std::string read_whole(const Dir& dir, std::string_view name) {
-  std::error_code ec;
-  auto st = std::filesystem::status(dir.path(name), ec);
-  if (!ec && st.type() != std::filesystem::file_type::regular &&
-      st.type() != std::filesystem::file_type::directory &&
-      st.type() != std::filesystem::file_type::not_found)
-    throw Error::fatal(Code::kOpen, std::string(name), "is not an ordinary file");
-  return dir.read(name);  // says itself what is wrong with a folder or a missing file
-}
-
 }  // namespace
 
 struct Table::Impl {
@@ -153,7 +141,7 @@ std::unique_ptr<Table> Table::open(const Dir& dir, std::string_view file, const 
   m.dir = dir;
   if (!dir.exists(file))
     throw Error::fatal(Code::kOpen, t->file_, "cannot be opened: no such file");
-  m.image = read_whole(dir, file);
+  m.image = dir.read(file);
   m.h = dbf::parse(m.image, t->file_);
   // Only the counted records are records: the end mark and anything after them are dropped.
   m.image.resize(m.h.header_len + size_t(m.h.count) * m.h.record_len);
@@ -180,7 +168,7 @@ std::unique_ptr<Table> Table::open(const Dir& dir, std::string_view file, const 
     std::string name = memo_name(file);
     if (!dir.exists(name))
       throw Error::fatal(Code::kMemo, t->file_, "its memo file " + name + " is missing");
-    m.memo = std::make_unique<MemoFile>(name, read_whole(dir, name));
+    m.memo = std::make_unique<MemoFile>(name, dir.read(name));
   }
   return t;
 }
@@ -505,10 +493,6 @@ void Table::flush() {
     m.memo->saved();
   }
 }
-
-}  // namespace prx
-
-namespace prx {
 
 void Table::discard() {
   Impl& m = *impl_;

@@ -556,6 +556,24 @@ TEST(TableEdit, PackDropsMarkedRecordsAndRenumbers) {
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), "");
 }
 
+TEST(TableEdit, DiscardedChangesAreNeverWritten) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  testing::make_table(dir, "n.dbf", kNote, {{{"id", "1"}, {"note", "a"}}});
+  const std::string table = testing::read_file(tmp.path() / "n.dbf");
+  const std::string memo = testing::read_file(tmp.path() / "n.dbt");
+  {
+    auto t = Table::open(dir, "n.dbf", kNote);
+    t->set_text(t->field("id"), "2");
+    t->set_memo(t->field("note"), "b");
+    t->append_blank();
+    t->mark_deleted();
+    t->discard();
+  }
+  EXPECT_EQ(testing::read_file(tmp.path() / "n.dbf"), table);
+  EXPECT_EQ(testing::read_file(tmp.path() / "n.dbt"), memo);
+}
+
 TEST(TableCopy, CopyKeepsStructureOrderMarksAndMemos) {
   TempDir tmp;
   Dir dir = tmp.dir();
