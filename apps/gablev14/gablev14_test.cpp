@@ -1,0 +1,286 @@
+// Gablev14 on whole folders: the import files and the problem list compared byte for byte with
+// the content worked out by hand, the console of the run, and what the folder holds afterwards
+// (complete run, version line, a missing table, the stop on a contribution without a giver).
+//
+// The runs are on 2 March 1993, so the givers' family identifiers are "3#\"!!" followed by one
+// character counting up from "!", handed out in upper-cased last-name order.
+
+#include "apps/gablev14/gablev14.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tables/error.h"
+#include "tables/layouts.h"
+#include "testing/fixture.h"
+
+namespace prx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CapturedConsole;
+using testing::make_table;
+using testing::read_file;
+using testing::TempDir;
+
+// `text` blank-filled to `width` (a longer text is a mistake in the expectation).
+std::string col(std::string_view text, size_t width) {
+  EXPECT_LE(text.size(), width) << "'" << text << "'";
+  std::string s(text);
+  s.resize(width, ' ');
+  return s;
+}
+
+std::string amount(std::string_view text) { return std::string(12 - text.size(), ' ') += text; }
+
+std::string crlf_lines(const std::vector<std::string>& ls) {
+  std::string s;
+  for (const auto& l : ls) (s += l) += "\r\n";
+  return s;
+}
+
+// Every file of the folder by name, with its bytes.
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    out.emplace(e.path().filename().string(), read_file(e.path()));
+  }
+  return out;
+}
+
+// Puts `stored` in place of the amount of `record` (from 1) of a file made with the accounts
+// layout: a value with a third decimal, as another program may have written it.
+void patch_amount(const fs::path& file, uint32_t record, std::string_view stored) {
+  ASSERT_EQ(stored.size(), 12u);
+  std::string data = read_file(file);
+  const size_t header = 32 + 5 * 32 + 1, record_len = 47, amount_at = 1 + 2 + 20 + 4;
+  ASSERT_EQ(static_cast<unsigned char>(data[8]), header);
+  data.replace(header + (record - 1) * record_len + amount_at, 12, stored);
+  testing::write_file(file, data);
+}
+
+const std::string J1 = "3#\"!!!";   // Amy Adams (ADAMS, first in record order)
+const std::string J2 = "3#\"!!\"";  // Al Adams
+const std::string J3 = "3#\"!!#";   // Bill baker, first of the two givers of envelope 20
+const std::string J4 = "3#\"!!$";   // Cara Cole, the second giver of envelope 20
+
+// Givers: two Adams, two givers of envelope 20, one without an envelope number, one without
+// contributions. Contributions: three of envelope 10 (one without a date), one of envelope 0.
+void make_gable_folder(const Dir& d) {
+  make_table(d, "PEOPLE.DBF", kPeopleLayout,
+             {
+                 {{"lname", "Adams"},
+                  {"fname", "Amy"},
+                  {"mi", "Beth"},
+                  {"env_num", "  10"},
+                  {"member", "Y"},
+                  {"address", "10 FIRST ST"},
+                  {"city", "ALBANY"},
+                  {"state", "NY"},
+                  {"zip", "12201"},
+                  {"phone", "518-555-0001"}},
+                 {{"lname", "baker"},
+                  {"fname", "Bill"},
+                  {"env_num", "  20"},
+                  {"address", "20 second st"},
+                  {"city", "boston"},
+                  {"state", "MA"},
+                  {"zip", "02101"}},
+                 {{"lname", "Cole"},
+                  {"fname", "Cara"},
+                  {"env_num", "  20"},
+                  {"address", "30 third ave"},
+                  {"city", "chicago"},
+                  {"state", "IL"},
+                  {"zip", "60601"},
+                  {"phone", "312-555-0003"}},
+                 {{"lname", "Zero"}, {"fname", "Zoe"}, {"env_num", "0000"}},
+                 {{"lname", "Idle"}, {"fname", "Ian"}, {"env_num", "  40"}},
+                 {{"lname", "Adams"},
+                  {"fname", "Al"},
+                  {"env_num", "  50"},
+                  {"address", "50 fifth st"},
+                  {"city", "DENVER"},
+                  {"state", "CO"},
+                  {"zip", "80201"}},
+             });
+  make_table(d, "Accounts.DBF", kAccountsLayout,
+             {
+                 {{"accountnum", "01"},
+                  {"accountnam", "GENERAL"},
+                  {"env_num", "  20"},
+                  {"amount", "50"},
+                  {"date", "19930115"}},
+                 {{"accountnum", "01"},
+                  {"accountnam", "GENERAL"},
+                  {"env_num", "  10"},
+                  {"amount", "25.5"},
+                  {"date", "19930201"}},
+                 {{"accountnum", "02"},
+                  {"accountnam", "BUILDING"},
+                  {"env_num", "  10"},
+                  {"amount", "10"},
+                  {"date", "19930101"}},
+                 {{"accountnum", "01"},
+                  {"accountnam", "GENERAL"},
+                  {"env_num", "0"},
+                  {"amount", "99"},
+                  {"date", "19930110"}},
+                 {{"accountnum", "02"},
+                  {"accountnam", "BUILDING"},
+                  {"env_num", "  10"},
+                  {"amount", "7.25"}},
+                 {{"accountnum", "01"},
+                  {"accountnam", "GENERAL"},
+                  {"env_num", "  50"},
+                  {"amount", "-3"},
+                  {"date", "19930105"}},
+                 {{"accountnum", "01"},
+                  {"accountnam", "GENERAL"},
+                  {"env_num", "  20"},
+                  {"amount", "12"},
+                  {"date", "19930110"}},
+             });
+  patch_amount(d.root() / "Accounts.DBF", 7, "      12.345");
+  make_table(d, "ACC_NUM.DBF", kAccNumLayout,
+             {{{"acc_num", "GENERAL"}}, {{"acc_num", "BUILDING FUND"}}});
+}
+
+std::string gable_label(std::string_view id, std::string_view name, std::string_view address,
+                        std::string_view city, std::string_view state, std::string_view zip,
+                        std::string_view phone) {
+  return col(id, 6) + col(name, 30) + col("", 30) + col(address, 25) + col("", 5) + col(city, 15) +
+         " " + col(state, 2) + col(zip, 10) + col(phone, 12);
+}
+
+// Columns 7-12 stay blank: this program writes no envelope number.
+std::string gable_line(std::string_view id, std::string_view account, std::string_view date,
+                       std::string_view amt) {
+  return col(id, 6) + col("", 6) + col(account, 2) + col(date, 8) + amount(amt) + "      N";
+}
+
+const std::string kClosing =
+    "\r\n************************ IMPORTANT, PLEASE READ ALL **********************"
+    "\r\n\r\nNow copy all files that end with SDF to the directory where Gable ver 2 is"
+    "\r\ninstalled.  If one or more of the SDF files were created with 0 bytes"
+    "\r\nyou must use the /A option or it will not copy.  For example, enter:"
+    "\r\n\r\n                COPY *.SDF C:\\GABLE2 /A"
+    "\r\n\r\nAfter starting up GABLE ver 2, your data will be automatically imported.";
+
+int run(const TempDir& tmp, std::string_view tail, CapturedConsole& cap) {
+  return run_gablev14(tail, tmp.dir(), *cap.console, testing::fixed_date());
+}
+
+TEST(Gablev14Folder, ConvertsGiversAndContributionsEndToEnd) {
+  TempDir tmp;
+  make_gable_folder(tmp.dir());
+  const auto before = files_of(tmp.path());
+  CapturedConsole cap;
+  ASSERT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kComplete)) << cap.text();
+
+  auto file = [&](std::string_view name) { return read_file(tmp.path() / name); };
+  EXPECT_EQ(file("People.BAD"),
+            crlf_lines({
+                "People in Gable module are listed below if there were any found:",
+                col("0000", 4) + "  " + col("Zero", 15) + " " + col("Zoe", 15),
+                "Contributions in Gable module are listed below if applicable:",
+                col("0", 4) + "  01 " + col("GENERAL", 20) + " " + amount("99.00") + " 01/10/1993 ",
+            }));
+  // In record order of the givers left; the name is first name, the first letter of the middle
+  // name and the last name, rearranged last name first.
+  EXPECT_EQ(
+      file("Labels.SDF"),
+      crlf_lines({
+          gable_label(J1, "Adams, Amy B", "10 First St", "Albany", "NY", "12201", "518-555-0001"),
+          gable_label(J3, "Baker, Bill", "20 Second St", "Boston", "MA", "02101", ""),
+          gable_label(J4, "Cole, Cara", "30 Third Ave", "Chicago", "IL", "60601", "312-555-0003"),
+          gable_label(J2, "Adams, Al", "50 Fifth St", "Denver", "CO", "80201", ""),
+      }));
+  // By family, then date (the empty date first); both contributions of envelope 20 belong to
+  // the first giver of that number, none to the second.
+  EXPECT_EQ(file("Gables.SDF"), crlf_lines({
+                                    gable_line(J1, "02", "", "7.25"),
+                                    gable_line(J1, "02", "19930101", "10.00"),
+                                    gable_line(J1, "01", "19930201", "25.50"),
+                                    gable_line(J2, "01", "19930105", "-3.00"),
+                                    gable_line(J3, "01", "19930110", "12.35"),
+                                    gable_line(J3, "01", "19930115", "50.00"),
+                                }));
+  EXPECT_EQ(file("GableAcc.SDF"), crlf_lines({col("General", 20), col("Building Fund", 20)}));
+
+  auto after = files_of(tmp.path());
+  for (const char* name : {"People.BAD", "Labels.SDF", "Gables.SDF", "GableAcc.SDF"})
+    EXPECT_EQ(after.erase(name), 1u) << name;
+  EXPECT_EQ(after, before);
+
+  EXPECT_EQ(cap.text(),
+            "\r\nWorking, Please wait....--"
+            "\r\nFinding/Removing those that have not contributed."
+            "\r\nCreating a temp database called People1.DBF and adding data from People.DBF"
+            "\r\n>>>\r\n>>>>\r\n>>>>>"
+            "\r\nCreating a file called Labels.SDF"
+            "\r\nCreating a file called Gables.SDF"
+            "\r\nCreating a file called GableAcc.SDF" +
+                kClosing);
+}
+
+TEST(Gablev14Folder, VersionLineInLowerCaseChangesNothing) {
+  TempDir tmp;
+  make_gable_folder(tmp.dir());
+  const auto before = files_of(tmp.path());
+  CapturedConsole cap;
+  EXPECT_EQ(run(tmp, " /v ", cap), static_cast<int>(Exit::kComplete));
+  EXPECT_EQ(cap.text(), "\r\nGablev14.EXE Version 1.0  2/26/94");
+  EXPECT_EQ(files_of(tmp.path()), before);
+}
+
+TEST(Gablev14Folder, MissingAccountNamesStopBeforeAnythingIsCopied) {
+  TempDir tmp;
+  make_gable_folder(tmp.dir());
+  ASSERT_TRUE(fs::remove(tmp.path() / "ACC_NUM.DBF"));
+  const auto before = files_of(tmp.path());
+  CapturedConsole cap;
+  EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kMissing));
+  EXPECT_EQ(cap.text(),
+            "\r\nWorking, Please wait...."
+            "\r\nThe ACC_NUM.DBF file was not found."
+            "\r\nMake sure the above Gable ver 1.4 data files are in this directory."
+            "\r\n");
+  EXPECT_EQ(files_of(tmp.path()), before);
+}
+
+TEST(Gablev14Folder, ContributionWithoutGiverStopsAndPutsTheTablesBack) {
+  TempDir tmp;
+  make_gable_folder(tmp.dir());
+  // A contribution of envelope 99, which no giver has, after the ones that find their giver.
+  make_table(tmp.dir(), "Accounts.DBF", kAccountsLayout,
+             {{{"accountnum", "01"}, {"env_num", "  10"}, {"amount", "5"}},
+              {{"accountnum", "01"}, {"env_num", "  99"}, {"amount", "6"}},
+              {{"accountnum", "01"}, {"env_num", "  20"}, {"amount", "7"}}});
+  const auto before = files_of(tmp.path());
+  CapturedConsole cap("\n");
+  EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kData));
+
+  const std::string out = cap.text();
+  const size_t envelope = out.find("\r\nEnvelope #:   99");
+  const size_t problem = out.find("There is a problem. Could not find a person in PEOPLE1.DBF.");
+  ASSERT_NE(envelope, std::string::npos) << out;
+  ASSERT_NE(problem, std::string::npos) << out;
+  EXPECT_LT(envelope, problem);
+  EXPECT_EQ(out.find("Creating a file called"), std::string::npos) << "no import file after it";
+  EXPECT_EQ(out.find("IMPORTANT"), std::string::npos) << "no closing lines after a stop";
+
+  // The user's tables are back as they were; no copy, work table or index is left. The problem
+  // list written before the stop may stay; no import file is made.
+  auto after = files_of(tmp.path());
+  after.erase("People.BAD");
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace
+}  // namespace prx
