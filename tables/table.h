@@ -46,7 +46,10 @@ class Table {
   // memo file when the layout has a memo field), replacing a file of that name in any case.
   static void create(const Dir& dir, std::string_view file, const Layout& layout);
 
-  ~Table();  // closes: writes back what changed
+  // Closes: writes back what changed. A write that fails here ends the run with the engine's
+  // one-line message and exit code 3, unless a stop is already on its way to main (then that
+  // stop is the one reported); flush() first to get such a failure as an Error instead.
+  ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
@@ -78,6 +81,7 @@ class Table {
 
   // Replacing a field of the current record: text is blank-padded or cut to the width (fatal
   // kTextTooLong above 255 characters), numbers right-aligned (asterisks when they do not fit).
+  // At end of table a replace changes nothing, as in dBASE.
   void set_text(Field f, std::string_view value);
   void set_number(Field f, double value);
   void set_date(Field f, Date value);
@@ -114,8 +118,8 @@ class Table {
   std::vector<uint32_t> order() const;
 
   // Searches the reading index for `value`, compared over its own length (so any key that begins
-  // with it matches). Found: the first match becomes current. Not found: end of table. Fatal
-  // kNoIndex without an index.
+  // with it matches; a value longer than the key matches none). Found: the first match becomes
+  // current. Not found: end of table. Fatal kNoIndex without an index.
   bool seek(std::string_view value);
   bool found() const { return found_; }
 
