@@ -109,13 +109,36 @@ std::string Dir::read(std::string_view name) const {
 }
 
 void Dir::write(std::string_view name, std::string_view data) const {
+  // Written beside the old file and renamed over it in one step: the old file (which may be the
+  // user's original, linked to its safekeeping copy) is never changed in place, and a run killed
+  // in the middle leaves either the old or the new file, never half of one.
   fs::path p = path(name);
-  std::FILE* f = std::fopen(p.string().c_str(), "wb");
+  fs::path partial = p;
+  partial += ".part";
+  std::FILE* f = std::fopen(partial.string().c_str(), "wb");
   if (!f) throw Error::fatal(Code::kCreate, std::string(name), "cannot be created: " + errno_text());
   bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
   ok = std::fflush(f) == 0 && ok;
+  int saved = errno;
   if (std::fclose(f) != 0) ok = false;
-  if (!ok) throw Error::fatal(Code::kWrite, std::string(name), "cannot be written: " + errno_text());
+  std::error_code ec;
+  if (ok) {
+    fs::rename(partial, p, ec);
+    if (ec) {
+      fs::remove(partial, ec);
+      throw Error::fatal(Code::kWrite, std::string(name), "cannot be replaced: " + ec.message());
+    }
+    return;
+  }
+  fs::remove(partial, ec);
+  errno = saved;
+  throw Error::fatal(Code::kWrite, std::string(name), "cannot be written: " + errno_text());
+}
+
+bool Dir::link(std::string_view from, std::string_view to) const {
+  std::error_code ec;
+  fs::create_hard_link(path(from), root_ / fs::path(std::string(to)), ec);
+  return !ec;
 }
 
 bool Dir::copy(std::string_view from, std::string_view to) const {
@@ -166,9 +189,14 @@ bool Dir::rename(std::string_view from, std::string_view to) const {
   auto src = find(from);
   if (!src) return false;
   std::error_code ec;
+  fs::path from_path = root_ / fs::path(*src);
   fs::path dst = path(to);
+  // Two names of one file (a safekeeping link beside its untouched table): renaming one over the
+  // other changes nothing on POSIX, so the extra name is removed instead.
+  if (fs::exists(dst, ec) && fs::equivalent(from_path, dst, ec) && from_path != dst)
+    return fs::remove(from_path, ec) && !ec;
   // A target spelled in another case is the same DOS name: replace it.
-  fs::rename(root_ / fs::path(*src), dst, ec);
+  fs::rename(from_path, dst, ec);
   return !ec;
 }
 

@@ -35,8 +35,12 @@ class Dir {
 
   // Whole-file read with one buffered read; throws the fatal error kOpen when it cannot.
   std::string read(std::string_view name) const;
-  // Writes `data` as the whole file `name` (replacing it) and flushes it; throws kCreate/kWrite.
+  // Writes `data` as the whole file `name`: into "<name>.part" first, then renamed over the old
+  // file, which is never changed in place. Throws kCreate/kWrite, leaving the old file as it was.
   void write(std::string_view name, std::string_view data) const;
+  // Makes `to` a second name of the file `from` (a hard link); false where the file system has
+  // none. Safe as a safekeeping copy because files are only ever replaced, never rewritten.
+  bool link(std::string_view from, std::string_view to) const;
   // Copies in blocks of 8 KiB into `to` (replacing it), flushed to disk; false when it fails
   // (the partial destination is removed).
   bool copy(std::string_view from, std::string_view to) const;

@@ -141,12 +141,17 @@ TEST(Dir, ReadsAndWritesWholeFiles) {
 TEST(Dir, ReadAndWriteFailuresAreFatalErrors) {
   TempDir t;
   fs::create_directory(t.path() / "Folder.DBF");
-  make_full_disk_file(t, "Full.DBF");
+  // A table is written beside itself first; here that new file lands on a full disk.
+  write_file(t.path() / "Full.DBF", "the old table");
+  make_full_disk_file(t, "Full.DBF.part");
   Dir d = t.dir();
   EXPECT_EQ(code_of([&] { d.read("Missing.DBF"); }), Code::kOpen);
   EXPECT_EQ(code_of([&] { d.read("folder.dbf"); }), Code::kOpen);
-  EXPECT_EQ(code_of([&] { d.write("Folder.DBF", "x"); }), Code::kCreate);
+  EXPECT_EQ(code_of([&] { d.write("Folder.DBF", "x"); }), Code::kWrite);
   EXPECT_EQ(code_of([&] { d.write("Full.DBF", "x"); }), Code::kWrite);
+  // The failed write leaves the old table as it was and nothing half-written beside it.
+  EXPECT_EQ(read_file(t.path() / "Full.DBF"), "the old table");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(t.path() / "Full.DBF.part")));
 }
 
 TEST(Dir, CopiesExactBytesInBlocks) {

@@ -202,7 +202,7 @@ TEST(Prx2sdfRun, AStopAfterSafekeepingPutsTheTablesBack) {
   prx::Run r(tmp.dir(), *cap.console, testing::fixed_date());
   int code = guarded(r, [&]() -> Exit {
     keep_copies(r);
-    testing::write_file(tmp.path() / "MEMBERS.DBF", "changed");
+    tmp.dir().write("MEMBERS.DBF", "changed");
     r.create(kCombF);
     Table& members = r.open(kAccNum);
     members.append_blank();
@@ -219,11 +219,11 @@ TEST(Prx2sdfRun, ACopyThatCannotBeMadeStopsBeforeAnythingChanges) {
   TempDir tmp;
   make_prx_folder(tmp.dir());
   auto original = snapshot(tmp.path());
-  // A folder standing where the copy of one table must be written.
-  fs::create_directory(tmp.path() / "People.xxf.part");
+  // A folder standing where the copy of one table must go.
+  fs::create_directory(tmp.path() / "People.xxf");
   CapturedConsole cap;
   EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kFatal));
-  fs::remove(tmp.path() / "People.xxf.part");
+  fs::remove(tmp.path() / "People.xxf");
   EXPECT_EQ(snapshot(tmp.path()), original);
   EXPECT_NE(cap.text().find("People.dbf: cannot be copied aside"), std::string::npos) << cap.text();
 }

@@ -44,6 +44,19 @@ bool is_folder(const Dir& dir, const std::string& name) {
   return fs::is_directory(dir.root() / name, ec);
 }
 
+// A file whose bytes can be kept: a regular file, or a link to one. Folders, pipes and links to
+// nothing hold no table; opening one as a table is the engine's fatal error.
+bool holds_bytes(const Dir& dir, const std::string& name) {
+  std::error_code ec;
+  return fs::is_regular_file(dir.root() / name, ec);
+}
+
+// A plain file (not a symbolic link), which may be given a second name.
+bool linkable(const Dir& dir, const std::string& name) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(dir.root() / name, ec));
+}
+
 // The work files a run creates; after an interrupted run they are removed unless they have a copy
 // of their own (a user's file of that name that the earlier run copied aside).
 std::vector<std::string> work_file_names() {
@@ -61,7 +74,12 @@ std::vector<std::string> work_file_names() {
 // Puts back the copies an earlier run left (it stopped before its restore: killed, power loss).
 // Those copies are the only originals; the tables beside them are half-converted.
 void recover_earlier_run(Run& r) {
-  for (const auto& part : r.dir.scan(kPartial)) r.dir.remove(part);
+  // Half-written files of the killed run: copies being made and tables being written back.
+  for (const auto& part : r.dir.scan(kPartial)) {
+    std::string stem = part.substr(0, part.size() - kPartial.size());
+    for (std::string_view ext : {".xxf", ".xxt", ".dbf", ".dbt", ".fdx"})
+      if (ends_with_ignoring_case(stem, ext)) r.dir.remove(part);
+  }
   std::vector<std::string> copies = r.dir.scan("*.xxf");
   for (auto& c : r.dir.scan("*.xxt")) copies.push_back(c);
   if (copies.empty()) return;
@@ -113,8 +131,14 @@ void keep_copies(Run& r) {
     for (const auto& c : made) r.dir.remove(c);
   };
   for (const auto& original : originals) {
-    if (is_folder(r.dir, original)) continue;  // not a table file; nothing to keep
+    if (!holds_bytes(r.dir, original)) continue;  // not a table file; nothing to keep
     std::string copy = copy_name(original);
+    // The engine never writes a table in place (it writes a new file and renames it over the
+    // old), so a second name of the untouched original is as good as a copy, and costs nothing.
+    if (linkable(r.dir, original) && r.dir.link(original, copy)) {
+      made.push_back(copy);
+      continue;
+    }
     std::string partial = copy + std::string(kPartial);
     bool ok = r.dir.copy(original, partial);
     if (ok) {
