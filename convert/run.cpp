@@ -1,13 +1,14 @@
 #include "convert/run.h"
 
-#include "tables/error.h"
-
 #include <string>
 #include <utility>
 
+#include "tables/error.h"
+
 namespace prx {
 
-Run::Run(Dir d, Console& c, DateSource today) : dir(std::move(d)), console(c), ids(std::move(today)) {}
+Run::Run(Dir d, Console& c, DateSource today)
+    : dir(std::move(d)), console(c), ids(std::move(today)) {}
 
 Table& Run::open(const TableDef& def) {
   auto it = open_.find(def.name);

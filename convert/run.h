@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,9 +24,9 @@ class Run {
 
   Dir dir;
   Console& console;
-  FamilyIds ids;               // one identifier sequence for the whole run
-  int32_t last_envelope = 0;   // last envelope number used in the new product ("/N")
-  bool job_text = false;       // "/J": Person.SDF carries the job text
+  FamilyIds ids;              // one identifier sequence for the whole run
+  int32_t last_envelope = 0;  // last envelope number used in the new product ("/N")
+  bool job_text = false;      // "/J": Person.SDF carries the job text
   // Files the run itself created (work tables and their memo files, as named on disk): the
   // clean-up may delete these although they have no safekeeping copy.
   std::set<std::string> created;

@@ -1,16 +1,10 @@
 #include <filesystem>
-#include <string>
 
 #include "apps/gablev14/gablev14.h"
+#include "apps/prx2sdf/program.h"
 
 int main(int argc, char** argv) {
-  // The DOS command tail: everything typed after the program name.
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
-  }
   auto console = prx::make_std_console();
-  return prx::run_gablev14(tail, prx::Dir(std::filesystem::current_path()), *console,
-                          prx::system_date());
+  return prx::run_gablev14(prx::command_tail(argc, argv), prx::Dir(std::filesystem::current_path()),
+                           *console, prx::system_date());
 }

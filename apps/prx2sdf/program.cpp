@@ -8,6 +8,15 @@
 
 namespace prx {
 
+std::string command_tail(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
 std::string normalize_tail(std::string_view tail) {
   std::string up = upper(tail);
   return std::string(trim_left(trim_right(up)));

@@ -12,6 +12,9 @@
 
 namespace prx {
 
+// The DOS command tail: every argument after the program name, joined by blanks.
+std::string command_tail(int argc, char** argv);
+
 // Upper-cased, trailing blanks removed, then leading blanks and tabs removed.
 std::string normalize_tail(std::string_view tail);
 

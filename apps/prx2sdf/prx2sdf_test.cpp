@@ -1,11 +1,11 @@
 #include "apps/prx2sdf/prx2sdf.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sys/wait.h>
 #include <string>
 
 #include "apps/prx2sdf/program.h"
@@ -153,19 +153,20 @@ TEST(Prx2sdfRun, CompleteRunLeavesEveryTableByteIdenticalUnderItsOwnName) {
   }
   EXPECT_EQ(after, before);
   std::string out = cap.text();
-  EXPECT_NE(out.find("\r\n************************ IMPORTANT, PLEASE READ ALL **********************"
-                     "\r\n\r\nPlease enter the following commands to print data that would not "
-                     "convert:"
-                     "\r\n\r\n                TYPE EnvZero.BAD > PRN"
-                     "\r\n                TYPE Labels.BAD > PRN"
-                     "\r\n\r\nLater, manually enter this data into VNT."
-                     "\r\n\r\n\r\nNow copy all files that end with SDF to the directory where VNT "
-                     "has been"
-                     "\r\ninstalled.  If one or more of the SDF files were created with 0 bytes"
-                     "\r\nyou must use the /A option or it will not copy.  For example, enter:"
-                     "\r\n\r\n                COPY *.SDF C:\\VNT /A"
-                     "\r\n\r\nAfter starting up VNT, Import these SDF files from the TOOLS menu."),
-            std::string::npos);
+  EXPECT_NE(
+      out.find("\r\n************************ IMPORTANT, PLEASE READ ALL **********************"
+               "\r\n\r\nPlease enter the following commands to print data that would not "
+               "convert:"
+               "\r\n\r\n                TYPE EnvZero.BAD > PRN"
+               "\r\n                TYPE Labels.BAD > PRN"
+               "\r\n\r\nLater, manually enter this data into VNT."
+               "\r\n\r\n\r\nNow copy all files that end with SDF to the directory where VNT "
+               "has been"
+               "\r\ninstalled.  If one or more of the SDF files were created with 0 bytes"
+               "\r\nyou must use the /A option or it will not copy.  For example, enter:"
+               "\r\n\r\n                COPY *.SDF C:\\VNT /A"
+               "\r\n\r\nAfter starting up VNT, Import these SDF files from the TOOLS menu."),
+      std::string::npos);
   EXPECT_TRUE(out.ends_with("from the TOOLS menu."));
 }
 

@@ -89,8 +89,9 @@ void recover_earlier_run(Run& r) {
     if (is_folder(r.dir, c)) continue;
     std::string original = original_name(c);
     if (!r.dir.rename(c, original))
-      throw Error::fatal(Code::kDelete, c,
-                         "the safekeeping copy of an earlier run cannot be put back as " + original);
+      throw Error::fatal(
+          Code::kDelete, c,
+          "the safekeeping copy of an earlier run cannot be put back as " + original);
     restored.push_back(original);
   }
   for (const auto& work : work_file_names()) {
@@ -152,8 +153,9 @@ void keep_copies(Run& r) {
     if (!ok) {
       r.dir.remove(partial);
       undo();
-      throw Error::fatal(Code::kSafekeeping, original,
-                         "cannot be copied aside (disk full or no permission?); nothing was changed");
+      throw Error::fatal(
+          Code::kSafekeeping, original,
+          "cannot be copied aside (disk full or no permission?); nothing was changed");
     }
     made.push_back(copy);
   }
@@ -175,8 +177,9 @@ void restore_tables(Run& r) {
   }
   r.dir.sync();
   if (!failed.empty())
-    throw Error::fatal(Code::kDelete, failed,
-                       "cannot be put back; its safekeeping copy (.XXF/.XXT) is still in the folder");
+    throw Error::fatal(
+        Code::kDelete, failed,
+        "cannot be put back; its safekeeping copy (.XXF/.XXT) is still in the folder");
   r.kept.clear();
   r.created.clear();
 }
