@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <streambuf>
 #include <string>
 
 #if defined(_WIN32)
@@ -243,6 +244,41 @@ std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool 
   return std::make_unique<PlainConsole>(out, in);
 }
 
+#if defined(_WIN32)
+// Output to a console window goes through WriteConsoleA: that is the call for which every Windows
+// console, wine's included, interprets the control sequences; bytes written to the console handle
+// as to a file can reach the screen uninterpreted.
+class ConsoleWindowBuf final : public std::streambuf {
+ public:
+  explicit ConsoleWindowBuf(HANDLE h) : h_(h) { setp(buf_, buf_ + sizeof buf_); }
+  ~ConsoleWindowBuf() override { sync(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (sync() != 0) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    for (const char* p = pbase(); p < pptr();) {
+      DWORD done = 0;
+      if (!WriteConsoleA(h_, p, static_cast<DWORD>(pptr() - p), &done, nullptr) || done == 0)
+        return -1;
+      p += done;
+    }
+    setp(buf_, buf_ + sizeof buf_);
+    return 0;
+  }
+
+ private:
+  HANDLE h_;
+  char buf_[4096];
+};
+#endif
+
 std::unique_ptr<Console> make_std_console() {
   bool terminal = false;
 #if defined(_WIN32)
@@ -253,6 +289,11 @@ std::unique_ptr<Console> make_std_console() {
     DWORD mode = 0;
     terminal = h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) &&
                SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    if (terminal) {
+      static ConsoleWindowBuf window(h);
+      static std::ostream screen(&window);
+      return make_console(screen, std::cin, true);
+    }
   }
 #else
   terminal = ::isatty(STDOUT_FILENO) != 0;

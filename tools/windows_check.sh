@@ -3,8 +3,8 @@
 # on a sample folder and checks that every file they leave in the folder, and what they show on the
 # console, is byte for byte what the Linux programs give on the same folder and date.
 #
-# Needs: g++-mingw-w64-x86-64, wine, wine64, faketime (Debian packages), and the Linux programs
-# (built here when missing).
+# Needs: g++-mingw-w64-x86-64, wine, wine64, faketime, tmux (Debian packages), and the Linux
+# programs (built here when missing).
 #
 # Settings (environment):
 #   PRX_WINDOWS_BUILD  build folder of the Windows executables   (default: build-windows)
@@ -153,4 +153,13 @@ for sample in "${samples[@]}"; do
   # shellcheck disable=SC2086 # the options are separate words
   check_program "$name" "$exe" "$folder" ${options:-} || status=1
 done
+
+# The console of PRX2SDF.EXE in a terminal: the screens it waits on and the one it leaves must be
+# those of the Linux program (the expected screens of its terminal test).
+if command -v tmux >/dev/null; then
+  step "PRX2SDF.EXE in a terminal (tmux) under wine"
+  bash "$root/apps/prx2sdf/terminal_test.sh" --wine "$win_build/bin/PRX2SDF.EXE" || status=1
+else
+  echo "tmux not found: the terminal screens under wine are not checked"
+fi
 exit $status

@@ -6,6 +6,7 @@
 # reads line by line.
 #
 #   terminal_test.sh PRX2SDF_BINARY
+#   terminal_test.sh --wine PRX2SDF.EXE   (the Windows build under wine, in the same terminal)
 #
 # PRX_UPDATE_SCREENS=1 writes the captured screens as the new expected ones (read them before you
 # commit them).
@@ -15,14 +16,26 @@
 # scrolls past too fast to catch, so every byte the program sent to the terminal is recorded
 # (pipe-pane) and the stretch from the clear before "Working, Please wait...." to the next clear is
 # played again into a fresh pane of the same size; that pane's history plus screen is the whole
-# working screen as it scrolled by.
+# working screen as it scrolled by. Under wine the terminal receives wine's rendering of the
+# console rather than the program's own bytes, so there only the live screens are compared.
 set -euo pipefail
 
-prog=$(realpath "${1:?usage: terminal_test.sh PRX2SDF_BINARY}")
+wine=0
+if [[ ${1:-} == --wine ]]; then
+  wine=1
+  shift
+fi
+prog=$(realpath "${1:?usage: terminal_test.sh [--wine] PRX2SDF_PROGRAM}")
+# The command that runs the program, as words for a shell.
+if ((wine)); then run="wine '$prog'"; else run="'$prog'"; fi
 here=$(cd "$(dirname "$0")" && pwd)
 testdata=$here/testdata
 python=/usr/bin/python3
 update=${PRX_UPDATE_SCREENS:-0}
+if ((wine)) && [[ $update == 1 ]]; then
+  echo "the expected screens are written from the Linux program only" >&2
+  exit 1
+fi
 export TERM=${TERM:-xterm}
 [[ $TERM == dumb ]] && export TERM=xterm
 
@@ -103,7 +116,7 @@ start_live() {
   cat >"$tmp/$name.sh" <<EOF
 printf 'C:\\\\PRX> dir\r\nleft over from before the run\r\n'
 while [ ! -e '$tmp/$name.go' ]; do sleep 0.05; done
-'$prog' $*
+$run $*
 echo \$? > '$tmp/$name.rc'
 exec sleep 3600
 EOF
@@ -175,9 +188,11 @@ last="After starting up VNT, Import these SDF files from the TOOLS menu."
 check_cursor "after the closing instructions" "${#last},17" complete
 
 # Three clears: before the prompt, before "Working, Please wait....", before the closing lines.
-clears=$(split_at_clears "$tmp/complete.raw")
-[[ $clears == 3 ]] || fail "complete run: $clears clear-screen sequences, expected 3"
-if [[ -e $tmp/complete.raw.2 ]]; then
+if ((wine == 0)); then
+  clears=$(split_at_clears "$tmp/complete.raw")
+  [[ $clears == 3 ]] || fail "complete run: $clears clear-screen sequences, expected 3"
+fi
+if [[ $wine == 0 && -e $tmp/complete.raw.2 ]]; then
   replay "$tmp/complete.raw.2" "$tmp/working"
   check_screen working "$tmp/working"
   # The last number of each family table ends its 10-column field: at columns 20, 42 and 67.
@@ -186,7 +201,7 @@ if [[ -e $tmp/complete.raw.2 ]]; then
     ${counters:58:10} == "         1" ]] || fail "combining counters not at columns 11, 33, 58"
 fi
 # The played-back closing screen is the one the live pane shows: the recording is faithful.
-if [[ -e $tmp/complete.raw.3 ]]; then
+if [[ $wine == 0 && -e $tmp/complete.raw.3 ]]; then
   replay "$tmp/complete.raw.3" "$tmp/closing.replayed"
   diff -q "$tmp/closing" "$tmp/closing.replayed" >/dev/null ||
     fail "the recorded closing screen differs from the live one"
@@ -207,7 +222,7 @@ check_screen stopped "$tmp/stopped"
 # --- Output that is not a terminal ---------------------------------------------------------------
 folder=$tmp/plain
 make_folder "$folder"
-(cd "$folder" && printf '120\n' | "$prog" /N >"$tmp/plain-run.log" 2>&1) ||
+(cd "$folder" && printf '120\n' | eval "$run /N" >"$tmp/plain-run.log" 2>"$tmp/plain-run.err") ||
   fail "plain run: exit code $?"
 "$python" - "$tmp/plain-run.log" <<'EOF' || failures=$((failures + 1))
 import sys
