@@ -1,0 +1,181 @@
+// Every kind of damaged table of testing/damaged.h in a whole run of each program: the run either
+// converts exactly as it converts the sound equivalent of the damaged file, or stops with exit
+// code 3 and a line naming the file — and either way every file of the user's is afterwards
+// byte-identical, and no copy, work table or index file is left behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "apps/gablev14/gablev14.h"
+#include "apps/prx2sdf/prx2sdf.h"
+#include "tables/value.h"
+#include "testing/damaged.h"
+#include "testing/fixture.h"
+
+namespace prx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CapturedConsole;
+using testing::Damage;
+using testing::TempDir;
+
+using Files = std::map<std::string, std::string>;
+
+Files snapshot(const fs::path& dir) {
+  Files files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::error_code ec;
+    files[e.path().filename().string()] =
+        fs::is_regular_file(e.symlink_status(ec)) ? testing::read_file(e.path()) : "(not a file)";
+  }
+  return files;
+}
+
+struct Program {
+  const char* name;
+  std::function<int(std::string_view, const Dir&, Console&, DateSource)> run;
+  std::set<std::string> reads;  // the sound tables it opens
+};
+
+const Program kPrograms[] = {
+    {"prx2sdf",
+     run_prx2sdf,
+     {"members.dbf", "p_mem.dbf", "pros_m.dbf", "family.dbf", "p_fam.dbf", "pros_f.dbf",
+      "labels.dbf", "people.dbf", "accounts.dbf", "acc_num.dbf"}},
+    {"gablev14", run_gablev14, {"people.dbf", "accounts.dbf", "acc_num.dbf"}},
+};
+
+struct Result {
+  int exit = -1;
+  std::string console;
+  Files before, after;
+  // The files the run added: its import files and problem lists.
+  Files added() const {
+    Files out;
+    for (const auto& [name, data] : after)
+      if (!before.count(name)) out[name] = data;
+    return out;
+  }
+};
+
+Result run_in(const TempDir& tmp, const Program& p) {
+  Result r;
+  r.before = snapshot(tmp.path());
+  CapturedConsole cap;
+  r.exit = p.run("", tmp.dir(), *cap.console, testing::fixed_date());
+  r.console = cap.text();
+  r.after = snapshot(tmp.path());
+  return r;
+}
+
+// The sound folder, `changed` (when given) read the way the damaged file reads.
+std::vector<testing::SoundTable> sound_folder(const Damage* changed = nullptr) {
+  std::vector<testing::SoundTable> tables = testing::sound_tables();
+  if (changed && changed->reads_as)
+    for (auto& t : tables)
+      if (t.file == changed->table) changed->reads_as(t.rows);
+  return tables;
+}
+
+bool is_output(const std::string& name) {
+  std::string n = lower(name);
+  return n.ends_with(".sdf") || n.ends_with(".bad");
+}
+
+// What a stop may leave besides the user's files: complete problem lists and import files only.
+void expect_only_whole_outputs(const Result& r) {
+  for (const auto& [name, data] : r.added()) {
+    EXPECT_TRUE(is_output(name)) << name << " left behind";
+    if (lower(name).ends_with(".sdf") && !data.empty()) {
+      EXPECT_TRUE(data.ends_with("\r\n")) << name << " ends inside a line";
+    }
+  }
+}
+
+TEST(DamagedRuns, SoundFolderConvertsCompletelyAndIsLeftAsItWas) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    TempDir tmp;
+    testing::make_tables(tmp.dir(), sound_folder());
+    Result r = run_in(tmp, p);
+    EXPECT_EQ(r.exit, 0) << r.console;
+    for (const auto& [name, data] : r.before) EXPECT_EQ(r.after.at(name), data) << name;
+    for (const auto& [name, data] : r.added()) EXPECT_TRUE(is_output(name)) << name;
+    EXPECT_TRUE(r.added().count("Gables.SDF")) << r.console;
+    EXPECT_FALSE(r.added().at("Gables.SDF").empty());
+  }
+}
+
+void every_kind(const Program& p) {
+  const bool root = ::geteuid() == 0;
+  int runs = 0, stops = 0, refusals = 0;
+  std::optional<Files> sound_output;  // what the sound folder converts to, made once
+  for (const Damage& d : testing::damages()) [&] {
+    if (d.needs_ordinary_user && root) return;  // root reads it anyway: see tools/reliability_test.sh
+    SCOPED_TRACE(std::string(p.name) + ": " + d.kind);
+    TempDir tmp;
+    testing::make_tables(tmp.dir(), sound_folder());
+    d.apply(tmp.path());
+    Result r = run_in(tmp, p);
+    ++runs;
+    if (d.fatal && p.reads.count(d.table)) ++refusals;
+
+    // Whatever happened, the user's files are exactly as they were.
+    for (const auto& [name, data] : r.before) {
+      auto it = r.after.find(name);
+      ASSERT_NE(it, r.after.end()) << name << " is gone\n" << r.console;
+      EXPECT_EQ(it->second, data) << name << " changed\n" << r.console;
+    }
+    expect_only_whole_outputs(r);
+
+    const bool reads = p.reads.count(d.table) > 0;
+    if (r.exit == 3) {
+      ++stops;
+      // A program may refuse a table it does not read only because it cannot copy it aside.
+      EXPECT_TRUE(d.fatal || !reads) << "a sound file refused:\n" << r.console;
+      std::string names = d.fatal && reads ? d.names : d.table.substr(0, d.table.size() - 1);
+      EXPECT_NE(lower(r.console).find(lower(names)), std::string::npos)
+          << "the message names " << names << ":\n" << r.console;
+      return;
+    }
+    ASSERT_FALSE(d.fatal && reads) << "exit " << r.exit << " on a damaged table:\n" << r.console;
+    ASSERT_EQ(r.exit, 0) << r.console;
+    Files want;
+    if (reads && d.reads_as) {
+      TempDir same;
+      testing::make_tables(same.dir(), sound_folder(&d));
+      Result w = run_in(same, p);
+      ASSERT_EQ(w.exit, 0) << w.console;
+      want = w.added();
+    } else {
+      if (!sound_output) {
+        TempDir same;
+        testing::make_tables(same.dir(), sound_folder());
+        sound_output = run_in(same, p).added();
+      }
+      want = *sound_output;
+    }
+    EXPECT_EQ(r.added(), want) << "converted otherwise than its sound equivalent";
+  }();
+  EXPECT_GT(runs, 90);
+  EXPECT_GE(stops, refusals);
+  EXPECT_GT(refusals, 20);
+}
+
+TEST(DamagedRuns, Prx2sdfConvertsEveryKindLikeItsSoundEquivalentOrStopsWithExitThree) {
+  every_kind(kPrograms[0]);
+}
+
+TEST(DamagedRuns, Gablev14ConvertsEveryKindLikeItsSoundEquivalentOrStopsWithExitThree) {
+  every_kind(kPrograms[1]);
+}
+
+}  // namespace
+}  // namespace prx
