@@ -179,7 +179,12 @@ void Table::create(const Dir& dir, std::string_view file, const Layout& layout) 
   dir.write(file, image);
   if (layout.has_memo()) {
     MemoFile memo;
-    dir.write(memo_name(file), memo.image());
+    try {
+      dir.write(memo_name(file), memo.image());
+    } catch (...) {
+      dir.remove(file);  // a table without its memo file is no table: none is left
+      throw;
+    }
   }
 }
 
