@@ -18,7 +18,7 @@ root=$PWD
 sizes="2000 20000 200000 2000000 10000000"
 runs=
 work=${TMPDIR:-/tmp}/prx-bench
-build=build-bench
+build="build-bench"
 report_only=
 while (($#)); do
   case $1 in
@@ -75,8 +75,9 @@ params() {
 # tables, so both programs convert the same contributions.
 generate() {
   local c=$1 dir=$work/gen-$1
-  local args="--kind prx --seed 42 --contributions $c $(params "$c")"
-  local stamp="$args $(md5sum <"$bin/prxgen" | cut -c1-12)"
+  local args stamp
+  args="--kind prx --seed 42 --contributions $c $(params "$c")"
+  stamp="$args $(md5sum <"$bin/prxgen" | cut -c1-12)"
   if [[ -f $dir/stamp && $(cat "$dir/stamp") == "$stamp" ]]; then return; fi
   echo "== Generating $c contributions: prxgen $args" >&2
   rm -rf "$dir"
@@ -118,7 +119,7 @@ folder_bytes() { du -sb --apparent-size "$1" | cut -f1; }
 # convert PROGRAM FOLDER OUT N: N fresh copies (each copy timed as the cp baseline), converted.
 convert() {
   local program=$1 src=$2 out=$3 n=$4 k
-  local cp_best= run_best=
+  local cp_best='' run_best=''
   for ((k = 0; k < n; k++)); do
     local run=$work/run
     rm -rf "$run"
