@@ -122,6 +122,15 @@ same_results() {
   return $ok
 }
 
+# Every file the folder held before the run is there again, byte for byte, under its own name.
+tables_back() {
+  local before=$1 after=$tmp/$2 ok=0 f
+  while IFS= read -r f; do
+    cmp "$before/$f" "$after/$f" || { echo "$f did not come back as it was" >&2; ok=1; }
+  done < <(cd "$before" && find . -type f | sort)
+  return $ok
+}
+
 # LINUX_PROGRAM WINDOWS_EXE FOLDER [OPTIONS...]: both conversions on copies of FOLDER; same
 # results, or fails.
 check_program() {
@@ -132,9 +141,9 @@ check_program() {
     day=$(date +%F)
     run_in_copy "$name-linux" "$folder" "$linux_build/bin/$name" "$@"
     run_in_copy "$name-windows" "$folder" timeout "$wine_timeout" wine "$win_build/bin/$exe" "$@"
-    if same_results "$name-linux" "$name-windows"; then
+    if same_results "$name-linux" "$name-windows" && tables_back "$folder" "$name-windows"; then
       echo "$exe under wine: $(find "$tmp/$name-windows" -type f | wc -l) files and the console" \
-        "output identical to $name"
+        "output identical to $name, the tables back as they were"
       return 0
     fi
     # Only a run without faketime can be thrown off by midnight; anything else is a real
