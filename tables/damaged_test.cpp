@@ -1,6 +1,8 @@
 // Every kind of damaged table the programs meet, against the engine: opened by its layout and every
 // field of every record read, each gives either the reading dBASE gives or the one-line fatal
 // error that names the file and the problem, and reading never changes a file.
+#include "testing/damaged.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +15,6 @@
 #include "tables/error.h"
 #include "tables/table.h"
 #include "tables/value.h"
-#include "testing/damaged.h"
 #include "testing/fixture.h"
 #include "tools/fuzz_table.h"
 
@@ -58,8 +59,8 @@ Outcome read_table_as_nobody(const fs::path& dir, const testing::SoundTable& t) 
     ::close(pipe_fd[0]);
     Outcome o{false, Code::kNone, "cannot become nobody"};
     if (::setgid(65534) == 0 && ::setuid(65534) == 0) o = read_table(Dir(dir), t);
-    std::string msg = std::string(1, o.fatal ? 'F' : 'R') +
-                      static_cast<char>(static_cast<int>(o.code)) + o.text;
+    std::string msg =
+        std::string(1, o.fatal ? 'F' : 'R') + static_cast<char>(static_cast<int>(o.code)) + o.text;
     if (::write(pipe_fd[1], msg.data(), msg.size()) < 0) ::_exit(2);
     ::_exit(0);
   }
@@ -80,43 +81,44 @@ bool contains_nocase(std::string_view hay, std::string_view needle) {
 
 TEST(DamagedTables, EveryKindReadsFaithfullyOrStopsNamingTheFileAndTheProblem) {
   int kinds = 0;
-  for (const Damage& d : testing::damages()) [&] {
-    SCOPED_TRACE(d.kind);
-    const testing::SoundTable& sound = testing::sound_table(d.table);
-    TempDir tmp;
-    testing::make_tables(tmp.dir(), {sound});
-    d.apply(tmp.path());
-    const auto before = snapshot(tmp.path());
+  for (const Damage& d : testing::damages())
+    [&] {
+      SCOPED_TRACE(d.kind);
+      const testing::SoundTable& sound = testing::sound_table(d.table);
+      TempDir tmp;
+      testing::make_tables(tmp.dir(), {sound});
+      d.apply(tmp.path());
+      const auto before = snapshot(tmp.path());
 
-    Outcome got;
-    if (d.needs_ordinary_user && ::geteuid() == 0)
-      got = read_table_as_nobody(tmp.path(), sound);
-    else
-      got = read_table(tmp.dir(), sound);
-    ++kinds;
+      Outcome got;
+      if (d.needs_ordinary_user && ::geteuid() == 0)
+        got = read_table_as_nobody(tmp.path(), sound);
+      else
+        got = read_table(tmp.dir(), sound);
+      ++kinds;
 
-    if (d.fatal) {
-      ASSERT_TRUE(got.fatal) << "read as:\n" << got.text;
-      EXPECT_EQ(got.code, *d.fatal) << got.text;
-      EXPECT_TRUE(contains_nocase(got.text, d.names + ": ")) << got.text;
-      EXPECT_NE(got.text.find("(error " + std::to_string(static_cast<int>(*d.fatal)) + ")"),
-                std::string::npos)
-          << got.text;
-      for (const std::string& w : d.words)
-        EXPECT_NE(got.text.find(w), std::string::npos) << "\"" << w << "\" in: " << got.text;
-      EXPECT_EQ(got.text.find('\n'), std::string::npos) << "one line: " << got.text;
-    } else {
-      ASSERT_FALSE(got.fatal) << got.text;
-      std::vector<testing::Row> rows = sound.rows;
-      if (d.reads_as) d.reads_as(rows);
-      TempDir same;
-      testing::make_table(same.dir(), sound.file, *sound.layout, rows);
-      EXPECT_EQ(got.text, testing::read_every_field(same.dir(), sound.file, *sound.layout));
-    }
-    if (!d.needs_ordinary_user) {
-      EXPECT_EQ(snapshot(tmp.path()), before) << "reading changed a file";
-    }
-  }();
+      if (d.fatal) {
+        ASSERT_TRUE(got.fatal) << "read as:\n" << got.text;
+        EXPECT_EQ(got.code, *d.fatal) << got.text;
+        EXPECT_TRUE(contains_nocase(got.text, d.names + ": ")) << got.text;
+        EXPECT_NE(got.text.find("(error " + std::to_string(static_cast<int>(*d.fatal)) + ")"),
+                  std::string::npos)
+            << got.text;
+        for (const std::string& w : d.words)
+          EXPECT_NE(got.text.find(w), std::string::npos) << "\"" << w << "\" in: " << got.text;
+        EXPECT_EQ(got.text.find('\n'), std::string::npos) << "one line: " << got.text;
+      } else {
+        ASSERT_FALSE(got.fatal) << got.text;
+        std::vector<testing::Row> rows = sound.rows;
+        if (d.reads_as) d.reads_as(rows);
+        TempDir same;
+        testing::make_table(same.dir(), sound.file, *sound.layout, rows);
+        EXPECT_EQ(got.text, testing::read_every_field(same.dir(), sound.file, *sound.layout));
+      }
+      if (!d.needs_ordinary_user) {
+        EXPECT_EQ(snapshot(tmp.path()), before) << "reading changed a file";
+      }
+    }();
   EXPECT_GE(kinds, 90);
 }
 

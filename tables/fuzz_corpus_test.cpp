@@ -25,8 +25,8 @@ TEST(FuzzCorpus, EveryInputReadsOrIsRefused) {
     const std::string data = testing::read_file(e.path());
     SCOPED_TRACE(e.path().filename().string());
     try {
-      read += fuzz::read_input(reinterpret_cast<const uint8_t*>(data.data()), data.size(),
-                               tmp.path());
+      read +=
+          fuzz::read_input(reinterpret_cast<const uint8_t*>(data.data()), data.size(), tmp.path());
     } catch (const std::exception& x) {
       ADD_FAILURE() << "not the engine's fatal error: " << x.what();
     }

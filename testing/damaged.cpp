@@ -29,59 +29,138 @@ std::vector<SoundTable> sound_tables() {
   return {
       {"members.dbf",
        &kMembersLayout,
-       {{{"env_num", "   1"}, {"familyid", "A1"}, {"lname", "Smith"}, {"fname", "John"},
-         {"sequence", "1"}, {"sex", "M"}, {"adult", "T"}, {"ch_member", "T"},
-         {"birthday", "19500102"}, {"joined_ch", "19800601"}},
-        {{"env_num", "   1"}, {"familyid", "A1"}, {"lname", "Smith"}, {"fname", "Ann"},
-         {"sequence", "2"}, {"sex", "F"}, {"adult", "T"}, {"birthday", "19520310"}},
-        {{"env_num", "   2"}, {"familyid", "A2"}, {"lname", "Jones"}, {"fname", "Mary"},
-         {"sequence", "1"}, {"sex", "F"}, {"adult", "T"}, {"job_can_do", "Choir, flowers"}},
-        {{"env_num", "   3"}, {"familyid", "A3"}, {"lname", "Brown"}, {"fname", "Tim"},
-         {"sequence", "1"}, {"sex", "M"}}}},
+       {{{"env_num", "   1"},
+         {"familyid", "A1"},
+         {"lname", "Smith"},
+         {"fname", "John"},
+         {"sequence", "1"},
+         {"sex", "M"},
+         {"adult", "T"},
+         {"ch_member", "T"},
+         {"birthday", "19500102"},
+         {"joined_ch", "19800601"}},
+        {{"env_num", "   1"},
+         {"familyid", "A1"},
+         {"lname", "Smith"},
+         {"fname", "Ann"},
+         {"sequence", "2"},
+         {"sex", "F"},
+         {"adult", "T"},
+         {"birthday", "19520310"}},
+        {{"env_num", "   2"},
+         {"familyid", "A2"},
+         {"lname", "Jones"},
+         {"fname", "Mary"},
+         {"sequence", "1"},
+         {"sex", "F"},
+         {"adult", "T"},
+         {"job_can_do", "Choir, flowers"}},
+        {{"env_num", "   3"},
+         {"familyid", "A3"},
+         {"lname", "Brown"},
+         {"fname", "Tim"},
+         {"sequence", "1"},
+         {"sex", "M"}}}},
       {"family.dbf",
        &kFamilyLayout,
-       {{{"familyid", "A1"}, {"salutation", "Mr. and Mrs. Smith"},
-         {"labelname", "John and Ann Smith"}, {"address", "12 Main St"},
-         {"city", "Springfield"}, {"state", "IL"}, {"zip", "62701"},
-         {"homephone", "217-555-0101"}, {"pas_visit", "19920405"}, {"note_pad", "Likes hymns."}},
-        {{"familyid", "A2"}, {"salutation", "Mrs. Jones"}, {"labelname", "Mary Jones"},
-         {"address", "4 Oak Ave"}, {"city", "Springfield"}, {"state", "IL"}, {"zip", "62702"},
+       {{{"familyid", "A1"},
+         {"salutation", "Mr. and Mrs. Smith"},
+         {"labelname", "John and Ann Smith"},
+         {"address", "12 Main St"},
+         {"city", "Springfield"},
+         {"state", "IL"},
+         {"zip", "62701"},
+         {"homephone", "217-555-0101"},
+         {"pas_visit", "19920405"},
+         {"note_pad", "Likes hymns."}},
+        {{"familyid", "A2"},
+         {"salutation", "Mrs. Jones"},
+         {"labelname", "Mary Jones"},
+         {"address", "4 Oak Ave"},
+         {"city", "Springfield"},
+         {"state", "IL"},
+         {"zip", "62702"},
          {"note_pad", memo_text(700)}},
-        {{"familyid", "A3"}, {"salutation", "Mr. Brown"}, {"labelname", "Tim Brown"},
-         {"address", "9 Elm Rd"}, {"city", "Chatham"}, {"state", "IL"}, {"zip", "62629"},
-         {"note_pad", "Moved in \x81" "ber 1991."}}}},
+        {{"familyid", "A3"},
+         {"salutation", "Mr. Brown"},
+         {"labelname", "Tim Brown"},
+         {"address", "9 Elm Rd"},
+         {"city", "Chatham"},
+         {"state", "IL"},
+         {"zip", "62629"},
+         {"note_pad",
+          "Moved in \x81"
+          "ber 1991."}}}},
       {"p_mem.dbf",
        &kMembersLayout,
-       {{{"env_num", "  10"}, {"familyid", "B1"}, {"lname", "Green"}, {"fname", "Ruth"},
-         {"sequence", "1"}, {"sex", "F"}}}},
+       {{{"env_num", "  10"},
+         {"familyid", "B1"},
+         {"lname", "Green"},
+         {"fname", "Ruth"},
+         {"sequence", "1"},
+         {"sex", "F"}}}},
       {"p_fam.dbf",
        &kFamilyLayout,
-       {{{"familyid", "B1"}, {"labelname", "Ruth Green"}, {"address", "1 Pine Ct"},
-         {"city", "Auburn"}, {"state", "IL"}, {"zip", "62615"}}}},
+       {{{"familyid", "B1"},
+         {"labelname", "Ruth Green"},
+         {"address", "1 Pine Ct"},
+         {"city", "Auburn"},
+         {"state", "IL"},
+         {"zip", "62615"}}}},
       {"pros_m.dbf", &kMembersLayout, {}},
       {"pros_f.dbf", &kFamilyLayout, {}},
       {"labels.dbf",
        &kLabelsLayout,
-       {{{"line1", "Pastor Dave White"}, {"line2", "77 Church St"},
-         {"line3", "Springfield, IL 62703"}, {"mail1", "T"}, {"zip", "62703"}}}},
+       {{{"line1", "Pastor Dave White"},
+         {"line2", "77 Church St"},
+         {"line3", "Springfield, IL 62703"},
+         {"mail1", "T"},
+         {"zip", "62703"}}}},
       {"people.dbf",
        &kPeopleLayout,
-       {{{"lname", "Smith"}, {"fname", "John"}, {"env_num", "   1"}, {"member", "Y"},
-         {"address", "12 Main St"}, {"city", "Springfield"}, {"state", "IL"}, {"zip", "62701"}},
-        {{"lname", "Jones"}, {"fname", "Mary"}, {"env_num", "   2"}, {"member", "Y"},
-         {"address", "4 Oak Ave"}, {"city", "Springfield"}, {"state", "IL"}, {"zip", "62702"}}}},
+       {{{"lname", "Smith"},
+         {"fname", "John"},
+         {"env_num", "   1"},
+         {"member", "Y"},
+         {"address", "12 Main St"},
+         {"city", "Springfield"},
+         {"state", "IL"},
+         {"zip", "62701"}},
+        {{"lname", "Jones"},
+         {"fname", "Mary"},
+         {"env_num", "   2"},
+         {"member", "Y"},
+         {"address", "4 Oak Ave"},
+         {"city", "Springfield"},
+         {"state", "IL"},
+         {"zip", "62702"}}}},
       {"accounts.dbf",
        &kAccountsLayout,
-       {{{"accountnum", "01"}, {"accountnam", "General Fund"}, {"env_num", "   1"},
-         {"amount", "25.00"}, {"date", "19930103"}},
-        {{"accountnum", "01"}, {"accountnam", "General Fund"}, {"env_num", "   2"},
-         {"amount", "10.50"}, {"date", "19930103"}},
-        {{"accountnum", "02"}, {"accountnam", "Building Fund"}, {"env_num", "   1"},
-         {"amount", "100.00"}, {"date", "19930110"}},
-        {{"accountnum", "01"}, {"accountnam", "General Fund"}, {"env_num", "   2"},
-         {"amount", "7.25"}, {"date", "19930117"}},
-        {{"accountnum", "01"}, {"accountnam", "General Fund"}, {"env_num", "   1"},
-         {"amount", "25.00"}, {"date", "19930117"}}}},
+       {{{"accountnum", "01"},
+         {"accountnam", "General Fund"},
+         {"env_num", "   1"},
+         {"amount", "25.00"},
+         {"date", "19930103"}},
+        {{"accountnum", "01"},
+         {"accountnam", "General Fund"},
+         {"env_num", "   2"},
+         {"amount", "10.50"},
+         {"date", "19930103"}},
+        {{"accountnum", "02"},
+         {"accountnam", "Building Fund"},
+         {"env_num", "   1"},
+         {"amount", "100.00"},
+         {"date", "19930110"}},
+        {{"accountnum", "01"},
+         {"accountnam", "General Fund"},
+         {"env_num", "   2"},
+         {"amount", "7.25"},
+         {"date", "19930117"}},
+        {{"accountnum", "01"},
+         {"accountnam", "General Fund"},
+         {"env_num", "   1"},
+         {"amount", "25.00"},
+         {"date", "19930117"}}}},
       {"acc_num.dbf",
        &kAccNumLayout,
        {{{"acc_num", "General Fund"}}, {{"acc_num", "Building Fund"}}}},
@@ -109,11 +188,21 @@ std::string read_every_field(const Dir& dir, std::string_view file, const Layout
     for (const Field& f : fields) {
       out += '|';
       switch (f.type) {
-        case FieldType::kChar: out += t->text(f); break;
-        case FieldType::kNumeric: out += number_text(t->number(f), f.width, f.decimals); break;
-        case FieldType::kDate: out += t->date(f).yyyymmdd(); break;
-        case FieldType::kLogical: out += t->logical(f) ? 'T' : 'F'; break;
-        case FieldType::kMemo: out += t->memo(f); break;
+        case FieldType::kChar:
+          out += t->text(f);
+          break;
+        case FieldType::kNumeric:
+          out += number_text(t->number(f), f.width, f.decimals);
+          break;
+        case FieldType::kDate:
+          out += t->date(f).yyyymmdd();
+          break;
+        case FieldType::kLogical:
+          out += t->logical(f) ? 'T' : 'F';
+          break;
+        case FieldType::kMemo:
+          out += t->memo(f);
+          break;
       }
     }
     out += '\n';
@@ -171,7 +260,9 @@ size_t cell(const std::string& s, uint32_t n, std::string_view name) {
   for (size_t i = 0; i < want; ++i) offset += static_cast<unsigned char>(s[32 + 32 * i + 16]);
   return header_len(s) + (n - 1) * record_len(s) + offset;
 }
-size_t record_at(const std::string& s, uint32_t n) { return header_len(s) + (n - 1) * record_len(s); }
+size_t record_at(const std::string& s, uint32_t n) {
+  return header_len(s) + (n - 1) * record_len(s);
+}
 
 Edit set_cell(uint32_t n, std::string name, std::string bytes) {
   return [=](std::string& s) { s.replace(cell(s, n, name), bytes.size(), bytes); };
@@ -186,7 +277,9 @@ Edit set_le32(size_t at, uint32_t v) {
   return [=](std::string& s) { put32(s, at, v); };
 }
 Edit add_to_le16(size_t at, int d) {
-  return [=](std::string& s) { put16(s, at, static_cast<uint32_t>(static_cast<int>(get16(s, at)) + d)); };
+  return [=](std::string& s) {
+    put16(s, at, static_cast<uint32_t>(static_cast<int>(get16(s, at)) + d));
+  };
 }
 
 // A field the layout does not declare, added after the others; every record holds `fill` in it.
@@ -298,10 +391,10 @@ std::vector<Damage> damages() {
   // 3: a header that disagrees with itself.
   v.push_back(refused("3 header length one byte long, no padding", kAcc,
                       edit(kAcc, add_to_le16(8, 1)), bad, kAcc));
-  v.push_back(refused("3 header length one byte short", kAcc, edit(kAcc, add_to_le16(8, -1)), bad,
-                      kAcc));
-  v.push_back(refused("3 header length a descriptor too long", kAcc,
-                      edit(kAcc, add_to_le16(8, 32)), bad, kAcc));
+  v.push_back(
+      refused("3 header length one byte short", kAcc, edit(kAcc, add_to_le16(8, -1)), bad, kAcc));
+  v.push_back(refused("3 header length a descriptor too long", kAcc, edit(kAcc, add_to_le16(8, 32)),
+                      bad, kAcc));
   v.push_back(refused("3 header length short of the first descriptor", kAcc,
                       edit(kAcc, set_le16(8, 40)), bad, kAcc));
   v.push_back(refused("3 record length one byte long", kAcc, edit(kAcc, add_to_le16(10, 1)), bad,
@@ -309,43 +402,44 @@ std::vector<Damage> damages() {
   v.push_back(refused("3 record length one byte short", kAcc, edit(kAcc, add_to_le16(10, -1)), bad,
                       kAcc, {"record length"}));
   v.push_back(refused("3 record length 0", kAcc, edit(kAcc, set_le16(10, 0)), bad, kAcc));
-  v.push_back(refused("3 field of width 0", kAcc,
-                      edit(kAcc, [](std::string& s) { s[32 + 32 * descriptor(s, "AMOUNT") + 16] = 0; }),
-                      bad, kAcc, {"AMOUNT", "width 0"}));
+  v.push_back(
+      refused("3 field of width 0", kAcc,
+              edit(kAcc, [](std::string& s) { s[32 + 32 * descriptor(s, "AMOUNT") + 16] = 0; }),
+              bad, kAcc, {"AMOUNT", "width 0"}));
   for (char type : {'F', 'B', '\0', 'c'}) {
-    v.push_back(refused(std::string("3 field of unknown type byte ") + std::to_string(type), kAcc,
-                        edit(kAcc,
-                             [type](std::string& s) {
-                               s[32 + 32 * descriptor(s, "ACCOUNTNAM") + 11] = type;
-                             }),
-                        bad, kAcc, {"ACCOUNTNAM", "type"}));
+    v.push_back(refused(
+        std::string("3 field of unknown type byte ") + std::to_string(type), kAcc,
+        edit(kAcc,
+             [type](std::string& s) { s[32 + 32 * descriptor(s, "ACCOUNTNAM") + 11] = type; }),
+        bad, kAcc, {"ACCOUNTNAM", "type"}));
   }
-  v.push_back(refused("3 duplicate field name", kAcc, edit(kAcc, add_field("ENV_NUM", 'C', 4, "9999")),
-                      bad, kAcc, {"two fields named ENV_NUM"}));
+  v.push_back(refused("3 duplicate field name", kAcc,
+                      edit(kAcc, add_field("ENV_NUM", 'C', 4, "9999")), bad, kAcc,
+                      {"two fields named ENV_NUM"}));
   v.push_back(refused("3 duplicate field name in another letter case", kAcc,
                       edit(kAcc, add_field("amount", 'N', 12, "       99.00")), bad, kAcc,
                       {"two fields named AMOUNT"}));
-  v.push_back(sound("3 field names with garbage after the NUL", kAcc,
-                    edit(kAcc, [](std::string& s) {
-                      size_t d = 32 + 32 * descriptor(s, "AMOUNT");
-                      std::memcpy(&s[d + 7], "Zq\x7F!", 4);
-                      d = 32 + 32 * descriptor(s, "DATE");
-                      std::memcpy(&s[d + 5], "\xFF\x01xy\x0D\x1A", 6);
-                    })));
-  v.push_back(sound("3 field descriptors with stale data addresses", kAcc,
-                    edit(kAcc, [](std::string& s) {
-                      for (size_t i = 0; i < descriptor_count(s); ++i)
-                        put32(s, 32 + 32 * i + 12, 0xDEADBEEF - static_cast<uint32_t>(i));
-                    })));
+  v.push_back(
+      sound("3 field names with garbage after the NUL", kAcc, edit(kAcc, [](std::string& s) {
+              size_t d = 32 + 32 * descriptor(s, "AMOUNT");
+              std::memcpy(&s[d + 7], "Zq\x7F!", 4);
+              d = 32 + 32 * descriptor(s, "DATE");
+              std::memcpy(&s[d + 5], "\xFF\x01xy\x0D\x1A", 6);
+            })));
+  v.push_back(
+      sound("3 field descriptors with stale data addresses", kAcc, edit(kAcc, [](std::string& s) {
+              for (size_t i = 0; i < descriptor_count(s); ++i)
+                put32(s, 32 + 32 * i + 12, 0xDEADBEEF - static_cast<uint32_t>(i));
+            })));
   v.push_back(sound("3 an undeclared date field of width 5", kAcc,
                     edit(kAcc, add_field("SHORTDATE", 'D', 5, "19931"))));
 
   // 4: counts and the end mark.
-  v.push_back(refused("4 count past the data", kAcc, edit(kAcc, set_le32(4, 6)), bad, kAcc,
-                      {"6", "5"}));
+  v.push_back(
+      refused("4 count past the data", kAcc, edit(kAcc, set_le32(4, 6)), bad, kAcc, {"6", "5"}));
   v.push_back(refused("4 truncated inside the last record", kAcc,
-                      edit(kAcc, [](std::string& s) { s.resize(record_at(s, 5) + 20); }), bad,
-                      kAcc, {"5", "4"}));
+                      edit(kAcc, [](std::string& s) { s.resize(record_at(s, 5) + 20); }), bad, kAcc,
+                      {"5", "4"}));
   v.push_back(refused("4 truncated after the second record", kAcc,
                       edit(kAcc, [](std::string& s) { s.resize(record_at(s, 3)); }), bad, kAcc,
                       {"5", "2"}));
@@ -359,14 +453,15 @@ std::vector<Damage> damages() {
   v.push_back(sound("4 no end mark", kAcc, edit(kAcc, [](std::string& s) { s.pop_back(); })));
   v.push_back(sound("4 a stray end mark inside a record", kAcc,
                     edit(kAcc, set_cell(2, "ACCOUNTNAM", "General\x1A")),
-                    reads(2, "accountnam", "General\x1A" "Fund")));
+                    reads(2, "accountnam",
+                          "General\x1A"
+                          "Fund")));
   v.push_back(sound("4 the end mark after the third record, no end mark at the end", kAcc,
-                    edit(kAcc,
-                         [](std::string& s) {
-                           s.pop_back();
-                           s.insert(record_at(s, 4), 1, '\x1A');
-                           s.erase(record_at(s, 4) + 1, 1);  // the fourth record's blank flag
-                         })));
+                    edit(kAcc, [](std::string& s) {
+                      s.pop_back();
+                      s.insert(record_at(s, 4), 1, '\x1A');
+                      s.erase(record_at(s, 4) + 1, 1);  // the fourth record's blank flag
+                    })));
   v.push_back(sound("4 two end marks", kAcc, edit(kAcc, [](std::string& s) { s += '\x1A'; })));
 
   // 5: values.
@@ -374,26 +469,31 @@ std::vector<Damage> damages() {
     v.push_back(sound(std::string("5 deletion flag byte ") + std::to_string(flag), kAcc,
                       edit(kAcc, [flag](std::string& s) { s[record_at(s, 2)] = flag; })));
   }
-  for (std::string n : std::vector<std::string>{"garbage!!!!!", "************", "            ", std::string(12, '\0'),
-                        "   -.-.-.-  ", "ABC123456.78"}) {
+  for (std::string n :
+       std::vector<std::string>{"garbage!!!!!", "************", "            ",
+                                std::string(12, '\0'), "   -.-.-.-  ", "ABC123456.78"}) {
     n.resize(12, '\0');
     v.push_back(sound("5 numeric field holding \"" + n + "\"", kAcc,
                       edit(kAcc, set_cell(3, "AMOUNT", n)), reads(3, "amount", "")));
   }
-  for (std::string d : std::vector<std::string>{"00000000", "19931301", "1993 301", "19930230", "ABCDEFGH", "19930\x1A""01",
-                        "-1930101", "    0101"}) {
+  for (std::string d :
+       std::vector<std::string>{"00000000", "19931301", "1993 301", "19930230", "ABCDEFGH",
+                                "19930\x1A"
+                                "01",
+                                "-1930101", "    0101"}) {
     v.push_back(sound("5 date field holding \"" + d + "\"", kAcc,
                       edit(kAcc, set_cell(4, "DATE", d)), reads(4, "date", "")));
   }
 
   // 6: memo files.
   v.push_back(refused("6 memo file missing", kFam,
-                      [](const fs::path& dir) { fs::remove(dir / kFamMemo); }, Code::kMemo,
-                      kFam, {"family.dbt", "missing"}));
+                      [](const fs::path& dir) { fs::remove(dir / kFamMemo); }, Code::kMemo, kFam,
+                      {"family.dbt", "missing"}));
   v.push_back(refused("6 memo file empty", kFam, edit(kFamMemo, [](std::string& s) { s.clear(); }),
                       Code::kMemo, kFamMemo));
   v.push_back(refused("6 memo file shorter than block 0", kFam,
-                      edit(kFamMemo, [](std::string& s) { s.resize(100); }), Code::kMemo, kFamMemo));
+                      edit(kFamMemo, [](std::string& s) { s.resize(100); }), Code::kMemo,
+                      kFamMemo));
   v.push_back(refused("6 memo file cut inside the first text's block", kFam,
                       edit(kFamMemo, [](std::string& s) { s.resize(520); }), Code::kMemo,
                       kFamMemo));
@@ -404,8 +504,9 @@ std::vector<Damage> damages() {
                       edit(kFam, set_cell(1, "NOTE_PAD", "9999999999")), Code::kMemo, kFamMemo));
   v.push_back(refused("6 memo block number 2^32 - 1", kFam,
                       edit(kFam, set_cell(1, "NOTE_PAD", "4294967295")), Code::kMemo, kFamMemo));
-  for (std::string f : std::vector<std::string>{"      12ab", "     1 2  ", "        -1", "0x00000001", "1.0       ",
-                        std::string("\0\0\0\0\0\0\0\0\0\x31", 10)}) {
+  for (std::string f :
+       std::vector<std::string>{"      12ab", "     1 2  ", "        -1", "0x00000001",
+                                "1.0       ", std::string("\0\0\0\0\0\0\0\0\0\x31", 10)}) {
     v.push_back(refused("6 memo block number holding \"" + f + "\"", kFam,
                         edit(kFam, set_cell(1, "NOTE_PAD", f)), Code::kMemo, kFamMemo));
   }
@@ -420,8 +521,8 @@ std::vector<Damage> damages() {
                       Code::kMemo, kFamMemo, {"64"}));
   v.push_back(refused("6 memo file with 1024-byte blocks in its header", kFam,
                       edit(kFamMemo, set_le16(20, 1024)), Code::kMemo, kFamMemo, {"1024"}));
-  v.push_back(sound("6 memo header naming 512-byte blocks", kFam,
-                    edit(kFamMemo, set_le16(20, 512))));
+  v.push_back(
+      sound("6 memo header naming 512-byte blocks", kFam, edit(kFamMemo, set_le16(20, 512))));
   v.push_back(sound("6 dBASE III memo header: version 3, the rest left over", kFam,
                     edit(kFamMemo, [](std::string& s) {
                       for (size_t i = 4; i < 512; ++i) s[i] = static_cast<char>(i * 7);
@@ -443,8 +544,8 @@ std::vector<Damage> damages() {
                            }),
                       bad, kAcc));
   v.push_back(refused("7 header of 64 KiB", kAcc, edit(kAcc, set_le16(8, 0xFFFF)), bad, kAcc));
-  v.push_back(refused("7 memo table header of 64 KiB", kFam, edit(kFam, set_le16(8, 0xFFFF)), bad,
-                      kFam));
+  v.push_back(
+      refused("7 memo table header of 64 KiB", kFam, edit(kFam, set_le16(8, 0xFFFF)), bad, kFam));
 
   // 8: not a readable file.
   v.push_back(refused("8 table name that is a folder", kAcc,
@@ -459,29 +560,31 @@ std::vector<Damage> damages() {
                         fs::create_directory(dir / kFamMemo);
                       },
                       Code::kOpen, kFamMemo, {"folder"}));
-  v.push_back(refused("8 table name that is a link to nowhere", kAcc,
-                      [](const fs::path& dir) {
-                        fs::remove(dir / kAcc);
-                        fs::create_symlink(dir / "gone.dbf", dir / kAcc);
-                      },
-                      Code::kOpen, kAcc));
-  v.push_back(refused("8 table name that is a named pipe", kAcc,
-                      [](const fs::path& dir) {
-                        fs::remove(dir / kAcc);
-                        ::mkfifo((dir / kAcc).c_str(), 0644);
-                      },
-                      Code::kOpen, kAcc));
+  v.push_back(refused(
+      "8 table name that is a link to nowhere", kAcc,
+      [](const fs::path& dir) {
+        fs::remove(dir / kAcc);
+        fs::create_symlink(dir / "gone.dbf", dir / kAcc);
+      },
+      Code::kOpen, kAcc));
+  v.push_back(refused(
+      "8 table name that is a named pipe", kAcc,
+      [](const fs::path& dir) {
+        fs::remove(dir / kAcc);
+        ::mkfifo((dir / kAcc).c_str(), 0644);
+      },
+      Code::kOpen, kAcc));
   {
-    Damage d = refused("8 table that cannot be read", kAcc,
-                       [](const fs::path& dir) { fs::permissions(dir / kAcc, fs::perms::none); },
-                       Code::kOpen, kAcc);
+    Damage d = refused(
+        "8 table that cannot be read", kAcc,
+        [](const fs::path& dir) { fs::permissions(dir / kAcc, fs::perms::none); }, Code::kOpen,
+        kAcc);
     d.needs_ordinary_user = true;
     v.push_back(d);
   }
 
   // 9: what other software leaves in sound files.
-  v.push_back(sound("9 header one byte long: 0x0D then 0x00", kAcc,
-                    edit(kAcc, [](std::string& s) {
+  v.push_back(sound("9 header one byte long: 0x0D then 0x00", kAcc, edit(kAcc, [](std::string& s) {
                       s.insert(terminator_at(s) + 1, 1, '\0');
                       put16(s, 8, static_cast<uint32_t>(header_len(s) + 1));
                     })));
@@ -507,14 +610,12 @@ std::vector<Damage> damages() {
                     edit(kAcc, [](std::string& s) { s.replace(1, 3, "\xFF\x0D\x20"); })));
   v.push_back(sound("9 an 11-character field name with no NUL", kAcc,
                     edit(kAcc, add_field("REMARKSLONG", 'C', 5, "ok"))));
-  v.push_back(sound("9 memo block number left-justified", kFam,
-                    edit(kFam, [](std::string& s) {
+  v.push_back(sound("9 memo block number left-justified", kFam, edit(kFam, [](std::string& s) {
                       std::string n = std::to_string(memo_block(s, 2));
                       n.resize(10, ' ');
                       s.replace(cell(s, 2, "NOTE_PAD"), 10, n);
                     })));
-  v.push_back(sound("9 memo block number zero-padded", kFam,
-                    edit(kFam, [](std::string& s) {
+  v.push_back(sound("9 memo block number zero-padded", kFam, edit(kFam, [](std::string& s) {
                       std::string n = std::to_string(memo_block(s, 3));
                       s.replace(cell(s, 3, "NOTE_PAD"), 10, std::string(10 - n.size(), '0') + n);
                     })));
@@ -524,14 +625,12 @@ std::vector<Damage> damages() {
                     edit(kFam, set_cell(1, "NOTE_PAD", "         0")), reads(1, "note_pad", "")));
   v.push_back(sound("9 first memo ended by a single 0x1A", kFam,
                     edit(kFamMemo, [](std::string& s) { s[s.find("\x1A\x1A") + 1] = '\0'; })));
-  v.push_back(sound("9 every memo ended by a single 0x1A", kFam,
-                    edit(kFamMemo, [](std::string& s) {
+  v.push_back(sound("9 every memo ended by a single 0x1A", kFam, edit(kFamMemo, [](std::string& s) {
                       for (size_t at = s.find("\x1A\x1A"); at != std::string::npos;
                            at = s.find("\x1A\x1A", at))
                         s[at + 1] = 'J';
                     })));
-  v.push_back(sound("9 field names in lower case", kAcc,
-                    edit(kAcc, [](std::string& s) {
+  v.push_back(sound("9 field names in lower case", kAcc, edit(kAcc, [](std::string& s) {
                       for (size_t i = 32; i < terminator_at(s); i += 32)
                         for (size_t j = 0; j < 11 && s[i + j]; ++j)
                           if (s[i + j] >= 'A' && s[i + j] <= 'Z') s[i + j] += 32;

@@ -1,20 +1,20 @@
 // libFuzzer target: a table and its memo file from the fuzz input, opened and read whole (see
 // tools/fuzz_table.h). Built by tools/fuzz.sh with clang, outside the normal build.
+#include "tools/fuzz_table.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "tools/fuzz_table.h"
-
 namespace {
 
 const std::filesystem::path& scratch() {
   static const std::filesystem::path dir = [] {
     const char* base = std::getenv("FUZZ_SCRATCH");
-    std::filesystem::path p = std::filesystem::path(base ? base : "/tmp") /
-                              ("prx-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::path p =
+        std::filesystem::path(base ? base : "/tmp") / ("prx-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(p);
     return p;
   }();

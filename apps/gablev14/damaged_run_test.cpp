@@ -117,53 +117,56 @@ void every_kind(const Program& p) {
   const bool root = ::geteuid() == 0;
   int runs = 0, stops = 0, refusals = 0;
   std::optional<Files> sound_output;  // what the sound folder converts to, made once
-  for (const Damage& d : testing::damages()) [&] {
-    if (d.needs_ordinary_user && root) return;  // root reads it anyway: see tools/reliability_test.sh
-    SCOPED_TRACE(std::string(p.name) + ": " + d.kind);
-    TempDir tmp;
-    testing::make_tables(tmp.dir(), sound_folder());
-    d.apply(tmp.path());
-    Result r = run_in(tmp, p);
-    ++runs;
-    if (d.fatal && p.reads.count(d.table)) ++refusals;
+  for (const Damage& d : testing::damages())
+    [&] {
+      if (d.needs_ordinary_user && root)
+        return;  // root reads it anyway: see tools/readonly_test.sh
+      SCOPED_TRACE(std::string(p.name) + ": " + d.kind);
+      TempDir tmp;
+      testing::make_tables(tmp.dir(), sound_folder());
+      d.apply(tmp.path());
+      Result r = run_in(tmp, p);
+      ++runs;
+      if (d.fatal && p.reads.count(d.table)) ++refusals;
 
-    // Whatever happened, the user's files are exactly as they were.
-    for (const auto& [name, data] : r.before) {
-      auto it = r.after.find(name);
-      ASSERT_NE(it, r.after.end()) << name << " is gone\n" << r.console;
-      EXPECT_EQ(it->second, data) << name << " changed\n" << r.console;
-    }
-    expect_only_whole_outputs(r);
-
-    const bool reads = p.reads.count(d.table) > 0;
-    if (r.exit == 3) {
-      ++stops;
-      // A program may refuse a table it does not read only because it cannot copy it aside.
-      EXPECT_TRUE(d.fatal || !reads) << "a sound file refused:\n" << r.console;
-      std::string names = d.fatal && reads ? d.names : d.table.substr(0, d.table.size() - 1);
-      EXPECT_NE(lower(r.console).find(lower(names)), std::string::npos)
-          << "the message names " << names << ":\n" << r.console;
-      return;
-    }
-    ASSERT_FALSE(d.fatal && reads) << "exit " << r.exit << " on a damaged table:\n" << r.console;
-    ASSERT_EQ(r.exit, 0) << r.console;
-    Files want;
-    if (reads && d.reads_as) {
-      TempDir same;
-      testing::make_tables(same.dir(), sound_folder(&d));
-      Result w = run_in(same, p);
-      ASSERT_EQ(w.exit, 0) << w.console;
-      want = w.added();
-    } else {
-      if (!sound_output) {
-        TempDir same;
-        testing::make_tables(same.dir(), sound_folder());
-        sound_output = run_in(same, p).added();
+      // Whatever happened, the user's files are exactly as they were.
+      for (const auto& [name, data] : r.before) {
+        auto it = r.after.find(name);
+        ASSERT_NE(it, r.after.end()) << name << " is gone\n" << r.console;
+        EXPECT_EQ(it->second, data) << name << " changed\n" << r.console;
       }
-      want = *sound_output;
-    }
-    EXPECT_EQ(r.added(), want) << "converted otherwise than its sound equivalent";
-  }();
+      expect_only_whole_outputs(r);
+
+      const bool reads = p.reads.count(d.table) > 0;
+      if (r.exit == 3) {
+        ++stops;
+        // A program may refuse a table it does not read only because it cannot copy it aside.
+        EXPECT_TRUE(d.fatal || !reads) << "a sound file refused:\n" << r.console;
+        std::string names = d.fatal && reads ? d.names : d.table.substr(0, d.table.size() - 1);
+        EXPECT_NE(lower(r.console).find(lower(names)), std::string::npos)
+            << "the message names " << names << ":\n"
+            << r.console;
+        return;
+      }
+      ASSERT_FALSE(d.fatal && reads) << "exit " << r.exit << " on a damaged table:\n" << r.console;
+      ASSERT_EQ(r.exit, 0) << r.console;
+      Files want;
+      if (reads && d.reads_as) {
+        TempDir same;
+        testing::make_tables(same.dir(), sound_folder(&d));
+        Result w = run_in(same, p);
+        ASSERT_EQ(w.exit, 0) << w.console;
+        want = w.added();
+      } else {
+        if (!sound_output) {
+          TempDir same;
+          testing::make_tables(same.dir(), sound_folder());
+          sound_output = run_in(same, p).added();
+        }
+        want = *sound_output;
+      }
+      EXPECT_EQ(r.added(), want) << "converted otherwise than its sound equivalent";
+    }();
   EXPECT_GT(runs, 90);
   EXPECT_GE(stops, refusals);
   EXPECT_GT(refusals, 20);
