@@ -156,14 +156,14 @@ copies() {
     mkdir "$mnt/d"
     for f in "$orig"/*; do ln -s "$f" "$mnt/d/${f##*/}"; done
     local before
-    before=$(ls -l "$mnt/d" | md5sum)
+    before=$(find "$mnt/d" -printf '%f %l %m\n' | sort | md5sum)
     run "$prog" "$mnt/d" "$work/run.log"
     if [[ $(stage_of) != "safekeeping copies" ]]; then
       umount "$mnt"
       break
     fi
     ((rc == 3)) || fail "$prog at ${size} KiB: a failed copy ended with exit code $rc"
-    [[ $(ls -l "$mnt/d" | md5sum) == "$before" ]] || fail "$prog at ${size} KiB: folder changed"
+    [[ $(find "$mnt/d" -printf '%f %l %m\n' | sort | md5sum) == "$before" ]] || fail "$prog at ${size} KiB: folder changed"
     made=$((made + 1))
     umount "$mnt"
   done

@@ -29,7 +29,7 @@ if [[ ${1:-} == merge ]]; then
   "$work/fuzz_table" "${limits[@]}" -merge=1 "$work/merged" "$root/tables/fuzz_corpus" \
     "$work/corpus"
   rm -rf "$root/tables/fuzz_corpus" && mv "$work/merged" "$root/tables/fuzz_corpus"
-  echo "tables/fuzz_corpus: $(ls "$root/tables/fuzz_corpus" | wc -l) files"
+  echo "tables/fuzz_corpus: $(find "$root/tables/fuzz_corpus" -type f | wc -l) files"
   exit 0
 fi
 seconds=${1:-60}

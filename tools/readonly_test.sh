@@ -119,8 +119,12 @@ for prog in prx2sdf gablev14; do
   dir=$work/$prog.ref
   run "$prog" "$work/$prog.ref"
   ((rc == 0)) || fail "$prog: the undisturbed run ended with exit code $rc"
-  acc=$(cd "$work/$prog.orig" && ls | grep -i '^accounts\.dbf$')
-  any_dbt=$(cd "$work/$prog.orig" && ls | grep -i '\.dbt$' | head -1 || true)
+  acc="" any_dbt=""
+  for f in "$work/$prog.orig"/*; do
+    name=${f##*/}
+    [[ ${name,,} == accounts.dbf ]] && acc=$name
+    [[ ${name,,} == *.dbt && -z $any_dbt ]] && any_dbt=$name
+  done
 
   check $prog "read-only folder" 'chmod 555 .'
   check $prog "read-only folder and tables" 'chmod 444 *; chmod 555 .'
