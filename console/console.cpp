@@ -16,13 +16,38 @@
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
 #endif
+#include <conio.h>
 #else
+#include <termios.h>
 #include <unistd.h>
 #endif
 
 namespace prx {
 
 namespace {
+
+// One key from the keyboard, without waiting for Enter; false when standard input is no keyboard
+// (a file, a pipe), where a line is read instead.
+bool read_one_key() {
+#if defined(_WIN32)
+  if (!_isatty(_fileno(stdin))) return false;
+  _getch();
+  return true;
+#else
+  if (!::isatty(STDIN_FILENO)) return false;
+  termios saved{};
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
+  char key = 0;
+  ssize_t got = ::read(STDIN_FILENO, &key, 1);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return got >= 0;
+#endif
+}
 
 constexpr int32_t kMaxNumber = 9999;
 constexpr std::string_view kRefusal = "Please enter a number from 0 to 9999.";
@@ -102,8 +127,12 @@ class StreamConsole : public Console {
 
   void wait_key() override {
     flush();
+    if (single_key_ && read_one_key()) return;
     if (in_) in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   }
+
+  // The key wait takes one key straight from the keyboard (the program's own console).
+  void use_keyboard() { single_key_ = true; }
 
  protected:
   virtual void put_text(std::string_view text) = 0;
@@ -118,6 +147,7 @@ class StreamConsole : public Console {
   std::ostream& out_;
   std::istream& in_;
   Row row_;
+  bool single_key_ = false;
 };
 
 // A terminal that understands ANSI control sequences: output goes out at once, so progress marks
@@ -292,13 +322,20 @@ std::unique_ptr<Console> make_std_console() {
     if (terminal) {
       static ConsoleWindowBuf window(h);
       static std::ostream screen(&window);
-      return make_console(screen, std::cin, true);
+      auto c = std::make_unique<TerminalConsole>(screen, std::cin);
+      c->use_keyboard();
+      return c;
     }
   }
 #else
   terminal = ::isatty(STDOUT_FILENO) != 0;
 #endif
-  return make_console(std::cout, std::cin, terminal);
+  if (terminal) {
+    auto c = std::make_unique<TerminalConsole>(std::cout, std::cin);
+    c->use_keyboard();
+    return c;
+  }
+  return make_console(std::cout, std::cin, false);
 }
 
 }  // namespace prx

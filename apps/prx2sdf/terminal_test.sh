@@ -214,7 +214,14 @@ start_live stop "$folder"
 wait_for "the stop message" pane_shows stop "Could not find a person"
 sleep 0.5
 [[ ! -e $tmp/stop.rc ]] || fail "stop: the program ended without waiting for a key"
-tm send-keys -t stop Enter
+# Any key will do: one letter, no Enter.
+tm send-keys -t stop x
+for _ in $(seq 20); do [[ -e $tmp/stop.rc ]] && break; sleep 0.1; done
+if [[ ! -e $tmp/stop.rc ]]; then
+  # Under wine the key may come only with its line; on Linux a letter alone must end the wait.
+  ((wine)) || fail "stop: one key did not end the wait"
+  tm send-keys -t stop Enter
+fi
 finish_live stop
 capture stop "$tmp/stopped"
 check_screen stopped "$tmp/stopped"
