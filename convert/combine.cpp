@@ -38,7 +38,10 @@ void mark_origin(Run& r, Table& t, const FamilySource& s) {
 void combine_households(Run& r) {
   r.console.line("Combining Members, Prior Members and Prospects");
   Table& comb_m = r.create(kCombM);
-  for (const TableDef* persons : {&kMembers, &kPMem, &kProsM}) comb_m.append_from(r.open(*persons));
+  for (const TableDef* persons : {&kMembers, &kPMem, &kProsM}) {
+    comb_m.append_from(r.open(*persons));
+    r.release(*persons);  // comb_m holds them from now on
+  }
   r.close_all();
 
   Table& comb_f = r.create(kCombF);

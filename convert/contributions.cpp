@@ -58,13 +58,14 @@ void build_contribution_records(Run& r) {
   r.created.insert(std::string(kTempAcc.file));
   // A user's accounts with a memo field of its own gives the copy a memo file too.
   if (r.dir.exists(kTempAccMemo)) r.created.insert(std::string(kTempAccMemo));
-  r.close_all();
 
+  // TempAcc.DBF holds the accounts records in temp16.fdx order, all their fields with it: account1
+  // takes the same records straight from accounts in that order instead of reading the copy back.
   Table& account1 = r.create(kAccount1);
-  account1.append_from(r.open(kTempAcc));
-  r.close(kTempAcc);
+  account1.append_from(accounts);
+  r.release(kAccounts);
   tie_to_givers(r, account1, givers_by_envelope(r));
-  r.close(kPeople1);
+  r.release(kPeople1);
 
   // Handed over to the envelope de-duplication: account1 in record order, the persons by family,
   // sequence and envelope, the families by identifier.
@@ -81,7 +82,7 @@ void tie_gable_contributions(Run& r) {
   Table& account1 = r.create(kAccount1);
   r.console.line(">>>>");
   account1.append_from(r.open(kAccounts));
-  r.close(kAccounts);
+  r.release(kAccounts);
   r.console.line(">>>>>");
   tie_to_givers(r, account1, people1);
   r.close_all();

@@ -22,7 +22,7 @@ Table& make_people1(Run& r) {
   r.console.line("Creating a temp database called People1.DBF and adding data from People.DBF");
   Table& people1 = r.create(kPeople1);
   people1.append_from(r.open(kPeople));
-  r.close(kPeople);
+  r.release(kPeople);
   people1.build_index(kTemp1);
   return people1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -36,16 +37,37 @@ class Run {
   // The open table `def`: the one a previous phase handed over, or freshly opened from disk.
   Table& open(const TableDef& def);
   bool is_open(const TableDef& def) const;
-  // Closes (writes back) one table, or all.
+  // Closes (writes back) one table, or all. A closed table without a memo file stays in memory,
+  // the same as its file, so that the next phase to open it does not read it again; it is read
+  // again when its file was changed meanwhile by anything but this run's tables.
   void close(const TableDef& def);
   void close_all();
+  // Closes the table and lets it go from memory: for a phase that is the table's last reader.
+  void release(const TableDef& def);
   // Closes every table without writing back what changed (the copies are about to be put back).
   void discard_all();
   // Deletes the table's files (.dbf, and .dbt for a memo layout) and creates it empty.
   Table& create(const TableDef& def);
 
+  // What a file looked like when this run last wrote or read it.
+  struct FileState {
+    bool known = false;
+    std::filesystem::file_time_type written{};
+    uintmax_t size = 0;
+    uint64_t device = 0, inode = 0;
+    friend bool operator==(const FileState&, const FileState&) = default;
+  };
+
  private:
+  // A closed table kept in memory, and its file's state at that time.
+  struct Kept {
+    std::unique_ptr<Table> table;
+    FileState state;
+  };
+  void set_aside(std::string name, std::unique_ptr<Table> t);
+
   std::map<std::string, std::unique_ptr<Table>, std::less<>> open_;
+  std::map<std::string, Kept, std::less<>> aside_;
 };
 
 }  // namespace prx

@@ -28,6 +28,7 @@ void write_contributions(Run& r, bool with_envelope) {
     return true;
   });
   file.close();
+  r.release(kAccount1);  // the last reader of the contributions
   r.close_all();
 }
 

@@ -87,6 +87,7 @@ void write_person_sdf(Run& r) {
     return true;
   });
   file.close();
+  r.release(kCombM);  // the last reader of the persons
   r.close_all();
 }
 

@@ -1,6 +1,8 @@
 #include "tables/index.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "tables/value.h"
@@ -10,6 +12,81 @@ namespace prx {
 Index::Index(std::string file, std::vector<Part> parts, uint16_t length)
     : file_(std::move(file)), parts_(std::move(parts)), length_(length) {}
 
+namespace {
+
+// The eight stored characters of a date field as its key form: a real date is its own stored
+// YYYYMMDD, anything else (blanks, 00000000, 19931301, letters) sorts as the empty date.
+void date_key(const char* src, char* out) {
+  bool digits = true;
+  for (int i = 0; i < 8; ++i) digits = digits && src[i] >= '0' && src[i] <= '9';
+  if (digits) {
+    const int y =
+        (src[0] - '0') * 1000 + (src[1] - '0') * 100 + (src[2] - '0') * 10 + (src[3] - '0');
+    const int m = (src[4] - '0') * 10 + (src[5] - '0');
+    const int d = (src[6] - '0') * 10 + (src[7] - '0');
+    if (is_real_date(y, m, d)) {
+      std::memcpy(out, src, 8);
+      return;
+    }
+  }
+  std::memset(out, ' ', 8);
+}
+
+// A sort entry: the key's compressed bits above the record number, which takes the low `low`
+// bits, so that ascending entries are ascending (key, record number). One word when key and
+// record number fit in 64 bits, two when they fit in 128.
+struct Wide {
+  uint64_t high, low;
+};
+
+uint64_t mask(unsigned width) { return width >= 64 ? ~uint64_t(0) : (uint64_t(1) << width) - 1; }
+
+uint64_t bits_at(uint64_t e, unsigned shift, unsigned width) {
+  return shift >= 64 ? 0 : e >> shift & mask(width);
+}
+uint64_t bits_at(const Wide& e, unsigned shift, unsigned width) {
+  if (shift >= 64) return e.high >> (shift - 64) & mask(width);
+  uint64_t v = e.low >> shift;
+  if (shift > 0 && shift + width > 64) v |= e.high << (64 - shift);
+  return v & mask(width);
+}
+
+uint32_t low_bits(uint64_t e, unsigned low) { return static_cast<uint32_t>(e & mask(low)); }
+uint32_t low_bits(const Wide& e, unsigned low) { return static_cast<uint32_t>(e.low & mask(low)); }
+
+// Least-significant-digit radix sort on the key bits [low, low + key_bits), in digits of at most
+// 11 bits: stable, so records of equal key keep the record order they were entered in. A digit
+// every entry shares costs no pass.
+template <class E>
+void radix_sort(std::vector<E>& entries, unsigned low, unsigned key_bits) {
+  if (key_bits == 0) return;
+  const size_t n = entries.size();
+  const unsigned digits = (key_bits + 10) / 11;
+  const unsigned digit_bits = (key_bits + digits - 1) / digits;
+  const size_t buckets = size_t(1) << digit_bits;
+  std::vector<uint32_t> counts(size_t(digits) * buckets, 0);
+  for (const E& e : entries)
+    for (unsigned d = 0; d < digits; ++d)
+      ++counts[d * buckets + bits_at(e, low + d * digit_bits, digit_bits)];
+  std::vector<E> scratch;
+  for (unsigned d = 0; d < digits; ++d) {
+    uint32_t* count = counts.data() + size_t(d) * buckets;
+    if (std::find(count, count + buckets, uint32_t(n)) != count + buckets) continue;
+    uint32_t at = 0;
+    for (size_t b = 0; b < buckets; ++b) {
+      const uint32_t c = count[b];
+      count[b] = at;
+      at += c;
+    }
+    if (scratch.empty()) scratch.resize(n);
+    const unsigned shift = low + d * digit_bits;
+    for (const E& e : entries) scratch[count[bits_at(e, shift, digit_bits)]++] = e;
+    entries.swap(scratch);
+  }
+}
+
+}  // namespace
+
 void Index::make_key(const char* record, char* out) const {
   char* end = out + length_;
   char* at = out;
@@ -18,12 +95,16 @@ void Index::make_key(const char* record, char* out) const {
     char date[8];
     if (p.field.type == FieldType::kDate && p.field.width == 8) {
       // A date contributes its value's form: a stored non-date sorts as the empty date.
-      Date::parse(std::string_view(src, 8)).write_yyyymmdd(date);
+      date_key(src, date);
       src = date;
     }
-    for (uint8_t i = 0; i < p.len && at < end; ++i) {
-      unsigned char c = static_cast<unsigned char>(src[p.from + i]);
-      *at++ = static_cast<char>(p.upper ? upper_cp437(c) : c);
+    const uint8_t len = static_cast<uint8_t>(std::min<ptrdiff_t>(p.len, end - at));
+    if (p.upper) {
+      for (uint8_t i = 0; i < len; ++i)
+        *at++ = static_cast<char>(upper_cp437(static_cast<unsigned char>(src[p.from + i])));
+    } else {
+      std::memcpy(at, src + p.from, len);
+      at += len;
     }
   }
   std::fill(at, end, ' ');
@@ -33,36 +114,73 @@ void Index::build(const char* records, uint32_t count, uint32_t record_len) {
   keys_.assign(size_t(count) * length_, ' ');
   for (uint32_t i = 0; i < count; ++i)
     make_key(records + size_t(i) * record_len, keys_.data() + size_t(i) * length_);
-  // Sorted on the first 16 key bytes held as two big-endian integers beside the record number,
-  // so that most comparisons touch no key buffer; the rest of a longer key and the record
-  // number break ties, which gives the order of a stable sort.
-  struct Entry {
-    uint64_t high, low;
-    uint32_t recno;
-  };
-  auto word = [this](const char* k, size_t from) {
-    uint64_t v = 0;
-    for (size_t i = from; i < from + 8; ++i)
-      v = v << 8 | (i < length_ ? static_cast<unsigned char>(k[i]) : 0u);
-    return v;
-  };
-  std::vector<Entry> entries(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    const char* k = keys_.data() + size_t(i) * length_;
-    entries[i] = Entry{word(k, 0), word(k, 8), i + 1};
-  }
-  const size_t rest = length_ > 16 ? length_ - 16u : 0u;
-  std::sort(entries.begin(), entries.end(), [this, rest](const Entry& a, const Entry& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    if (rest > 0) {
-      int c = std::memcmp(key(a.recno) + 16, key(b.recno) + 16, rest);
-      if (c != 0) return c < 0;
+
+  // Each key position holds few distinct bytes (digits, blanks, capitals): replacing every byte
+  // by its rank among the bytes seen at that position, in as few bits as those ranks need, keeps
+  // the byte order of the keys and lets a short radix sort do the work.
+  std::vector<std::array<uint8_t, 256>> rank(length_);
+  std::vector<uint8_t> width(length_, 0);
+  unsigned key_bits = 0;
+  {
+    std::vector<std::array<bool, 256>> seen(length_);
+    for (auto& s : seen) s.fill(false);
+    for (uint32_t i = 0; i < count; ++i) {
+      const unsigned char* k =
+          reinterpret_cast<const unsigned char*>(keys_.data()) + size_t(i) * length_;
+      for (uint16_t p = 0; p < length_; ++p) seen[p][k[p]] = true;
     }
-    return a.recno < b.recno;
-  });
+    for (uint16_t p = 0; p < length_; ++p) {
+      unsigned distinct = 0;
+      for (int b = 0; b < 256; ++b) {
+        rank[p][b] = static_cast<uint8_t>(distinct);
+        if (seen[p][b]) ++distinct;
+      }
+      while ((1u << width[p]) < distinct) ++width[p];
+      key_bits += width[p];
+    }
+  }
+
   order_.resize(count);
-  for (uint32_t i = 0; i < count; ++i) order_[i] = entries[i].recno;
+  // The record numbers take the low bits of an entry.
+  unsigned low = 1;
+  while (low < 32 && (uint64_t(1) << low) <= count) ++low;
+  auto packed = [&](uint32_t i, auto put) {
+    const auto* k = reinterpret_cast<const unsigned char*>(keys_.data()) + size_t(i) * length_;
+    for (uint16_t p = 0; p < length_; ++p)
+      if (width[p] > 0) put(rank[p][k[p]], width[p]);
+  };
+  if (key_bits + low <= 64) {
+    std::vector<uint64_t> entries(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      uint64_t v = 0;
+      packed(i, [&v](uint64_t r, unsigned w) { v = v << w | r; });
+      entries[i] = v << low | (i + 1);
+    }
+    radix_sort(entries, low, key_bits);
+    for (uint32_t i = 0; i < count; ++i) order_[i] = low_bits(entries[i], low);
+  } else if (key_bits + low <= 128) {
+    std::vector<Wide> entries(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      Wide v{0, 0};
+      packed(i, [&v](uint64_t r, unsigned w) {
+        v.high = v.high << w | v.low >> (64 - w);
+        v.low = v.low << w | r;
+      });
+      // The key bits move up past the record number's bits.
+      v.high = v.high << low | v.low >> (64 - low);
+      v.low = v.low << low | (i + 1);
+      entries[i] = v;
+    }
+    radix_sort(entries, low, key_bits);
+    for (uint32_t i = 0; i < count; ++i) order_[i] = low_bits(entries[i], low);
+  } else {
+    // Keys too varied to pack: a comparison sort on the bytes, record number breaking ties.
+    for (uint32_t i = 0; i < count; ++i) order_[i] = i + 1;
+    std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
+      const int c = std::memcmp(key(a), key(b), length_);
+      return c < 0 || (c == 0 && a < b);
+    });
+  }
 }
 
 uint32_t Index::lower(const char* k, uint32_t recno) const {

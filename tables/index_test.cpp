@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tables/error.h"
@@ -233,6 +236,81 @@ TEST(TableIndex, CopyAndAppendFollowTheIndexOrder) {
             "   |f                   |  12|            |        |      \n"
             "   |d                   |  12|            |19930101|      \n"
             "   |a                   |  12|            |19930302|      \n");
+}
+
+// The order of every key is checked against a plain stable sort of the key texts, over keys of few
+// distinct bytes (digits and blanks, as real folders hold), of many (any byte at all) and between,
+// so that every way the index packs and sorts its keys is met, ties included.
+TEST(TableIndex, OrderIsTheStableByteOrderOfTheKeys) {
+  struct Case {
+    const char* name;
+    std::string alphabet;  // the bytes the fields are made of; empty: any byte
+    uint32_t records;
+  };
+  std::string any;
+  for (int b = 0; b < 256; ++b) any.push_back(static_cast<char>(b));
+  const Case cases[] = {
+      {"digits and blanks", " 0123456789", 3000},
+      {"two letters", "Aa", 500},
+      {"letters, accents", "abcdefghijklmnopqrstuvwxyzABCZ \x81\x82\x84\x94\x9A\xA4", 2000},
+      {"any byte", any, 2000},
+      {"one record", "12", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    Dir dir = tmp.dir();
+    Table::create(dir, "Account1.DBF", kAccount1Layout);
+    auto t = Table::open(dir, kAccount1);
+    const Field familyid = t->field("familyid"), env = t->field("env_num"), date = t->field("date");
+    uint64_t seed = 12345;
+    auto pick = [&](size_t n) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      return static_cast<size_t>(seed >> 33) % n;
+    };
+    auto text = [&](size_t width) {
+      std::string s;
+      for (size_t i = 0; i < width; ++i) s.push_back(c.alphabet[pick(c.alphabet.size())]);
+      return s;
+    };
+    const char* dates[] = {"19930302", "19930229", "        ", "20000229", "19921231", "00000000"};
+    for (uint32_t i = 0; i < c.records; ++i) {
+      t->append_blank();
+      // Few families and envelopes, so that equal keys are common.
+      t->set_text(familyid, text(6).substr(0, 2) + "0001");
+      t->set_text(env, i % 3 == 0 ? std::string("  12") : text(4));
+      t->set_text(date, pick(4) == 0 ? text(8) : std::string(dates[pick(6)]));
+    }
+    // familyid, env_num and the date as its value's YYYYMMDD form.
+    std::vector<std::pair<std::string, uint32_t>> want;
+    for (t->first(); !t->eof(); t->skip())
+      want.emplace_back(
+          std::string(t->raw(familyid)) + std::string(t->raw(env)) + t->date(date).yyyymmdd(),
+          t->recno());
+    std::stable_sort(want.begin(), want.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    t->build_index(kTemp17);
+    std::vector<uint32_t> order;
+    for (const auto& w : want) order.push_back(w.second);
+    EXPECT_EQ(t->order(), order);
+
+    // Upper-cased last names of people1 the same way.
+    Table::create(dir, "People1.DBF", kPeople1Layout);
+    auto p = Table::open(dir, kPeople1);
+    const Field lname = p->field("lname");
+    for (uint32_t i = 0; i < c.records; ++i) {
+      p->append_blank();
+      p->set_text(lname, text(i % 2 == 0 ? 15 : pick(15)));
+    }
+    std::vector<std::pair<std::string, uint32_t>> names;
+    for (p->first(); !p->eof(); p->skip()) names.emplace_back(upper(p->raw(lname)), p->recno());
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    p->build_index(kTemp1);
+    order.clear();
+    for (const auto& n : names) order.push_back(n.second);
+    EXPECT_EQ(p->order(), order);
+  }
 }
 
 }  // namespace

@@ -462,6 +462,13 @@ void Table::build_index(const IndexDef& def) {
 
 void Table::clear_index() { impl_->index.reset(); }
 
+void Table::rewind() {
+  clear_index();
+  impl_->rec = 1;
+  impl_->pos = 0;
+  found_ = false;
+}
+
 bool Table::has_index() const { return impl_->index != nullptr; }
 
 std::vector<uint32_t> Table::order() const {

@@ -113,6 +113,8 @@ class Table {
   void build_index(const IndexDef& def);
   // Back to record order (the index file stays on disk).
   void clear_index();
+  // Back to where open() leaves a table: record order, record 1, no search made.
+  void rewind();
   bool has_index() const;
   // The record numbers in the current reading order.
   std::vector<uint32_t> order() const;
