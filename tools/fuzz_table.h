@@ -1,14 +1,17 @@
 // One fuzz input read the way a run reads a user's table: the input is split into a table file and
 // its memo file, the table is opened by a layout made from its own field descriptors (so every
-// field of whatever structure the bytes describe is bound), and every field of every record is
-// read. A fatal table error is a correct answer; a crash, a hang, an unbounded allocation or any
-// other exception is a fault. Shared by the libFuzzer target and the corpus replay of the tests.
+// field of whatever structure the bytes describe is bound), every field of every record is read,
+// and a copy of the table must read the same. A fatal table error is a correct answer; a crash, a
+// hang, an unbounded allocation or any other exception is a fault. Shared by the libFuzzer target
+// and the corpus replay of the tests.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "tables/error.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
+#include "tables/value.h"
 
 namespace prx::fuzz {
 
@@ -52,8 +56,47 @@ inline void put(const std::filesystem::path& p, std::string_view data) {
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
-// Reads every field of every record and returns a digest, so that no read can be optimised away.
-// Throws only prx::Error.
+// Every field of every record of `file`, read by `layout`, folded into a digest.
+inline uint64_t digest_of(const Dir& dir, std::string_view file, const Layout& layout,
+                          std::unique_ptr<Table>* keep = nullptr) {
+  auto t = Table::open(dir, file, layout);
+  std::vector<Field> fields;
+  for (const FieldDef& d : layout.fields) fields.push_back(t->field(d.name));
+  uint64_t digest = t->count();
+  auto mix = [&digest](uint64_t v) { digest = digest * 1099511628211ULL + v; };
+  auto mix_text = [&mix](std::string_view s) {
+    for (unsigned char c : s) mix(c);
+    mix(s.size());
+  };
+  for (t->first(); !t->eof(); t->skip()) {
+    mix(t->deleted() ? 1 : 0);
+    for (const Field& f : fields) {
+      switch (f.type) {
+        case FieldType::kChar:
+          mix_text(t->text(f));
+          break;
+        case FieldType::kNumeric:
+          mix_text(number_text(t->number(f), f.width, f.decimals));
+          break;
+        case FieldType::kDate:
+          mix_text(t->date(f).yyyymmdd());
+          break;
+        case FieldType::kLogical:
+          mix(t->logical(f) ? 2 : 3);
+          break;
+        case FieldType::kMemo:
+          mix_text(t->memo(f));
+          break;
+      }
+    }
+  }
+  if (keep) *keep = std::move(t);
+  return digest;
+}
+
+// Reads every field of every record, then copies the table (as a run copies a user's table to a
+// work table) and reads the copy: it must read exactly as the original. Returns the digest.
+// Throws prx::Error for a refused table, std::logic_error for a copy that reads otherwise.
 inline uint64_t read_table(const Dir& dir, std::string_view dbf_image) {
   dbf::Header h = dbf::parse(dbf_image, "fuzz.dbf");
   std::vector<std::string> names;
@@ -64,33 +107,11 @@ inline uint64_t read_table(const Dir& dir, std::string_view dbf_image) {
     defs.push_back(FieldDef{names.back(), f.type, f.width, f.decimals});
   }
   const Layout layout{"fuzz", defs};
-  auto t = Table::open(dir, "fuzz.dbf", layout);
-  std::vector<Field> fields;
-  for (const FieldDef& d : defs) fields.push_back(t->field(d.name));
-  uint64_t digest = t->count();
-  for (t->first(); !t->eof(); t->skip()) {
-    digest = digest * 31 + (t->deleted() ? 1 : 0);
-    for (const Field& f : fields) {
-      digest = digest * 31 + t->raw(f).size();
-      switch (f.type) {
-        case FieldType::kChar:
-          digest = digest * 31 + t->text(f).size();
-          break;
-        case FieldType::kNumeric:
-          digest = digest * 31 + static_cast<uint64_t>(t->number(f) != 0);
-          break;
-        case FieldType::kDate:
-          digest = digest * 31 + static_cast<uint64_t>(t->date(f).year);
-          break;
-        case FieldType::kLogical:
-          digest = digest * 31 + static_cast<uint64_t>(t->logical(f));
-          break;
-        case FieldType::kMemo:
-          digest = digest * 31 + t->memo(f).size();
-          break;
-      }
-    }
-  }
+  std::unique_ptr<Table> t;
+  const uint64_t digest = digest_of(dir, "fuzz.dbf", layout, &t);
+  t->copy_to("fuzzcopy.dbf");
+  if (digest_of(dir, "fuzzcopy.dbf", layout) != digest)
+    throw std::logic_error("the copy of the table reads otherwise than the table");
   return digest;
 }
 
