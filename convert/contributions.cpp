@@ -1,5 +1,6 @@
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "convert/phases.h"
 #include "tables/error.h"
@@ -23,20 +24,27 @@ Table& givers_by_envelope(Run& r) {
 void tie_to_givers(Run& r, Table& account1, Table& people1) {
   const Field env = account1.field("env_num"), family_id = account1.field("familyid");
   const Field giver_id = people1.field("familyid");
-  // Contributions of one envelope mostly follow one another: one search per run of them.
+  // people1 does not change here, so each envelope text is searched for once: the identifiers
+  // found so far by envelope text. Contributions of one envelope mostly follow one another, so
+  // the last one is kept at hand as well.
+  std::unordered_map<std::string, std::string> found;
   std::string last_env, last_id;
   bool have_last = false;
   for (account1.first(); !account1.eof(); account1.skip()) {
     const std::string_view envelope = account1.text(env);
     if (!have_last || envelope != last_env) {
-      if (!people1.seek(envelope)) {
-        r.console.line("Envelope #: " + std::string(envelope));
-        r.console.line("There is a problem. Could not find a person in PEOPLE1.DBF.");
-        r.console.wait_key();
-        throw Error::data_stop("", false, /*shown=*/true);
-      }
       last_env = envelope;
-      last_id = people1.text(giver_id);
+      auto it = found.find(last_env);
+      if (it == found.end()) {
+        if (!people1.seek(envelope)) {
+          r.console.line("Envelope #: " + std::string(envelope));
+          r.console.line("There is a problem. Could not find a person in PEOPLE1.DBF.");
+          r.console.wait_key();
+          throw Error::data_stop("", false, /*shown=*/true);
+        }
+        it = found.emplace(last_env, std::string(people1.text(giver_id))).first;
+      }
+      last_id = it->second;
       have_last = true;
     }
     account1.set_text(family_id, last_id);

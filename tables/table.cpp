@@ -67,6 +67,17 @@ std::string type_text(FieldType type, int width, int decimals) {
   return s + ")";
 }
 
+// Asks for a record that a walk in index order will read a little later: the records of a big
+// table in key order are scattered over its whole image.
+inline void prefetch(const char* p) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(p);
+#else
+  (void)p;
+#endif
+}
+constexpr uint32_t kPrefetchAhead = 16;
+
 // Writes `value` right-aligned into a field of `width` bytes.
 void put_right(char* out, size_t width, std::string_view value) {
   size_t n = std::min(width, value.size());
@@ -214,6 +225,8 @@ void Table::skip() {
   if (m.index) {
     ++m.pos;
     m.follow_index();
+    const std::vector<uint32_t>& order = m.index->order();
+    if (m.pos + kPrefetchAhead < order.size()) prefetch(m.record(order[m.pos + kPrefetchAhead]));
   } else {
     ++m.rec;
   }
@@ -359,53 +372,71 @@ void Table::append_from(Table& source) {
   struct Pair {
     Field from, to;
   };
-  std::vector<Pair> pairs;
+  // Fields that copy byte for byte (text, dates, logicals, numbers of the same width and
+  // decimals) become runs of bytes, neighbours joined; the rest are converted one by one.
+  struct Bytes {
+    uint32_t from, to, len;
+  };
+  std::vector<Bytes> runs;
+  std::vector<Pair> converted;
   for (size_t i = 0; i < m.h.fields.size(); ++i)
     for (size_t j = 0; j < s.h.fields.size(); ++j)
       if (m.h.fields[i].type == s.h.fields[j].type &&
           dbf::same_name(m.h.fields[i].name, s.h.fields[j].name)) {
-        pairs.push_back(Pair{s.fields[j], m.fields[i]});
+        const Field from = s.fields[j], to = m.fields[i];
+        const bool plain = to.type == FieldType::kChar || to.type == FieldType::kDate ||
+                           to.type == FieldType::kLogical ||
+                           (to.type == FieldType::kNumeric && from.width == to.width &&
+                            from.decimals == to.decimals);
+        // A blank target is what a copy of blanks gives, so a blank number needs no test here.
+        if (plain)
+          runs.push_back(
+              Bytes{1u + from.offset, 1u + to.offset, std::min<uint32_t>(from.width, to.width)});
+        else
+          converted.push_back(Pair{from, to});
         break;
       }
+  std::sort(runs.begin(), runs.end(), [](const Bytes& a, const Bytes& b) { return a.to < b.to; });
+  std::vector<Bytes> joined;
+  for (const Bytes& r : runs) {
+    if (!joined.empty() && joined.back().from + joined.back().len == r.from &&
+        joined.back().to + joined.back().len == r.to)
+      joined.back().len += r.len;
+    else
+      joined.push_back(r);
+  }
 
-  const std::vector<uint32_t> from = source.order();
-  // Reserved up front, so that the source's records stay in place even when it is this table.
-  m.image.reserve(m.image.size() + from.size() * m.h.record_len);
-  for (uint32_t r : from) {
-    const char* src = s.record(r);
-    m.image.append(m.h.record_len, ' ');
-    char* dst = m.record(++m.h.count);
-    for (const Pair& p : pairs) {
+  // The source's reading order, without a copy of it: the index's order stays as it is until the
+  // end, even when the source is this table.
+  const uint32_t n = s.index ? s.index->size() : s.h.count;
+  const uint32_t* from = s.index ? s.index->order().data() : nullptr;
+  const size_t len = m.h.record_len;
+  const uint32_t first = m.h.count + 1;
+  // Grown once, blank, so that the source's records stay in place even when it is this table.
+  m.image.resize(m.image.size() + size_t(n) * len, ' ');
+  for (uint32_t i = 0; i < n; ++i) {
+    if (from && i + kPrefetchAhead < n) prefetch(s.record(from[i + kPrefetchAhead]));
+    const char* src = s.record(from ? from[i] : i + 1);
+    char* dst = m.record(first + i);
+    for (const Bytes& r : joined) std::memcpy(dst + r.to, src + r.from, r.len);
+    for (const Pair& p : converted) {
       const char* in = src + 1 + p.from.offset;
       char* out = dst + 1 + p.to.offset;
       const size_t w = p.to.width;
-      switch (p.to.type) {
-        case FieldType::kChar:
-          std::memcpy(out, in, std::min<size_t>(w, p.from.width));
-          break;
-        case FieldType::kNumeric:
-          if (all_blank(in, p.from.width)) break;
-          if (p.from.width == p.to.width && p.from.decimals == p.to.decimals)
-            std::memcpy(out, in, w);
-          else
-            std::memcpy(out,
-                        number_text(parse_number(std::string_view(in, p.from.width)), p.to.width,
-                                    p.to.decimals)
-                            .data(),
-                        w);
-          break;
-        case FieldType::kDate:
-        case FieldType::kLogical:
-          std::memcpy(out, in, std::min<size_t>(w, p.from.width));
-          break;
-        case FieldType::kMemo:
-          if (s.memo && m.memo)
-            put_right(out, w, m.memo->add(s.memo->read(std::string_view(in, p.from.width))));
-          break;
+      if (p.to.type == FieldType::kNumeric) {
+        if (!all_blank(in, p.from.width))
+          std::memcpy(out,
+                      number_text(parse_number(std::string_view(in, p.from.width)), p.to.width,
+                                  p.to.decimals)
+                          .data(),
+                      w);
+      } else if (p.to.type == FieldType::kMemo && s.memo && m.memo) {
+        put_right(out, w, m.memo->add(s.memo->read(std::string_view(in, p.from.width))));
       }
     }
   }
-  if (!from.empty()) {
+  m.h.count += n;
+  if (n > 0) {
     m.changed = true;
     m.rec = m.h.count;
   }
@@ -414,25 +445,36 @@ void Table::append_from(Table& source) {
 
 void Table::copy_to(std::string_view file) {
   const Impl& m = *impl_;
-  const std::vector<uint32_t> rows = order();
-  std::string out = m.image.substr(0, m.h.header_len);
-  out.reserve(m.h.header_len + rows.size() * m.h.record_len + 1);
-  std::vector<Field> memo_fields;
-  for (const Field& f : m.fields)
-    if (f.type == FieldType::kMemo) memo_fields.push_back(f);
-  std::unique_ptr<MemoFile> memo;
-  if (m.memo) memo = std::make_unique<MemoFile>();
-  for (uint32_t r : rows) {
-    size_t at = out.size();
-    out.append(m.record(r), m.h.record_len);
-    if (!memo) continue;
-    for (const Field& f : memo_fields) {
-      char* cell = out.data() + at + 1 + f.offset;
-      put_right(cell, f.width, memo->add(m.memo->read(std::string_view(cell, f.width))));
+  const uint32_t n = m.index ? m.index->size() : m.h.count;
+  const uint32_t* rows = m.index ? m.index->order().data() : nullptr;
+  const size_t len = m.h.record_len;
+  std::string out;
+  out.resize(m.h.header_len + size_t(n) * len + 1);
+  std::memcpy(out.data(), m.image.data(), m.h.header_len);
+  char* at = out.data() + m.h.header_len;
+  if (rows) {
+    for (uint32_t i = 0; i < n; ++i, at += len) {
+      if (i + kPrefetchAhead < n) prefetch(m.record(rows[i + kPrefetchAhead]));
+      std::memcpy(at, m.record(rows[i]), len);
     }
+  } else if (n > 0) {
+    std::memcpy(at, m.records(), size_t(n) * len);
   }
-  dbf::stamp(out, static_cast<uint32_t>(rows.size()));
-  out.push_back(dbf::kEndMark);
+  // The copy's memo texts go to a memo file of its own, in the copy's record order.
+  std::unique_ptr<MemoFile> memo;
+  if (m.memo) {
+    memo = std::make_unique<MemoFile>();
+    std::vector<Field> memo_fields;
+    for (const Field& f : m.fields)
+      if (f.type == FieldType::kMemo) memo_fields.push_back(f);
+    for (uint32_t i = 0; i < n; ++i)
+      for (const Field& f : memo_fields) {
+        char* cell = out.data() + m.h.header_len + size_t(i) * len + 1 + f.offset;
+        put_right(cell, f.width, memo->add(m.memo->read(std::string_view(cell, f.width))));
+      }
+  }
+  out.back() = dbf::kEndMark;
+  dbf::stamp(out, n);
   m.dir.write(file, out);
   if (memo) m.dir.write(memo_name(file), memo->image());
 }
