@@ -49,8 +49,27 @@ double parse_number(std::string_view s) {
       break;
   }
   if (!digit) return 0;
+  // Up to 15 digits are a whole number held exactly, and its division by an exact power of ten
+  // is rounded once, to the double nearest the decimal: what a full conversion gives.
+  static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  uint64_t whole = 0;
+  size_t digits = 0, decimals = 0;
+  bool after_point = false;
+  for (size_t k = start; k < i; ++k) {
+    if (s[k] == '.') {
+      after_point = true;
+      continue;
+    }
+    whole = whole * 10 + static_cast<uint64_t>(s[k] - '0');
+    ++digits;
+    if (after_point) ++decimals;
+  }
   double v = 0;
-  std::from_chars(s.data() + start, s.data() + i, v);
+  if (digits <= 15)
+    v = static_cast<double>(whole) / kPowers[decimals];
+  else
+    std::from_chars(s.data() + start, s.data() + i, v);
   return negative ? -v : v;
 }
 

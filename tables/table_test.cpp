@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <limits>
@@ -734,6 +737,50 @@ TEST(NumberText, StoredFormOfNumbers) {
   for (const Case& c : cases)
     EXPECT_EQ(number_text(c.value, c.width, c.decimals), c.text)
         << c.value << " " << c.width << "," << c.decimals;
+}
+
+// Every stored amount reads back as its number and is written again as the same text, whatever
+// its size and sign; whole numbers of the last decimal place are written from their digits.
+TEST(NumberText, StoredAmountsReadAndWrittenAgainUnchanged) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  Table::create(dir, "Account1.DBF", kAccount1Layout);
+  auto t = Table::open(dir, kAccount1);
+  const Field amount = t->field("amount");
+  t->append_blank();
+  uint64_t seed = 99;
+  auto next = [&seed]() {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return seed >> 11;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(next() % 11);  // up to 999999999.99
+    uint64_t limit = 1;
+    for (int d = 0; d < digits; ++d) limit *= 10;
+    const int64_t cents = static_cast<int64_t>(next() % limit) * (next() % 5 == 0 ? -1 : 1);
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", cents < 0 ? "-" : "",
+                  static_cast<long long>(std::llabs(cents) / 100),
+                  static_cast<long long>(std::llabs(cents) % 100));
+    std::string want(text);
+    if (want == "-0.00") want = "0.00";
+    if (want.size() > 12) continue;
+    want.insert(0, 12 - want.size(), ' ');
+    t->set_text(amount, text);
+    EXPECT_EQ(number_text(t->number(amount), 12, 2), want) << text;
+    for (int dec = 0; dec <= 4; ++dec) {
+      double scale = 1;
+      for (int d = 0; d < dec; ++d) scale *= 10;
+      const std::string n = number_text(static_cast<double>(cents) / scale, 16, dec);
+      std::string digits_only = std::to_string(std::llabs(cents));
+      if (digits_only.size() < static_cast<size_t>(dec) + 1)
+        digits_only.insert(0, static_cast<size_t>(dec) + 1 - digits_only.size(), '0');
+      std::string expect = (cents < 0 ? "-" : "") + digits_only;
+      if (dec > 0) expect.insert(expect.size() - static_cast<size_t>(dec), ".");
+      expect.insert(0, 16 - expect.size(), ' ');
+      EXPECT_EQ(n, expect) << cents << " " << dec;
+    }
+  }
 }
 
 }  // namespace

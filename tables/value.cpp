@@ -4,7 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace prx {
 
@@ -99,6 +101,36 @@ std::string number_text(double value, int width, int decimals) {
   std::string out(w, '*');
   if (!std::isfinite(value) || width > 255) return out;
   const size_t dec = decimals < 0 ? 0 : static_cast<size_t>(decimals);
+  // A value that is a whole number of its last decimal place (every stored amount is) has that
+  // decimal as its shortest form, so there is nothing to round: it is written from the whole
+  // number. Below 10^11 such a number and the division are exact, and any two decimals of at
+  // most 15 digits are distinct doubles.
+  static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+  if (dec < std::size(kScale) && std::fabs(value) < 1e11) {
+    const double units = std::nearbyint(value * kScale[dec]);
+    if (units / kScale[dec] == value) {
+      uint64_t u = static_cast<uint64_t>(std::fabs(units));
+      const bool minus = value < 0 && u != 0;
+      char digits[24];  // least significant first, at least one before the point
+      size_t n = 0;
+      do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+      } while (u != 0 || n < dec + 1);
+      const size_t len = (minus ? 1 : 0) + n + (dec > 0 ? 1 : 0);
+      if (len > w) return out;
+      char* at = out.data();
+      std::memset(at, ' ', w - len);
+      at += w - len;
+      if (minus) *at++ = '-';
+      for (size_t i = n; i > dec; --i) *at++ = digits[i - 1];
+      if (dec > 0) {
+        *at++ = '.';
+        for (size_t i = dec; i > 0; --i) *at++ = digits[i - 1];
+      }
+      return out;
+    }
+  }
   // The shortest decimal form that reads back as the same double: 1.005 is rounded as the
   // 1.005 the user typed, not as the 1.00499... the binary value holds.
   char form[400];
