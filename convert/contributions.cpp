@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "convert/phases.h"
 #include "tables/error.h"
@@ -18,36 +22,68 @@ Table& givers_by_envelope(Run& r) {
   return people1;
 }
 
+// The identifiers found so far, by the four bytes of their envelope text: an open-addressed
+// table, since a contribution-only folder's contributions change envelope at nearly every record.
+class FoundGivers {
+ public:
+  // The identifier found for `envelope`, or null.
+  const std::string* find(uint32_t envelope) const {
+    if (ids_.empty()) return nullptr;
+    for (size_t i = slot(envelope);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == 0) return nullptr;
+      if (static_cast<uint32_t>(slots_[i] >> 32) == envelope)
+        return &ids_[static_cast<uint32_t>(slots_[i]) - 1];
+    }
+  }
+  const std::string& add(uint32_t envelope, std::string_view id) {
+    if ((ids_.size() + 1) * 2 > slots_.size()) grow();
+    ids_.emplace_back(id);
+    place(envelope, static_cast<uint32_t>(ids_.size()));
+    return ids_.back();
+  }
+
+ private:
+  size_t slot(uint32_t envelope) const {
+    return static_cast<size_t>((envelope * 0x9E3779B1u) >> 8) & (slots_.size() - 1);
+  }
+  void place(uint32_t envelope, uint32_t number) {
+    size_t i = slot(envelope);
+    while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = uint64_t(envelope) << 32 | number;
+  }
+  void grow() {
+    std::vector<uint64_t> old(std::max<size_t>(64, slots_.size() * 2), 0);
+    old.swap(slots_);
+    for (uint64_t e : old)
+      if (e != 0) place(static_cast<uint32_t>(e >> 32), static_cast<uint32_t>(e));
+  }
+  std::vector<uint64_t> slots_;  // envelope << 32 | identifier number (from 1); 0 = free
+  std::deque<std::string> ids_;  // stays in place as it grows
+};
+
 // Every contribution takes the family identifier of the first giver (in temp14.fdx order) whose
 // four envelope characters are its own. A contribution without a giver stops the run: it shows
 // the envelope number so the user knows which record to mend, and waits for a key.
 void tie_to_givers(Run& r, Table& account1, Table& people1) {
   const Field env = account1.field("env_num"), family_id = account1.field("familyid");
   const Field giver_id = people1.field("familyid");
-  // people1 does not change here, so each envelope text is searched for once: the identifiers
-  // found so far by envelope text. Contributions of one envelope mostly follow one another, so
-  // the last one is kept at hand as well.
-  std::unordered_map<std::string, std::string> found;
-  std::string last_env, last_id;
-  bool have_last = false;
+  // people1 does not change here, so each envelope text is searched for once.
+  FoundGivers found;
   for (account1.first(); !account1.eof(); account1.skip()) {
     const std::string_view envelope = account1.text(env);
-    if (!have_last || envelope != last_env) {
-      last_env = envelope;
-      auto it = found.find(last_env);
-      if (it == found.end()) {
-        if (!people1.seek(envelope)) {
-          r.console.line("Envelope #: " + std::string(envelope));
-          r.console.line("There is a problem. Could not find a person in PEOPLE1.DBF.");
-          r.console.wait_key();
-          throw Error::data_stop("", false, /*shown=*/true);
-        }
-        it = found.emplace(last_env, std::string(people1.text(giver_id))).first;
+    uint32_t bytes = 0;
+    std::memcpy(&bytes, envelope.data(), std::min<size_t>(4, envelope.size()));
+    const std::string* id = found.find(bytes);
+    if (!id) {
+      if (!people1.seek(envelope)) {
+        r.console.line("Envelope #: " + std::string(envelope));
+        r.console.line("There is a problem. Could not find a person in PEOPLE1.DBF.");
+        r.console.wait_key();
+        throw Error::data_stop("", false, /*shown=*/true);
       }
-      last_id = it->second;
-      have_last = true;
+      id = &found.add(bytes, people1.text(giver_id));
     }
-    account1.set_text(family_id, last_id);
+    account1.set_text(family_id, *id);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "output/lines.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "names/label_name.h"
 #include "names/render.h"
 #include "names/text.h"
@@ -125,18 +128,25 @@ void person_line(const PersonRecord& p, bool job_text, std::string& out) {
 }
 
 void gables_line(const ContributionRecord& c, bool with_envelope, std::string& out) {
-  out.clear();
-  put(out, c.familyid, 6);
+  // Built in place at its fixed width: one line per contribution, millions of them.
+  out.assign(kGablesLineLength, ' ');
+  char* at = out.data();
+  auto place = [&at](std::string_view s, size_t width) {
+    if (!s.empty()) std::memcpy(at, s.data(), std::min(width, s.size()));
+    at += width;
+  };
+  place(c.familyid, 6);
   if (with_envelope) {
-    blanks(out, 2);
-    put(out, c.env_num, 4);
+    at += 2;
+    place(c.env_num, 4);
   } else {
-    blanks(out, 6);
+    at += 6;
   }
-  put(out, c.accountnum, 2);
-  put_date(out, c.date);
-  put(out, number_text(c.amount, 12, 2), 12);
-  out += "      N";
+  place(c.accountnum, 2);
+  c.date.write_yyyymmdd(at);
+  at += 8;
+  place(number_text(c.amount, 12, 2), 12);
+  at[6] = 'N';
 }
 
 void account_line(std::string_view acc_num, std::string& out) {
