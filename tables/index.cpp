@@ -144,31 +144,47 @@ void Index::build(const char* records, uint32_t count, uint32_t record_len) {
   // The record numbers take the low bits of an entry.
   unsigned low = 1;
   while (low < 32 && (uint64_t(1) << low) <= count) ++low;
-  auto packed = [&](uint32_t i, auto put) {
-    const auto* k = reinterpret_cast<const unsigned char*>(keys_.data()) + size_t(i) * length_;
-    for (uint16_t p = 0; p < length_; ++p)
-      if (width[p] > 0) put(rank[p][k[p]], width[p]);
+  // What each byte of each varying position adds to an entry, already in its place: an entry is
+  // its record number joined with one table value per position.
+  struct Position {
+    uint16_t at;
+    std::array<uint64_t, 256> high, low;
   };
+  std::vector<Position> positions;
+  if (key_bits + low <= 128) {
+    unsigned shift = low + key_bits;
+    for (uint16_t p = 0; p < length_; ++p) {
+      if (width[p] == 0) continue;
+      shift -= width[p];
+      Position& pos = positions.emplace_back();
+      pos.at = p;
+      for (int b = 0; b < 256; ++b) {
+        const uint64_t r = rank[p][b];
+        pos.low[b] = shift >= 64 ? 0 : r << shift;
+        pos.high[b] = shift >= 64 ? r << (shift - 64) : shift == 0 ? 0 : r >> (64 - shift);
+      }
+    }
+  }
+  const auto* keys = reinterpret_cast<const unsigned char*>(keys_.data());
   if (key_bits + low <= 64) {
     std::vector<uint64_t> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
-      uint64_t v = 0;
-      packed(i, [&v](uint64_t r, unsigned w) { v = v << w | r; });
-      entries[i] = v << low | (i + 1);
+      const unsigned char* k = keys + size_t(i) * length_;
+      uint64_t v = i + 1;
+      for (const Position& pos : positions) v |= pos.low[k[pos.at]];
+      entries[i] = v;
     }
     radix_sort(entries, low, key_bits);
     for (uint32_t i = 0; i < count; ++i) order_[i] = low_bits(entries[i], low);
   } else if (key_bits + low <= 128) {
     std::vector<Wide> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
-      Wide v{0, 0};
-      packed(i, [&v](uint64_t r, unsigned w) {
-        v.high = v.high << w | v.low >> (64 - w);
-        v.low = v.low << w | r;
-      });
-      // The key bits move up past the record number's bits.
-      v.high = v.high << low | v.low >> (64 - low);
-      v.low = v.low << low | (i + 1);
+      const unsigned char* k = keys + size_t(i) * length_;
+      Wide v{0, i + 1u};
+      for (const Position& pos : positions) {
+        v.high |= pos.high[k[pos.at]];
+        v.low |= pos.low[k[pos.at]];
+      }
       entries[i] = v;
     }
     radix_sort(entries, low, key_bits);
