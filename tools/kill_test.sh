@@ -44,7 +44,7 @@ start_run() {
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-"$gen" --kind prx --out "$work/orig" --seed 8 --families 700 --contributions 4000 --quiet
+"$gen" --kind prx --out "$work/orig" --seed 8 --families 1500 --contributions 30000 --quiet
 records=0
 for f in "$work"/orig/*; do
   # records counted from the headers: bytes 4-7, little-endian
@@ -67,9 +67,11 @@ fi
 echo "kill_test: $records records; an undisturbed run takes $took ms"
 
 killed=0 finished=0 attempt=0
-slot=$(((took * 11 / 10 + moments - 1) / moments))
+# The moments cover the first nine tenths of an undisturbed run: later ones often come after a
+# fast run has already ended, which kills nothing.
+slot=$(((took * 9 / 10 + moments - 1) / moments))
 ((slot > 0)) || slot=1
-while ((killed < moments && attempt < 3 * moments)); do
+while ((killed < moments && attempt < 5 * moments)); do
   # Moments walk across the whole run, each at a random point of its own slot.
   delay=$(((attempt % moments) * slot + RANDOM % slot))
   attempt=$((attempt + 1))
