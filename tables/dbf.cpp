@@ -78,6 +78,11 @@ Header parse(std::string_view image, const std::string& file) {
                              ? std::string(1, type)
                              : "byte " + std::to_string(static_cast<unsigned char>(type))));
     if (f.width == 0) damaged(file, "field " + f.name + " has the width 0");
+    // A memo field holds a 10-digit block number; a narrower one cannot hold the numbers a copy
+    // of the table gives its texts.
+    if (type == 'M' && f.width != 10)
+      damaged(file, "memo field " + f.name + " has the width " + std::to_string(f.width) +
+                        ", not 10");
     f.type = static_cast<FieldType>(type);
     h.fields.push_back(std::move(f));
     at += kDescriptorSize;

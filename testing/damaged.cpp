@@ -413,6 +413,9 @@ std::vector<Damage> damages() {
              [type](std::string& s) { s[32 + 32 * descriptor(s, "ACCOUNTNAM") + 11] = type; }),
         bad, kAcc, {"ACCOUNTNAM", "type"}));
   }
+  v.push_back(refused("3 undeclared memo field of width 1", kFam,
+                      edit(kFam, add_field("REMARK", 'M', 1, " ")), bad, kFam,
+                      {"memo field REMARK has the width 1"}));
   v.push_back(refused("3 duplicate field name", kAcc,
                       edit(kAcc, add_field("ENV_NUM", 'C', 4, "9999")), bad, kAcc,
                       {"two fields named ENV_NUM"}));
