@@ -93,21 +93,24 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
 // their accounts order), each with its giver's family. TempAcc.DBF is the sorted copy of the
 // user's accounts with all its fields, undeclared ones included.
 void build_contribution_records(Run& r) {
+  // Two images of the contributions at a time at most: comb_m's kept copy is read again at the
+  // end instead of staying beside them.
+  r.release(kCombM);
   Table& accounts = r.open(kAccounts);
   accounts.build_index(kTemp16);
   if (!r.dir.remove(kTempAcc.file))
     throw Error::fatal(Code::kDelete, std::string(kTempAcc.file),
                        "cannot delete the old work table");
-  accounts.copy_to(kTempAcc.file);
+  // The copy stays in memory as the open tempacc, so it is not read back.
+  Table& tempacc = r.adopt(kTempAcc, accounts.copy_to_open(kTempAcc.file, *kTempAcc.layout));
   r.created.insert(std::string(kTempAcc.file));
   // A user's accounts with a memo field of its own gives the copy a memo file too.
   if (r.dir.exists(kTempAccMemo)) r.created.insert(std::string(kTempAccMemo));
-
-  // TempAcc.DBF holds the accounts records in temp16.fdx order, all their fields with it: account1
-  // takes the same records straight from accounts in that order instead of reading the copy back.
-  Table& account1 = r.create(kAccount1);
-  account1.append_from(accounts);
   r.release(kAccounts);
+
+  Table& account1 = r.create(kAccount1);
+  account1.append_from(tempacc);
+  r.release(kTempAcc);
   tie_to_givers(r, account1, givers_by_envelope(r));
   r.release(kPeople1);
 

@@ -68,6 +68,13 @@ Table& Run::open(const TableDef& def) {
 
 bool Run::is_open(const TableDef& def) const { return open_.count(def.name) != 0; }
 
+Table& Run::adopt(const TableDef& def, std::unique_ptr<Table> t) {
+  release(def);
+  Table& ref = *t;
+  open_.emplace(std::string(def.name), std::move(t));
+  return ref;
+}
+
 void Run::close(const TableDef& def) {
   auto it = open_.find(def.name);
   if (it == open_.end()) return;

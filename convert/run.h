@@ -46,6 +46,8 @@ class Run {
   void release(const TableDef& def);
   // Closes every table without writing back what changed (the copies are about to be put back).
   void discard_all();
+  // Makes `t`, opened by other means (a copy just written), the open table `def`.
+  Table& adopt(const TableDef& def, std::unique_ptr<Table> t);
   // Deletes the table's files (.dbf, and .dbt for a memo layout) and creates it empty.
   Table& create(const TableDef& def);
 

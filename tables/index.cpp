@@ -110,10 +110,26 @@ void Index::make_key(const char* record, char* out) const {
   std::fill(at, end, ' ');
 }
 
-void Index::build(const char* records, uint32_t count, uint32_t record_len) {
+void Index::need_keys(const char* records, uint32_t record_len) {
+  if (keyed_) return;
+  const uint32_t count = size();
   keys_.assign(size_t(count) * length_, ' ');
   for (uint32_t i = 0; i < count; ++i)
     make_key(records + size_t(i) * record_len, keys_.data() + size_t(i) * length_);
+  keyed_ = true;
+}
+
+void Index::build(const char* records, uint32_t count, uint32_t record_len) {
+  keys_.clear();
+  keys_.shrink_to_fit();
+  keyed_ = false;
+  // A key made again where it is needed costs less than holding every key.
+  std::string scratch_key(length_, ' ');
+  char* const key_of = scratch_key.data();
+  auto make = [&](uint32_t i) {
+    make_key(records + size_t(i) * record_len, key_of);
+    return reinterpret_cast<const unsigned char*>(key_of);
+  };
 
   // Each key position holds few distinct bytes (digits, blanks, capitals): replacing every byte
   // by its rank among the bytes seen at that position, in as few bits as those ranks need, keeps
@@ -125,8 +141,7 @@ void Index::build(const char* records, uint32_t count, uint32_t record_len) {
     std::vector<std::array<bool, 256>> seen(length_);
     for (auto& s : seen) s.fill(false);
     for (uint32_t i = 0; i < count; ++i) {
-      const unsigned char* k =
-          reinterpret_cast<const unsigned char*>(keys_.data()) + size_t(i) * length_;
+      const unsigned char* k = make(i);
       for (uint16_t p = 0; p < length_; ++p) seen[p][k[p]] = true;
     }
     for (uint16_t p = 0; p < length_; ++p) {
@@ -165,11 +180,10 @@ void Index::build(const char* records, uint32_t count, uint32_t record_len) {
       }
     }
   }
-  const auto* keys = reinterpret_cast<const unsigned char*>(keys_.data());
   if (key_bits + low <= 64) {
     std::vector<uint64_t> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
-      const unsigned char* k = keys + size_t(i) * length_;
+      const unsigned char* k = make(i);
       uint64_t v = i + 1;
       for (const Position& pos : positions) v |= pos.low[k[pos.at]];
       entries[i] = v;
@@ -179,7 +193,7 @@ void Index::build(const char* records, uint32_t count, uint32_t record_len) {
   } else if (key_bits + low <= 128) {
     std::vector<Wide> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
-      const unsigned char* k = keys + size_t(i) * length_;
+      const unsigned char* k = make(i);
       Wide v{0, i + 1u};
       for (const Position& pos : positions) {
         v.high |= pos.high[k[pos.at]];
@@ -192,6 +206,7 @@ void Index::build(const char* records, uint32_t count, uint32_t record_len) {
   } else {
     // Keys too varied to pack: a comparison sort on the bytes, record number breaking ties.
     for (uint32_t i = 0; i < count; ++i) order_[i] = i + 1;
+    need_keys(records, record_len);
     std::sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
       const int c = std::memcmp(key(a), key(b), length_);
       return c < 0 || (c == 0 && a < b);

@@ -31,6 +31,11 @@ class Index {
   // Sorts the `count` records that start at `records` (each `record_len` bytes, deletion flag
   // first) in O(n log n).
   void build(const char* records, uint32_t count, uint32_t record_len);
+  // The keys of the records, which position(), update(), insert() and seek() compare, are taken
+  // from the records the first time they are needed: an index only walked in order never holds
+  // them. Call before any of those and before a record's key field is changed, with the records
+  // as they are then.
+  void need_keys(const char* records, uint32_t record_len);
   const std::vector<uint32_t>& order() const { return order_; }
   uint32_t size() const { return static_cast<uint32_t>(order_.size()); }
 
@@ -58,6 +63,7 @@ class Index {
   std::string file_;
   std::vector<Part> parts_;
   uint16_t length_;
+  bool keyed_ = false;           // keys_ holds every record's key
   std::string keys_;             // length_ bytes per record, by record number
   std::vector<uint32_t> order_;  // record numbers in key order
 };

@@ -140,7 +140,18 @@ struct Table::Impl {
   }
   void rebuild_index() {
     index->build(records(), h.count, h.record_len);
-    pos = rec <= h.count ? index->position(rec) : index->size();
+    // Found in the order itself, so that an index only walked never needs its keys.
+    const std::vector<uint32_t>& order = index->order();
+    pos = rec <= h.count
+              ? static_cast<uint32_t>(std::find(order.begin(), order.end(), rec) - order.begin())
+              : index->size();
+  }
+  void need_keys() {
+    if (index) index->need_keys(records(), h.record_len);
+  }
+  // Before field `f` of a record changes: the index must know the key it had.
+  void before_write(Field f) {
+    if (index && index->covers(f)) need_keys();
   }
 };
 
@@ -164,14 +175,19 @@ std::unique_ptr<Table> Table::open(const Dir& dir, const TableDef& def) {
 }
 
 std::unique_ptr<Table> Table::open(const Dir& dir, std::string_view file, const Layout& layout) {
+  if (!dir.exists(file))
+    throw Error::fatal(Code::kOpen, std::string(file), "cannot be opened: no such file");
+  return from_image(dir, file, layout, dir.read(file));
+}
+
+std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
+                                         const Layout& layout, std::string image) {
   std::unique_ptr<Table> t(new Table());
   t->file_ = std::string(file);
   t->layout_ = &layout;
   Impl& m = *t->impl_;
   m.dir = dir;
-  if (!dir.exists(file))
-    throw Error::fatal(Code::kOpen, t->file_, "cannot be opened: no such file");
-  m.image = dir.read(file);
+  m.image = std::move(image);
   m.h = dbf::parse(m.image, t->file_);
   // Only the counted records are records: the end mark and anything after them are dropped.
   m.image.resize(m.h.header_len + size_t(m.h.count) * m.h.record_len);
@@ -258,6 +274,7 @@ void Table::go(uint32_t n) {
                        "record " + std::to_string(n) + " is out of range (the table has " +
                            std::to_string(m.h.count) + " records)");
   m.rec = n;
+  m.need_keys();
   if (m.index) m.pos = n <= m.h.count ? m.index->position(n) : m.index->size();
 }
 
@@ -298,6 +315,7 @@ void Table::set_text(Field f, std::string_view value) {
   Impl& m = *impl_;
   m.check(f, file_);
   if (m.at_end()) return;
+  m.before_write(f);
   char* out = m.cell(f);
   size_t n = std::min<size_t>(f.width, value.size());
   std::memcpy(out, value.data(), n);
@@ -310,6 +328,7 @@ void Table::set_number(Field f, double value) {
   m.check(f, file_);
   if (m.at_end()) return;
   std::string s = number_text(value, f.width, f.decimals);
+  m.before_write(f);
   std::memcpy(m.cell(f), s.data(), f.width);
   m.written(f);
 }
@@ -318,6 +337,7 @@ void Table::set_date(Field f, Date value) {
   Impl& m = *impl_;
   m.check(f, file_);
   if (m.at_end()) return;
+  m.before_write(f);
   if (f.width == 8)
     value.write_yyyymmdd(m.cell(f));
   else
@@ -329,6 +349,7 @@ void Table::set_logical(Field f, bool value) {
   Impl& m = *impl_;
   m.check(f, file_);
   if (m.at_end()) return;
+  m.before_write(f);
   std::memset(m.cell(f), ' ', f.width);
   m.cell(f)[0] = value ? 'T' : 'F';
   m.written(f);
@@ -339,6 +360,7 @@ void Table::set_memo(Field f, std::string_view text) {
   m.check(f, file_);
   if (m.at_end()) return;
   if (!m.memo) throw Error::fatal(Code::kMemo, file_, "has no memo file");
+  m.before_write(f);
   put_right(m.cell(f), f.width, m.memo->add(text));
   m.written(f);
 }
@@ -354,6 +376,7 @@ void Table::mark_deleted() {
 
 void Table::append_blank() {
   Impl& m = *impl_;
+  m.need_keys();
   m.image.append(m.h.record_len, ' ');
   m.rec = ++m.h.count;
   m.changed = true;
@@ -431,7 +454,9 @@ void Table::append_from(Table& source) {
   const uint32_t* from = s.index ? s.index->order().data() : nullptr;
   const size_t len = m.h.record_len;
   const uint32_t first = m.h.count + 1;
-  // Grown once, blank, so that the source's records stay in place even when it is this table.
+  // Grown once, blank, so that the source's records stay in place even when it is this table;
+  // with room for the end mark flush() adds, which would otherwise move the whole image.
+  m.image.reserve(m.image.size() + size_t(n) * len + 1);
   m.image.resize(m.image.size() + size_t(n) * len, ' ');
   for (uint32_t i = 0; i < n; ++i) {
     if (from && i + kPrefetchAhead < n) prefetch(s.record(from[i + kPrefetchAhead]));
@@ -462,7 +487,13 @@ void Table::append_from(Table& source) {
   if (m.index) m.rebuild_index();
 }
 
-void Table::copy_to(std::string_view file) {
+void Table::copy_to(std::string_view file) { write_copy(file); }
+
+std::unique_ptr<Table> Table::copy_to_open(std::string_view file, const Layout& layout) {
+  return from_image(impl_->dir, file, layout, write_copy(file));
+}
+
+std::string Table::write_copy(std::string_view file) {
   const Impl& m = *impl_;
   const uint32_t n = m.index ? m.index->size() : m.h.count;
   const uint32_t* rows = m.index ? m.index->order().data() : nullptr;
@@ -496,6 +527,7 @@ void Table::copy_to(std::string_view file) {
   dbf::stamp(out, n);
   m.dir.write(file, out);
   if (memo) m.dir.write(memo_name(file), memo->image());
+  return out;
 }
 
 // --- indexes ----------------------------------------------------------------------------------
@@ -542,6 +574,7 @@ std::vector<uint32_t> Table::order() const {
 bool Table::seek(std::string_view value) {
   Impl& m = *impl_;
   if (!m.index) throw Error::fatal(Code::kNoIndex, file_, "searched without an index");
+  m.need_keys();
   m.pos = m.index->seek(value, found_);
   m.follow_index();
   return found_;

@@ -105,6 +105,9 @@ class Table {
   // Writes a new table `file` with this file's structure (undeclared fields included) holding the
   // records in the current reading order, deletion marks kept; memo texts carried along.
   void copy_to(std::string_view file);
+  // The same, and the copy stays open under `layout` just as open() would give it, without
+  // reading it back: for a copy that is read right away.
+  std::unique_ptr<Table> copy_to_open(std::string_view file, const Layout& layout);
 
   // --- indexes --------------------------------------------------------------------------------
   // Builds the index over every record (marked ones included): ascending byte order of the key,
@@ -133,6 +136,11 @@ class Table {
 
  private:
   Table();
+  // open() once the file's bytes are read: checks the header and binds the layout's fields.
+  static std::unique_ptr<Table> from_image(const Dir& dir, std::string_view file,
+                                           const Layout& layout, std::string image);
+  // copy_to(): the copy's whole file, as written.
+  std::string write_copy(std::string_view file);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string file_;

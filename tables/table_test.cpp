@@ -614,6 +614,23 @@ TEST(TableCopy, CopyKeepsStructureOrderMarksAndMemos) {
   EXPECT_EQ(testing::read_file(tmp.path() / "Copy.DBT"), want_memo);
   // The source is untouched.
   EXPECT_EQ(testing::dump_table(dir, "src.dbf", kNote), " bbb|n-b\n*aaa|n-a\n ccc|\n");
+
+  // A copy kept open: the same files, and the table reads as open() would give it.
+  {
+    auto t = Table::open(dir, "src.dbf", kNote);
+    t->build_index(by_id);
+    auto copy = t->copy_to_open("Open.DBF", kNote);
+    EXPECT_EQ(copy->recno(), 1u);
+    EXPECT_FALSE(copy->has_index());
+    const Field id = copy->field("id"), note = copy->field("note");
+    std::string seen;
+    for (copy->first(); !copy->eof(); copy->skip())
+      seen += (copy->deleted() ? "*" : " ") + std::string(copy->text(id)) + "|" + copy->memo(note) +
+              "\n";
+    EXPECT_EQ(seen, "*aaa|n-a\n bbb|n-b\n ccc|\n");
+  }
+  EXPECT_EQ(undated(testing::read_file(tmp.path() / "Open.DBF")), undated(copied));
+  EXPECT_EQ(testing::read_file(tmp.path() / "Open.DBT"), want_memo);
 }
 
 constexpr FieldDef kWideFields[] = {
