@@ -69,9 +69,8 @@ fs::path Dir::path(std::string_view name) const {
 
 std::vector<std::string> Dir::scan(std::string_view pattern) const {
   // Only "*.ext" patterns are used by the programs.
-  std::string_view ext = pattern.substr(pattern.find('.') == std::string_view::npos
-                                            ? pattern.size()
-                                            : pattern.find('.'));
+  std::string_view ext = pattern.substr(
+      pattern.find('.') == std::string_view::npos ? pattern.size() : pattern.find('.'));
   std::vector<std::string> out;
   std::error_code ec;
   for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
@@ -116,7 +115,8 @@ void Dir::write(std::string_view name, std::string_view data) const {
   fs::path partial = p;
   partial += ".part";
   std::FILE* f = std::fopen(partial.string().c_str(), "wb");
-  if (!f) throw Error::fatal(Code::kCreate, std::string(name), "cannot be created: " + errno_text());
+  if (!f)
+    throw Error::fatal(Code::kCreate, std::string(name), "cannot be created: " + errno_text());
   bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
   ok = std::fflush(f) == 0 && ok;
   int saved = errno;
@@ -210,11 +210,26 @@ void Dir::sync() const {
 #endif
 }
 
-TextFile::TextFile(const Dir& dir, std::string_view name) : dir_(dir), name_(name) {
-  path_ = dir_.path(name);
-  file_ = std::fopen(path_.string().c_str(), "wb");
-  if (!file_)
-    throw Error::fatal(Code::kCreate, name_, "cannot be created: " + errno_text());
+TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
+  // The old file of that name goes at once (the file is made new on every run), and the new one
+  // is written beside it under "<name>.part" until it is complete: a stop or a killed run never
+  // leaves a file under the import file's name that holds less than the whole.
+  path_ = dir.path(name);
+  std::error_code ec;
+  if (fs::is_directory(path_, ec))
+    throw Error::fatal(Code::kCreate, name_, "cannot be created: a folder has that name");
+  if (fs::exists(fs::symlink_status(path_, ec))) {
+    // An old file the user may not write (read-only) is not replaced behind his back.
+    std::FILE* old = std::fopen(path_.string().c_str(), "ab");
+    if (!old) throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + errno_text());
+    std::fclose(old);
+    if (!fs::remove(path_, ec))
+      throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + ec.message());
+  }
+  part_ = path_;
+  part_ += ".part";
+  file_ = std::fopen(part_.string().c_str(), "wb");
+  if (!file_) throw Error::fatal(Code::kCreate, name_, "cannot be created: " + errno_text());
   buf_.reserve(1 << 16);
 }
 
@@ -222,21 +237,22 @@ TextFile::~TextFile() {
   if (file_) {
     std::fclose(file_);
     std::error_code ec;
-    fs::remove(path_, ec);
+    fs::remove(part_, ec);
   }
+}
+
+void TextFile::fail(int saved_errno) {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  std::error_code ec;
+  fs::remove(part_, ec);
+  errno = saved_errno;
+  throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text());
 }
 
 void TextFile::flush() {
   if (buf_.empty()) return;
-  if (std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) {
-    int saved = errno;
-    std::fclose(file_);
-    file_ = nullptr;
-    std::error_code ec;
-    fs::remove(path_, ec);
-    errno = saved;
-    throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text());
-  }
+  if (std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) fail(errno);
   buf_.clear();
 }
 
@@ -253,13 +269,21 @@ void TextFile::write(std::string_view s) {
 void TextFile::close() {
   if (!file_) return;
   flush();
-  bool ok = std::fflush(file_) == 0;
-  if (std::fclose(file_) != 0) ok = false;
+  if (std::fflush(file_) != 0) fail(errno);
+  int closed = std::fclose(file_);
   file_ = nullptr;
-  if (!ok) {
+  if (closed != 0) {
+    int saved = errno;
     std::error_code ec;
-    fs::remove(path_, ec);
+    fs::remove(part_, ec);
+    errno = saved;
     throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text());
+  }
+  std::error_code ec;
+  fs::rename(part_, path_, ec);
+  if (ec) {
+    fs::remove(part_, ec);
+    throw Error::fatal(Code::kWrite, name_, "cannot be given its name");
   }
 }
 

@@ -57,8 +57,9 @@ class Dir {
 
 // A buffered text file written for the user: each string is written unchanged (line ends are
 // explicit CR LF in the text), no end-of-file character. Created new, replacing a file of the same
-// name. A file that fails to write or close is removed and the fatal error kWrite thrown, so no
-// half-written file is left looking complete.
+// name; it carries that name only once close() has written all of it. A file that fails to write
+// or is never closed is removed (a failure throws kWrite), so no half-written file is left looking
+// complete.
 class TextFile {
  public:
   TextFile(const Dir& dir, std::string_view name);
@@ -71,9 +72,10 @@ class TextFile {
 
  private:
   void flush();
-  const Dir& dir_;
+  [[noreturn]] void fail(int saved_errno);
   std::string name_;
-  std::filesystem::path path_;
+  std::filesystem::path path_;  // the file's name once it is complete
+  std::filesystem::path part_;  // where it is written until then
   std::FILE* file_ = nullptr;
   std::string buf_;
 };

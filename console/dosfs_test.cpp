@@ -260,15 +260,19 @@ TEST(TextFile, UnclosedFileIsRemoved) {
   {
     TextFile f(d, "Person.SDF");
     f.write("half a file");
-    EXPECT_TRUE(fs::exists(t.path() / "Person.SDF"));
+    // Until it is complete the file is written beside its name.
+    EXPECT_TRUE(fs::exists(t.path() / "Person.SDF.part"));
+    EXPECT_FALSE(fs::exists(t.path() / "Person.SDF"));
   }
   EXPECT_EQ(list_dir(t.path()), Names{});
 }
 
 TEST(TextFile, FailedWriteIsAFatalErrorAndLeavesNoFile) {
   TempDir t;
-  make_full_disk_file(t, "Gables.SDF");
-  make_full_disk_file(t, "GableAcc.SDF");
+  // An import file is written beside its name first; here that lands on a full disk.
+  write_file(t.path() / "Gables.SDF", "the file of an earlier run");
+  make_full_disk_file(t, "Gables.SDF.part");
+  make_full_disk_file(t, "GableAcc.SDF.part");
   fs::create_directory(t.path() / "Folder.SDF");
   Dir d = t.dir();
   // Found full when the buffer is written out at close, and when a long text fills the buffer.

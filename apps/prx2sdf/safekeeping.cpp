@@ -74,10 +74,11 @@ std::vector<std::string> work_file_names() {
 // Puts back the copies an earlier run left (it stopped before its restore: killed, power loss).
 // Those copies are the only originals; the tables beside them are half-converted.
 void recover_earlier_run(Run& r) {
-  // Half-written files of the killed run: copies being made and tables being written back.
+  // Half-written files of the killed run: copies being made, tables being written back, import
+  // files and problem lists not yet complete.
   for (const auto& part : r.dir.scan(kPartial)) {
     std::string stem = part.substr(0, part.size() - kPartial.size());
-    for (std::string_view ext : {".xxf", ".xxt", ".dbf", ".dbt", ".fdx"})
+    for (std::string_view ext : {".xxf", ".xxt", ".dbf", ".dbt", ".fdx", ".sdf", ".bad"})
       if (ends_with_ignoring_case(stem, ext)) r.dir.remove(part);
   }
   std::vector<std::string> copies = r.dir.scan("*.xxf");
