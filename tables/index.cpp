@@ -10,26 +10,44 @@
 namespace prx {
 
 Index::Index(std::string file, std::vector<Part> parts, uint16_t length)
-    : file_(std::move(file)), parts_(std::move(parts)), length_(length) {}
+    : file_(std::move(file)), parts_(std::move(parts)), length_(length) {
+  uint16_t at = 0;
+  for (const Part& p : parts_) {
+    const uint8_t len = static_cast<uint8_t>(std::min<int>(p.len, length_ - at));
+    if (len == 0) continue;
+    const uint16_t field = static_cast<uint16_t>(1 + p.field.offset);
+    Segment seg{static_cast<uint16_t>(field + p.from), field, at, len, Kind::kCopy};
+    if (p.field.type == FieldType::kDate && p.field.width == 8)
+      seg.kind = Kind::kDate;
+    else if (p.upper)
+      seg.kind = Kind::kUpper;
+    Segment* last = segments_.empty() ? nullptr : &segments_.back();
+    if (seg.kind == Kind::kCopy && last && last->kind == Kind::kCopy &&
+        last->src + last->len == seg.src && last->dst + last->len == seg.dst &&
+        last->len + len <= 255)
+      last->len = static_cast<uint8_t>(last->len + len);
+    else
+      segments_.push_back(seg);
+    at = static_cast<uint16_t>(at + len);
+  }
+  filled_ = at;
+}
 
 namespace {
 
-// The eight stored characters of a date field as its key form: a real date is its own stored
-// YYYYMMDD, anything else (blanks, 00000000, 19931301, letters) sorts as the empty date.
-void date_key(const char* src, char* out) {
-  bool digits = true;
-  for (int i = 0; i < 8; ++i) digits = digits && src[i] >= '0' && src[i] <= '9';
-  if (digits) {
-    const int y =
-        (src[0] - '0') * 1000 + (src[1] - '0') * 100 + (src[2] - '0') * 10 + (src[3] - '0');
-    const int m = (src[4] - '0') * 10 + (src[5] - '0');
-    const int d = (src[6] - '0') * 10 + (src[7] - '0');
-    if (is_real_date(y, m, d)) {
-      std::memcpy(out, src, 8);
-      return;
-    }
-  }
-  std::memset(out, ' ', 8);
+// Whether the eight stored characters of a date field are a real date, which is then its own key
+// form; anything else (blanks, 00000000, 19931301, letters) sorts as the empty date.
+bool real_date(const char* src) {
+  uint64_t v;
+  std::memcpy(&v, src, 8);
+  // Every byte 0x30..0x39: its high nibble is 3, and adding 6 does not carry into it.
+  if (((v & 0xF0F0F0F0F0F0F0F0u) | (((v + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4)) !=
+      0x3333333333333333u)
+    return false;
+  const int y = (src[0] - '0') * 1000 + (src[1] - '0') * 100 + (src[2] - '0') * 10 + (src[3] - '0');
+  const int m = (src[4] - '0') * 10 + (src[5] - '0');
+  const int d = (src[6] - '0') * 10 + (src[7] - '0');
+  return is_real_date(y, m, d);
 }
 
 // A sort entry: the key's compressed bits above the record number, which takes the low `low`
@@ -88,26 +106,27 @@ void radix_sort(std::vector<E>& entries, unsigned low, unsigned key_bits) {
 }  // namespace
 
 void Index::make_key(const char* record, char* out) const {
-  char* end = out + length_;
-  char* at = out;
-  for (const Part& p : parts_) {
-    const char* src = record + 1 + p.field.offset;
-    char date[8];
-    if (p.field.type == FieldType::kDate && p.field.width == 8) {
-      // A date contributes its value's form: a stored non-date sorts as the empty date.
-      date_key(src, date);
-      src = date;
-    }
-    const uint8_t len = static_cast<uint8_t>(std::min<ptrdiff_t>(p.len, end - at));
-    if (p.upper) {
-      for (uint8_t i = 0; i < len; ++i)
-        *at++ = static_cast<char>(upper_cp437(static_cast<unsigned char>(src[p.from + i])));
-    } else {
-      std::memcpy(at, src + p.from, len);
-      at += len;
+  for (const Segment& seg : segments_) {
+    char* at = out + seg.dst;
+    const char* src = record + seg.src;
+    switch (seg.kind) {
+      case Kind::kCopy:
+        std::memcpy(at, src, seg.len);
+        break;
+      case Kind::kUpper:
+        for (uint8_t i = 0; i < seg.len; ++i)
+          at[i] = static_cast<char>(upper_cp437(static_cast<unsigned char>(src[i])));
+        break;
+      case Kind::kDate:
+        // A date contributes its value's form: a stored non-date sorts as the empty date.
+        if (real_date(record + seg.date))
+          std::memcpy(at, src, seg.len);
+        else
+          std::memset(at, ' ', seg.len);
+        break;
     }
   }
-  std::fill(at, end, ' ');
+  if (filled_ < length_) std::memset(out + filled_, ' ', length_ - filled_);
 }
 
 void Index::need_keys(const char* records, uint32_t record_len) {
@@ -126,7 +145,7 @@ void Index::build(const char* records, uint32_t count, uint32_t record_len) {
   // A key made again where it is needed costs less than holding every key.
   std::string scratch_key(length_, ' ');
   char* const key_of = scratch_key.data();
-  auto make = [&](uint32_t i) {
+  auto key_bytes = [&](uint32_t i) {
     make_key(records + size_t(i) * record_len, key_of);
     return reinterpret_cast<const unsigned char*>(key_of);
   };
@@ -141,7 +160,7 @@ void Index::build(const char* records, uint32_t count, uint32_t record_len) {
     std::vector<std::array<bool, 256>> seen(length_);
     for (auto& s : seen) s.fill(false);
     for (uint32_t i = 0; i < count; ++i) {
-      const unsigned char* k = make(i);
+      const unsigned char* k = key_bytes(i);
       for (uint16_t p = 0; p < length_; ++p) seen[p][k[p]] = true;
     }
     for (uint16_t p = 0; p < length_; ++p) {
@@ -183,7 +202,7 @@ void Index::build(const char* records, uint32_t count, uint32_t record_len) {
   if (key_bits + low <= 64) {
     std::vector<uint64_t> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
-      const unsigned char* k = make(i);
+      const unsigned char* k = key_bytes(i);
       uint64_t v = i + 1;
       for (const Position& pos : positions) v |= pos.low[k[pos.at]];
       entries[i] = v;
@@ -193,7 +212,7 @@ void Index::build(const char* records, uint32_t count, uint32_t record_len) {
   } else if (key_bits + low <= 128) {
     std::vector<Wide> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
-      const unsigned char* k = make(i);
+      const unsigned char* k = key_bytes(i);
       Wide v{0, i + 1u};
       for (const Position& pos : positions) {
         v.high |= pos.high[k[pos.at]];

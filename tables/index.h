@@ -60,9 +60,22 @@ class Index {
   // First position whose (key, recno) is not less than (k, recno).
   uint32_t lower(const char* k, uint32_t recno) const;
 
+  // The parts resolved once against the record layout: bytes copied as they are (neighbours
+  // joined), upper-cased, or taken from a date that must be a real one.
+  enum class Kind : uint8_t { kCopy, kUpper, kDate };
+  struct Segment {
+    uint16_t src;   // in the record, deletion flag first
+    uint16_t date;  // kDate: where the date's eight characters start in the record
+    uint16_t dst;
+    uint8_t len;
+    Kind kind;
+  };
+
   std::string file_;
   std::vector<Part> parts_;
   uint16_t length_;
+  std::vector<Segment> segments_;
+  uint16_t filled_ = 0;          // key bytes the parts give; the rest are blanks
   bool keyed_ = false;           // keys_ holds every record's key
   std::string keys_;             // length_ bytes per record, by record number
   std::vector<uint32_t> order_;  // record numbers in key order
