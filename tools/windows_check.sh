@@ -24,8 +24,14 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # (wine takes the time from the same C library calls). Without faketime both runs take today's
 # date, and the check is repeated once when midnight passes between them.
 fixed_time="1993-07-07 10:00:00"
-if command -v faketime >/dev/null; then
-  at_date() { faketime "$fixed_time" "$@"; }
+# The library is preloaded directly: the faketime wrapper keeps a semaphore per process id in
+# /dev/shm, and one left by an earlier killed run makes it refuse to start.
+faketime_lib=""
+for f in /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 /usr/lib/*/faketime/libfaketime.so.1; do
+  [[ -f $f ]] && { faketime_lib=$f; break; }
+done
+if [[ -n $faketime_lib ]]; then
+  at_date() { LD_PRELOAD=$faketime_lib FAKETIME="@$fixed_time" "$@"; }
 else
   echo "faketime not found: both runs use today's date"
   at_date() { "$@"; }
@@ -148,7 +154,7 @@ check_program() {
     fi
     # Only a run without faketime can be thrown off by midnight; anything else is a real
     # difference.
-    if command -v faketime >/dev/null || [[ $(date +%F) == "$day" ]]; then break; fi
+    if [[ -n $faketime_lib || $(date +%F) == "$day" ]]; then break; fi
     echo "the date changed during the runs; once more"
   done
   echo "$exe under wine and $name on Linux give different results" >&2
