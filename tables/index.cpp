@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -305,7 +306,11 @@ std::string Index::file_image() const {
   out.replace(0, 4, "FDX1");
   put(4, length_, 2);
   put(6, size(), 4);
-  for (size_t i = 0; i < order_.size(); ++i) put(10 + 4 * i, order_[i], 4);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!order_.empty()) std::memcpy(out.data() + 10, order_.data(), order_.size() * 4);
+  } else {
+    for (size_t i = 0; i < order_.size(); ++i) put(10 + 4 * i, order_[i], 4);
+  }
   return out;
 }
 
