@@ -23,15 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Damage;
+using testing::snapshot;
 using testing::TempDir;
-
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    files[e.path().filename().string()] =
-        e.is_regular_file() ? testing::read_file(e.path()) : std::string("(not a file)");
-  return files;
-}
 
 // What reading the damaged table gave: every field's value, or the fatal error's line.
 struct Outcome {

@@ -41,11 +41,21 @@ void make_table(const Dir& dir, std::string_view file, const Layout& layout,
       }
       Field f = t->field(name);
       switch (f.type) {
-        case FieldType::kChar: t->set_text(f, value); break;
-        case FieldType::kNumeric: t->set_number(f, std::strtod(value.c_str(), nullptr)); break;
-        case FieldType::kDate: t->set_date(f, Date::parse(value)); break;
-        case FieldType::kLogical: t->set_logical(f, value == "T" || value == "t"); break;
-        case FieldType::kMemo: t->set_memo(f, value); break;
+        case FieldType::kChar:
+          t->set_text(f, value);
+          break;
+        case FieldType::kNumeric:
+          t->set_number(f, std::strtod(value.c_str(), nullptr));
+          break;
+        case FieldType::kDate:
+          t->set_date(f, Date::parse(value));
+          break;
+        case FieldType::kLogical:
+          t->set_logical(f, value == "T" || value == "t");
+          break;
+        case FieldType::kMemo:
+          t->set_memo(f, value);
+          break;
       }
     }
   }
@@ -63,11 +73,21 @@ std::string dump_table(const Dir& dir, std::string_view file, const Layout& layo
       if (i) out += '|';
       const Field& f = fields[i];
       switch (f.type) {
-        case FieldType::kChar: out += t->text(f); break;
-        case FieldType::kNumeric: out += t->raw(f); break;
-        case FieldType::kDate: out += t->date(f).yyyymmdd(); break;
-        case FieldType::kLogical: out += t->logical(f) ? 'T' : 'F'; break;
-        case FieldType::kMemo: out += t->memo(f); break;
+        case FieldType::kChar:
+          out += t->text(f);
+          break;
+        case FieldType::kNumeric:
+          out += t->raw(f);
+          break;
+        case FieldType::kDate:
+          out += t->date(f).yyyymmdd();
+          break;
+        case FieldType::kLogical:
+          out += t->logical(f) ? 'T' : 'F';
+          break;
+        case FieldType::kMemo:
+          out += t->memo(f);
+          break;
       }
     }
     out += '\n';
@@ -94,6 +114,14 @@ std::vector<std::string> list_dir(const fs::path& p) {
   for (const auto& e : fs::directory_iterator(p)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir))
+    files[e.path().filename().string()] =
+        e.is_regular_file() ? read_file(e.path()) : std::string("(not a file)");
+  return files;
 }
 
 CapturedConsole::CapturedConsole(std::string input, bool terminal)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -52,6 +53,9 @@ std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, std::string_view data);
 // Names of every entry of the folder, sorted.
 std::vector<std::string> list_dir(const std::filesystem::path& p);
+// Every entry of the folder with its bytes ("(not a file)" for anything that is not a regular
+// file, following links), to compare a whole folder before and after.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir);
 
 // A console whose output is kept in memory and whose input comes from a string.
 struct CapturedConsole {

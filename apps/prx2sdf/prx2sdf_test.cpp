@@ -19,12 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CapturedConsole;
+using testing::snapshot;
 using testing::TempDir;
 
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    files[e.path().filename().string()] = testing::read_file(e.path());
+// The folder without the import files and problem lists a complete run adds.
+std::map<std::string, std::string> tables_of(const fs::path& dir) {
+  auto files = snapshot(dir);
+  std::erase_if(files, [](const auto& f) {
+    std::string ext = fs::path(f.first).extension().string();
+    return ext == ".SDF" || ext == ".BAD";
+  });
   return files;
 }
 
@@ -143,15 +147,7 @@ TEST(Prx2sdfRun, CompleteRunLeavesEveryTableByteIdenticalUnderItsOwnName) {
 
   CapturedConsole cap;
   EXPECT_EQ(run(tmp, "", cap), 0) << cap.text();
-  auto after = snapshot(tmp.path());
-  for (auto it = after.begin(); it != after.end();) {
-    std::string ext = fs::path(it->first).extension().string();
-    if (ext == ".SDF" || ext == ".BAD")
-      it = after.erase(it);
-    else
-      ++it;
-  }
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(tables_of(tmp.path()), before);
   std::string out = cap.text();
   EXPECT_NE(
       out.find("\r\n************************ IMPORTANT, PLEASE READ ALL **********************"
@@ -186,12 +182,7 @@ TEST(Prx2sdfRun, ARunAfterAKilledRunPutsTheEarlierCopiesBackFirst) {
 
   CapturedConsole cap;
   EXPECT_EQ(run(tmp, "", cap), 0) << cap.text();
-  auto after = snapshot(tmp.path());
-  for (auto it = after.begin(); it != after.end();) {
-    std::string ext = fs::path(it->first).extension().string();
-    it = (ext == ".SDF" || ext == ".BAD") ? after.erase(it) : std::next(it);
-  }
-  EXPECT_EQ(after, original);
+  EXPECT_EQ(tables_of(tmp.path()), original);
   EXPECT_NE(cap.text().find("An earlier run did not finish"), std::string::npos);
 }
 

@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 using testing::CapturedConsole;
 using testing::make_table;
 using testing::read_file;
+using testing::snapshot;
 using testing::TempDir;
 
 const std::string kCrLf = "\r\n";
@@ -53,13 +54,6 @@ std::string lines(const std::vector<std::string>& ls) {
   std::string s;
   for (const auto& l : ls) s += l + kCrLf;
   return s;
-}
-
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir))
-    files[e.path().filename().string()] = read_file(e.path());
-  return files;
 }
 
 // Overwrites the stored text of one field of one record (from 1) in a table file: values the
