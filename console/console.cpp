@@ -31,7 +31,9 @@ namespace {
 bool read_one_key() {
 #if defined(_WIN32)
   if (!_isatty(_fileno(stdin))) return false;
-  _getch();
+  // An arrow or function key comes as two codes, the first 0 or 0xE0: both are taken.
+  int key = _getch();
+  if (key == 0 || key == 0xE0) _getch();
   return true;
 #else
   if (!::isatty(STDIN_FILENO)) return false;
@@ -42,8 +44,11 @@ bool read_one_key() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
-  char key = 0;
-  ssize_t got = ::read(STDIN_FILENO, &key, 1);
+  // An arrow or function key arrives as a few bytes at once: they are read together, and what
+  // is left of them is dropped, so that nothing of the key reaches the shell afterwards.
+  char keys[32];
+  ssize_t got = ::read(STDIN_FILENO, keys, sizeof keys);
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   return got >= 0;
 #endif
@@ -126,6 +131,7 @@ class StreamConsole : public Console {
   }
 
   void wait_key() override {
+    if (single_key_) line("Press any key.");
     flush();
     if (single_key_ && read_one_key()) return;
     if (in_) in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');

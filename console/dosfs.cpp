@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "console/interrupt.h"
 #include "tables/error.h"
 
 #if defined(_WIN32)
@@ -228,8 +229,14 @@ TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
   }
   part_ = path_;
   part_ += ".part";
+  // Named before it is made, so that an interruption at any moment takes the half-written file
+  // away; forgotten once it is gone or complete under its own name.
+  interrupt::remember(part_);
   file_ = std::fopen(part_.string().c_str(), "wb");
-  if (!file_) throw Error::fatal(Code::kCreate, name_, "cannot be created: " + errno_text());
+  if (!file_) {
+    interrupt::forget(part_);
+    throw Error::fatal(Code::kCreate, name_, "cannot be created: " + errno_text());
+  }
   buf_.reserve(1 << 16);
 }
 
@@ -239,6 +246,7 @@ TextFile::~TextFile() {
     std::error_code ec;
     fs::remove(part_, ec);
   }
+  if (!part_.empty()) interrupt::forget(part_);
 }
 
 void TextFile::fail(int saved_errno) {

@@ -60,6 +60,7 @@ TEST(AuditContributionChain, MatchedGiverAndNewFamilyThroughToUniqueEnvelopes) {
               gift("  12", "20", "19921231")});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   screen_contributors(r);
   match_family_ids(r);
@@ -69,25 +70,25 @@ TEST(AuditContributionChain, MatchedGiverAndNewFamilyThroughToUniqueEnvelopes) {
 
   // First identifier of a run on 2 March 1993: codes 51, 35, 34, 33, 33, 33.
   const std::string fresh = "3#\"!!!";
-  expect_table(dir, "PEOPLE.DBF", kPeopleLayout,
+  expect_table(r, "PEOPLE.DBF", kPeopleLayout,
                {giver("Smith", "John", "  12"), giver("Nobody", "Ned", "  77", "1 Main St")});
-  expect_table(dir, "People1.DBF", kPeople1Layout,
+  expect_table(r, "People1.DBF", kPeople1Layout,
                {giver("Smith", "John", "  12", "", "AAAAA1"),
                 giver("Nobody", "Ned", "  77", "1 Main St", fresh)});
-  expect_table(dir, "Comb_F.DBF", kFamilyLayout,
+  expect_table(r, "Comb_F.DBF", kFamilyLayout,
                {family("AAAAA1", "5 Elm"), family("AAAAA2", "9 Oak"),
                 family(fresh, "1 Main St", "Ned Nobody")});
   // In envelope-text order, one envelope's contributions in their accounts order.
-  expect_table(dir, "TempAcc.DBF", kAccountsLayout,
+  expect_table(r, "TempAcc.DBF", kAccountsLayout,
                {gift("  12", "10", "19930101"), gift("  12", "20", "19921231"),
                 gift("  77", "5", "19930102")});
   // 12 is used by two persons: the giver takes the first free number with his contributions, the
   // prospect the next one; the new family's contributions have no person with their number.
-  expect_table(dir, "Account1.DBF", kAccount1Layout,
+  expect_table(r, "Account1.DBF", kAccount1Layout,
                {gift("   1", "10", "19930101", "AAAAA1"), gift("   1", "20", "19921231", "AAAAA1"),
                 gift("    ", "5", "19930102", fresh)});
   expect_table(
-      dir, "Comb_M.DBF", kMembersLayout,
+      r, "Comb_M.DBF", kMembersLayout,
       {member("   1", "AAAAA1", "SMITH", "JOHN"), member("   2", "AAAAA2", "Jones", "Mary")});
   EXPECT_EQ(r.last_envelope, 2);
   EXPECT_EQ(cap.text(),
@@ -115,14 +116,15 @@ TEST(AuditContributionChain, NewNumbersAboveTheLastUsedSkipNumbersInUse) {
   make_table(dir, "Comb_F.DBF", kFamilyLayout, {});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
   r.last_envelope = 500;
 
   dedupe_envelopes(r);
 
-  expect_table(dir, "Comb_M.DBF", kMembersLayout,
+  expect_table(r, "Comb_M.DBF", kMembersLayout,
                {member(" 503", "F1", "A", "A"), member(" 504", "F2", "B", "B"),
                 member(" 501", "F3", "C", "C"), member("   7", "F4", "D", "D")});
-  expect_table(dir, "Account1.DBF", kAccount1Layout, {gift("    ", "1", "19930101", "F9")});
+  expect_table(r, "Account1.DBF", kAccount1Layout, {gift("    ", "1", "19930101", "F9")});
   EXPECT_EQ(r.last_envelope, 504);
 }
 

@@ -89,30 +89,32 @@ TEST(CombineHouseholds, PersonsAndFamiliesOfTheThreeGroupsInOrderWithOriginLette
   // A killed earlier run left its work tables; they are replaced.
   make_table(dir, "COMB_M.DBF", kMembersLayout, {{{"lname", "Stale"}}});
   make_table(dir, "comb_f.dbf", kFamilyLayout, {{{"note_pad", "stale memo"}}});
+  const auto folder = snapshot(tmp.path());
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   combine_households(r);
   r.console.line("Next phase");
 
   // A record marked before the run is carried like any other (without its mark).
   Row unmarked(marked.begin() + 1, marked.end());
-  expect_table(dir, "Comb_M.DBF", kMembersLayout, {m1, m2, unmarked, pm, orphan});
+  expect_table(r, "Comb_M.DBF", kMembersLayout, {m1, m2, unmarked, pm, orphan});
   auto with_code = [](Row row, std::string code) {
     row.push_back({"misc_code", code});
     return row;
   };
   const std::vector<Row> families = {with_code(f.family[0], "AB M"), with_code(f.family[1], "   M"),
                                      with_code(f.p_fam[0], "ABCF"), with_code(f.pros_f[0], "XYZP")};
-  expect_table(dir, "Comb_F.DBF", kFamilyLayout, families);
+  expect_table(r, "Comb_F.DBF", kFamilyLayout, families);
   // The letters stand in the user's family tables too (put back with them at the end).
-  expect_table(dir, "family.dbf", kFamilyLayout, {families[0], families[1]});
-  expect_table(dir, "p_fam.dbf", kFamilyLayout, {families[2]});
-  expect_table(dir, "pros_f.dbf", kFamilyLayout, {families[3]});
-  expect_table(dir, "members.dbf", kMembersLayout, f.members);
+  expect_table(r, "family.dbf", kFamilyLayout, {families[0], families[1]});
+  expect_table(r, "p_fam.dbf", kFamilyLayout, {families[2]});
+  expect_table(r, "pros_f.dbf", kFamilyLayout, {families[3]});
+  expect_table(r, "members.dbf", kMembersLayout, f.members);
   EXPECT_EQ(cap.text(), kHeadings + progress(2, 1, 1) + "\r\nNext phase");
-  EXPECT_TRUE(r.created.count("Comb_M.DBF"));
-  EXPECT_TRUE(r.created.count("Comb_F.DBT"));
+  // The work tables live in the run only: the folder is as it was, stale tables and all.
+  EXPECT_EQ(snapshot(tmp.path()), folder);
 }
 
 TEST(CombineHouseholds, EmptyGroupsGiveEmptyWorkTablesAndNoNumbers) {
@@ -123,12 +125,12 @@ TEST(CombineHouseholds, EmptyGroupsGiveEmptyWorkTablesAndNoNumbers) {
   f.make(dir);
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   combine_households(r);
 
-  expect_table(dir, "Comb_M.DBF", kMembersLayout, f.p_mem);
-  EXPECT_EQ(dump_table(dir, "Comb_F.DBF", kFamilyLayout), "");
-  EXPECT_TRUE(dir.exists("Comb_F.DBT"));
+  expect_table(r, "Comb_M.DBF", kMembersLayout, f.p_mem);
+  EXPECT_EQ(dump_table(r, "Comb_F.DBF", kFamilyLayout), "");
   EXPECT_EQ(cap.text(), kHeadings + kLabels);
 }
 
@@ -200,13 +202,16 @@ struct Generated {
   }
 };
 
-void run_member_side(const Dir& dir) {
+// The member-side phases on `dir`; the combined tables are written to `out` to be looked at.
+void run_member_side(const Dir& dir, const Dir& out) {
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
   screen_zero_envelopes(r);
   convert_family_ids(r);
   combine_households(r);
   convert_labels(r);
+  for (const TableDef* t : {&kCombM, &kCombF}) r.find(t->file)->write_to(out);
 }
 
 // Each person ends with the new identifier of the first family (in record order) of its group
@@ -223,12 +228,13 @@ TEST(MemberSide, RealisticFolderLinksEveryPersonAndIsRepeatable) {
   write_file(again.path() / "temp5.fdx", "stale index");
   write_file(again.path() / "Labels.BAD", "stale list");
 
-  run_member_side(once.dir());
-  run_member_side(again.dir());
+  TempDir once_out, again_out;
+  run_member_side(once.dir(), once_out.dir());
+  run_member_side(again.dir(), again_out.dir());
 
   for (auto [file, layout] :
        {std::pair{"Comb_M.DBF", &kMembersLayout}, std::pair{"Comb_F.DBF", &kFamilyLayout}})
-    EXPECT_EQ(dump_table(once.dir(), file, *layout), dump_table(again.dir(), file, *layout))
+    EXPECT_EQ(dump_table(once_out.dir(), file, *layout), dump_table(again_out.dir(), file, *layout))
         << file;
   for (const char* list : {"EnvZero.BAD", "Labels.BAD"})
     EXPECT_EQ(read_file(once.path() / list), read_file(again.path() / list)) << list;
@@ -238,7 +244,7 @@ TEST(MemberSide, RealisticFolderLinksEveryPersonAndIsRepeatable) {
   std::set<std::string> ids;
   size_t families = 0;
   {
-    auto comb_f = Table::open(once.dir(), kCombF);
+    auto comb_f = Table::open(once_out.dir(), kCombF);
     const Field id = comb_f->field("familyid"), tag = comb_f->field("salutation");
     for (comb_f->first(); !comb_f->eof(); comb_f->skip(), ++families) {
       ids.insert(std::string(comb_f->text(id)));
@@ -262,7 +268,7 @@ TEST(MemberSide, RealisticFolderLinksEveryPersonAndIsRepeatable) {
   }
   std::map<std::string, std::string> got;
   {
-    auto comb_m = Table::open(once.dir(), kCombM);
+    auto comb_m = Table::open(once_out.dir(), kCombM);
     const Field id = comb_m->field("familyid"), tag = comb_m->field("miscuse");
     for (comb_m->first(); !comb_m->eof(); comb_m->skip())
       got[std::string(comb_m->text(tag))] = comb_m->text(id);

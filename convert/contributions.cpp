@@ -13,8 +13,6 @@ namespace prx {
 
 namespace {
 
-constexpr std::string_view kTempAccMemo = "TempAcc.DBT";
-
 // people1 in envelope order, so that a contribution finds the first giver with its envelope text.
 Table& givers_by_envelope(Run& r) {
   Table& people1 = r.open(kPeople1);
@@ -78,8 +76,8 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
       if (!people1.seek(envelope)) {
         r.console.line("Envelope #: " + std::string(envelope));
         r.console.line("There is a problem. Could not find a person in PEOPLE1.DBF.");
-        r.console.wait_key();
-        throw Error::data_stop("", false, /*shown=*/true);
+        // The key is awaited once the folder is clean again, so nothing is at stake meanwhile.
+        throw Error::data_stop("", false, /*shown=*/true, /*wait_key=*/true);
       }
       id = &found.add(bytes, people1.text(giver_id));
     }
@@ -93,19 +91,10 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
 // their accounts order), each with its giver's family. TempAcc.DBF is the sorted copy of the
 // user's accounts with all its fields, undeclared ones included.
 void build_contribution_records(Run& r) {
-  // Two images of the contributions at a time at most: comb_m's kept copy is read again at the
-  // end instead of staying beside them.
-  r.release(kCombM);
+  // Two images of the contributions at a time at most: accounts goes once tempacc holds them.
   Table& accounts = r.open(kAccounts);
   accounts.build_index(kTemp16);
-  if (!r.dir.remove(kTempAcc.file))
-    throw Error::fatal(Code::kDelete, std::string(kTempAcc.file),
-                       "cannot delete the old work table");
-  // The copy stays in memory as the open tempacc, so it is not read back.
   Table& tempacc = r.adopt(kTempAcc, accounts.copy_to_open(kTempAcc.file, *kTempAcc.layout));
-  r.created.insert(std::string(kTempAcc.file));
-  // A user's accounts with a memo field of its own gives the copy a memo file too.
-  if (r.dir.exists(kTempAccMemo)) r.created.insert(std::string(kTempAccMemo));
   r.release(kAccounts);
 
   Table& account1 = r.create(kAccount1);

@@ -69,8 +69,10 @@ TEST(BuildContributionRecords, SortedCopyTiedToGiversAndTablesHandedOver) {
   // Work tables of an interrupted run are replaced.
   make_table(dir, "TEMPACC.DBF", kAccountsLayout, {{{"env_num", "OLD "}}});
   make_table(dir, "account1.dbf", kAccount1Layout, {{{"env_num", "OLD "}}});
+  const auto folder = snapshot(tmp.path());
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   build_contribution_records(r);
 
@@ -93,14 +95,13 @@ TEST(BuildContributionRecords, SortedCopyTiedToGiversAndTablesHandedOver) {
 
   // Envelope text order (blanks before zeros), one number's contributions in accounts order;
   // the undeclared field and the deletion mark travel in TempAcc.DBF only.
-  expect_table(dir, "TempAcc.DBF", kAccountsWithNote, {kA12, kA12b, kA20, kA20Marked, kA0012});
+  expect_table(r, "TempAcc.DBF", kAccountsWithNote, {kA12, kA12b, kA20, kA20Marked, kA0012});
   expect_table(
-      dir, "Account1.DBF", kAccount1Layout,
+      r, "Account1.DBF", kAccount1Layout,
       {in_account1(kA12, "FAM012"), in_account1(kA12b, "FAM012"), in_account1(kA20, "FAMAAA"),
        in_account1(kA20Marked, "FAMAAA"), in_account1(kA0012, "FAM0XX")});
-  expect_table(dir, "People1.DBF", kPeople1Layout, kGivers);
-  EXPECT_TRUE(r.created.count("TempAcc.DBF"));
-  EXPECT_TRUE(r.created.count("Account1.DBF"));
+  expect_table(r, "People1.DBF", kPeople1Layout, kGivers);
+  EXPECT_EQ(snapshot(tmp.path()), folder) << "the folder is only read";
 }
 
 TEST(BuildContributionRecords, EmptyAccountsGiveAnEmptyAccount1) {
@@ -112,13 +113,14 @@ TEST(BuildContributionRecords, EmptyAccountsGiveAnEmptyAccount1) {
   make_table(dir, "Comb_F.DBF", kFamilyLayout, {});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   build_contribution_records(r);
   r.close_all();
 
   EXPECT_EQ(cap.text(), "");
-  expect_table(dir, "TempAcc.DBF", kAccountsLayout, {});
-  expect_table(dir, "Account1.DBF", kAccount1Layout, {});
+  expect_table(r, "TempAcc.DBF", kAccountsLayout, {});
+  expect_table(r, "Account1.DBF", kAccount1Layout, {});
 }
 
 // A contribution whose envelope text belongs to no giver (0012 against a giver's two blanks
@@ -144,6 +146,7 @@ TEST_P(MissingPerson, ShowsTheEnvelopeWaitsForAKeyAndStops) {
   make_table(dir, "Comb_F.DBF", kFamilyLayout, {});
   CapturedConsole cap("\n");
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   try {
     GetParam().phase(r);
@@ -151,12 +154,13 @@ TEST_P(MissingPerson, ShowsTheEnvelopeWaitsForAKeyAndStops) {
   } catch (const Error& e) {
     EXPECT_EQ(e.exit(), Exit::kData);
     EXPECT_EQ(e.line(), "");
+    EXPECT_TRUE(e.wait_key());
   }
   EXPECT_EQ(cap.text(), GetParam().before +
                             "\r\nEnvelope #: 0012"
                             "\r\nThere is a problem. Could not find a person in PEOPLE1.DBF.");
-  // The key was read.
-  EXPECT_TRUE(cap.in.eof() || cap.in.peek() == EOF);
+  // The key is awaited only once the folder is clean again, after the phase.
+  EXPECT_EQ(cap.in.peek(), '\n');
   r.discard_all();
 }
 
@@ -173,6 +177,7 @@ TEST(TieGableContributions, AccountsStraightIntoAccount1InRecordOrder) {
   make_table(dir, "People1.DBF", kPeople1Layout, kGivers);
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   tie_gable_contributions(r);
 
@@ -181,7 +186,7 @@ TEST(TieGableContributions, AccountsStraightIntoAccount1InRecordOrder) {
   EXPECT_FALSE(r.is_open(kPeople1));
   EXPECT_FALSE(dir.exists("TempAcc.DBF"));
   expect_table(
-      dir, "Account1.DBF", kAccount1Layout,
+      r, "Account1.DBF", kAccount1Layout,
       {in_account1(kA20, "FAMAAA"), in_account1(kA12, "FAM012"), in_account1(kA0012, "FAM0XX"),
        in_account1(kA12b, "FAM012"), in_account1(kA20Marked, "FAMAAA")});
 }

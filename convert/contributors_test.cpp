@@ -47,8 +47,10 @@ TEST(ScreenContributors, KeepsGiversWithContributionsAndHandsPeople1AndCombMOver
   make_folder(dir);
   // An earlier, interrupted run left a People1.DBF: it is replaced, not appended to.
   make_table(dir, "PEOPLE1.dbf", kPeople1Layout, {{{"lname", "Stale"}, {"familyid", "OLD001"}}});
+  const auto folder = snapshot(tmp.path());
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   screen_contributors(r);
 
@@ -66,15 +68,16 @@ TEST(ScreenContributors, KeepsGiversWithContributionsAndHandsPeople1AndCombMOver
   EXPECT_EQ(people1.recno(), 2u);
   EXPECT_EQ(comb_m.order(), (std::vector<uint32_t>{2, 3, 1}));
   EXPECT_EQ(comb_m.recno(), 2u);
+  // Indexes live in memory: nothing is written to the folder.
   for (const char* index : {"temp1.fdx", "temp2.fdx", "temp11.fdx"})
-    EXPECT_TRUE(dir.exists(index)) << index;
+    EXPECT_FALSE(dir.exists(index)) << index;
   r.close_all();
 
-  expect_table(dir, "people.dbf", kPeopleLayout, {kSmith, kAdams, kBaker});
-  expect_table(dir, "People1.DBF", kPeople1Layout, {kSmith, kAdams, kBaker});
-  expect_table(dir, "accounts.dbf", kAccountsLayout, kContributions);
+  expect_table(r, "people.dbf", kPeopleLayout, {kSmith, kAdams, kBaker});
+  expect_table(r, "People1.DBF", kPeople1Layout, {kSmith, kAdams, kBaker});
+  expect_table(r, "accounts.dbf", kAccountsLayout, kContributions);
   EXPECT_EQ(cap.text(), kFinding + kCreating);
-  EXPECT_TRUE(r.created.count("People1.DBF"));
+  EXPECT_EQ(snapshot(tmp.path()), folder) << "the folder is only read";
 }
 
 TEST(ScreenContributors, WithoutContributionsEveryGiverGoesAndPeople1IsEmpty) {
@@ -84,13 +87,14 @@ TEST(ScreenContributors, WithoutContributionsEveryGiverGoesAndPeople1IsEmpty) {
   make_table(dir, "accounts.dbf", kAccountsLayout, {});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   screen_contributors(r);
   EXPECT_TRUE(r.open(kPeople1).eof());
   r.close_all();
 
-  expect_table(dir, "people.dbf", kPeopleLayout, {});
-  expect_table(dir, "People1.DBF", kPeople1Layout, {});
+  expect_table(r, "people.dbf", kPeopleLayout, {});
+  expect_table(r, "People1.DBF", kPeople1Layout, {});
 }
 
 TEST(RemoveNonContributors, RemovesAndPacksOnlyAndClosesEverything) {
@@ -99,13 +103,14 @@ TEST(RemoveNonContributors, RemovesAndPacksOnlyAndClosesEverything) {
   make_folder(dir);
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   remove_non_contributors(r);
 
   EXPECT_FALSE(r.is_open(kPeople));
   EXPECT_FALSE(r.is_open(kAccounts));
   EXPECT_FALSE(dir.exists("People1.DBF"));
-  expect_table(dir, "people.dbf", kPeopleLayout, {kSmith, kAdams, kBaker});
+  expect_table(r, "people.dbf", kPeopleLayout, {kSmith, kAdams, kBaker});
   EXPECT_EQ(cap.text(), kFinding);
 }
 

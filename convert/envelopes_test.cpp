@@ -71,6 +71,7 @@ TEST(DedupeEnvelopes, SharedNumbersRenumberedGiversFirstUniqueOnesInNormalForm) 
   f.make(dir);
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   dedupe_envelopes(r);
 
@@ -81,15 +82,15 @@ TEST(DedupeEnvelopes, SharedNumbersRenumberedGiversFirstUniqueOnesInNormalForm) 
   // 1 is taken: the member who gave gets 2 with his contributions, the giver of 0030 gets 3,
   // the prospect 4 in the pass over the persons.
   EXPECT_EQ(r.last_envelope, 4);
-  expect_table(dir, "Comb_M.DBF", kMembersLayout,
+  expect_table(r, "Comb_M.DBF", kMembersLayout,
                {person("   2", "F1", "Member"), person("   4", "F2", "Prospect"),
                 person("  15", "F3"), person("  20", "F4"), person("   3", "F6"),
                 person("   5", "F8"), person("   1", "F9"), person("   7", "F10")});
-  expect_table(dir, "Account1.DBF", kAccount1Layout,
+  expect_table(r, "Account1.DBF", kAccount1Layout,
                {contribution("    ", "F8"), contribution("    ", "F10"), contribution("   2", "F1"),
                 contribution("   2", "F1", "2"), contribution("    ", "F7"),
                 contribution("  15", "F3"), contribution("   3", "F6")});
-  expect_table(dir, "DupEnv.DBF", kDupenvLayout,
+  expect_table(r, "DupEnv.DBF", kDupenvLayout,
                usage({{1, 1, 0},
                       {5, 1, 0},
                       {6, 0, 1},
@@ -109,15 +110,16 @@ TEST(DedupeEnvelopes, NewNumbersLieAboveTheLastUsedAndSkipNumbersInUse) {
   f.make(dir);
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
   r.last_envelope = 500;
 
   dedupe_envelopes(r);
 
   // 501 is a person's, 503 a contribution's: the giver of 12 gets 502 first, then the other 504.
   EXPECT_EQ(r.last_envelope, 504);
-  expect_table(dir, "Comb_M.DBF", kMembersLayout,
+  expect_table(r, "Comb_M.DBF", kMembersLayout,
                {person(" 504", "F1"), person(" 502", "F2"), person(" 501", "F3")});
-  expect_table(dir, "Account1.DBF", kAccount1Layout,
+  expect_table(r, "Account1.DBF", kAccount1Layout,
                {contribution(" 502", "F2"), contribution("    ", "F4")});
 }
 
@@ -128,11 +130,12 @@ TEST(DedupeEnvelopes, EmptyTablesStillGiveTheUsageTable) {
   make_table(dir, "DUPENV.dbf", kDupenvLayout, {{{"comb_m", "5"}}});  // left by an earlier run
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   dedupe_envelopes(r);
 
   EXPECT_EQ(cap.text(), kLines);
-  expect_table(dir, "DupEnv.DBF", kDupenvLayout, usage({}));
+  expect_table(r, "DupEnv.DBF", kDupenvLayout, usage({}));
 }
 
 TEST(DedupeEnvelopes, NoFreeNumberLeftStopsTheRun) {
@@ -143,6 +146,7 @@ TEST(DedupeEnvelopes, NoFreeNumberLeftStopsTheRun) {
   f.make(dir);
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
   r.last_envelope = 9999;
 
   try {
@@ -187,6 +191,7 @@ TEST(ContributionSide, FromGiversToSettledEnvelopes) {
   make_table(dir, "Comb_F.DBF", kFamilyLayout, families);
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   screen_contributors(r);
   match_family_ids(r);
@@ -198,16 +203,16 @@ TEST(ContributionSide, FromGiversToSettledEnvelopes) {
     row.insert(row.end(), more.begin(), more.end());
     return row;
   };
-  expect_table(dir, "people.dbf", kPeopleLayout, {smith, doe});
-  expect_table(dir, "People1.DBF", kPeople1Layout,
+  expect_table(r, "people.dbf", kPeopleLayout, {smith, doe});
+  expect_table(r, "People1.DBF", kPeople1Layout,
                {with(smith, {{"familyid", "FAM001"}}), with(doe, {{"familyid", new_family}})});
   // Smith's contributions carry his number, now in normal form on him too; Doe's family has no
   // person, so his lose theirs and the prospect keeps 40.
-  expect_table(dir, "Account1.DBF", kAccount1Layout,
+  expect_table(r, "Account1.DBF", kAccount1Layout,
                {with(a_smith1, {{"familyid", "FAM001"}}), with(a_smith2, {{"familyid", "FAM001"}}),
                 with(a_doe, {{"env_num", "    "}, {"familyid", new_family}})});
-  expect_table(dir, "Comb_M.DBF", kMembersLayout, {with(member, {{"env_num", "  12"}}), prospect});
-  expect_table(dir, "Comb_F.DBF", kFamilyLayout,
+  expect_table(r, "Comb_M.DBF", kMembersLayout, {with(member, {{"env_num", "  12"}}), prospect});
+  expect_table(r, "Comb_F.DBF", kFamilyLayout,
                {families[0],
                 families[1],
                 {{"familyid", new_family},

@@ -41,25 +41,26 @@ TEST(ConvertFamilyIds, EveryFamilyAndItsPersonsGetOneNewIdentifier) {
   make_table(dir, "pros_m.dbf", kMembersLayout, {person("A00001", "R1")});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   convert_family_ids(r);
 
-  expect_table(dir, "family.dbf", kFamilyLayout,
+  expect_table(r, "family.dbf", kFamilyLayout,
                {family(d5, "F1"), family(d3, "F2"), family(d2, "F3"), family(d4, "F4"),
                 family(d6, "F5"), family(d1, "F6")});
   // M3 got d1 from the blank family and keeps it although F3's old identifier is d1; M4 is F3's.
   // The duplicate A00001 (F4) takes no persons; M6 and M7 have no family and keep theirs.
-  expect_table(dir, "members.dbf", kMembersLayout,
+  expect_table(r, "members.dbf", kMembersLayout,
                {person(d3, "M1"), person(d5, "M2"), person(d1, "M3"), person(d2, "M4"),
                 person(d3, "M5"), person("QQQQQQ", "M6"), person(d2, "M7")});
-  expect_table(dir, "p_fam.dbf", kFamilyLayout, {family(d8, "G1"), family(d7, "G2")});
-  expect_table(dir, "p_mem.dbf", kMembersLayout,
+  expect_table(r, "p_fam.dbf", kFamilyLayout, {family(d8, "G1"), family(d7, "G2")});
+  expect_table(r, "p_mem.dbf", kMembersLayout,
                {person(d8, "P1"), person(d7, "P2"), person("B00002", "P3")});
-  expect_table(dir, "pros_m.dbf", kMembersLayout, {person("A00001", "R1")});
+  expect_table(r, "pros_m.dbf", kMembersLayout, {person("A00001", "R1")});
   EXPECT_EQ(cap.text(), "\r\nConverting existing FamilyID's to new format.");
   for (const char* index :
        {"temp5.fdx", "temp6.fdx", "temp7.fdx", "temp8.fdx", "temp9.fdx", "temp10.fdx"})
-    EXPECT_TRUE(dir.exists(index)) << index;
+    EXPECT_FALSE(dir.exists(index)) << index;
   EXPECT_EQ(r.ids.next(), "3#\"!!)") << "the sequence runs on for the later phases";
 }
 
@@ -76,11 +77,12 @@ TEST(ConvertFamilyIds, NewIdentifierEqualToALaterOldOneTakesNoPersonsAcross) {
   for (const char* f : {"p_mem.dbf", "pros_m.dbf"}) make_table(dir, f, kMembersLayout, {});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   convert_family_ids(r);
 
-  expect_table(dir, "family.dbf", kFamilyLayout, {family(d2, "Later"), family(d1, "First")});
-  expect_table(dir, "members.dbf", kMembersLayout,
+  expect_table(r, "family.dbf", kFamilyLayout, {family(d2, "Later"), family(d1, "First")});
+  expect_table(r, "members.dbf", kMembersLayout,
                {person(d1, "OfFirst"), person(d2, "OfLater"), person(d1, "OfFirst2")});
 }
 
@@ -93,10 +95,11 @@ TEST(ConvertFamilyIds, EmptyFamilyTablesDrawNoIdentifier) {
     make_table(dir, f, kMembersLayout, {person("A00001", "Alone")});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   convert_family_ids(r);
 
-  expect_table(dir, "members.dbf", kMembersLayout, {person("A00001", "Alone")});
+  expect_table(r, "members.dbf", kMembersLayout, {person("A00001", "Alone")});
   EXPECT_EQ(cap.text(), "\r\nConverting existing FamilyID's to new format.");
   EXPECT_EQ(r.ids.next(), d1);
 }
@@ -118,10 +121,11 @@ TEST(ConvertFamilyIds, SixtiethFamilyGetsTheNextMiddleCounter) {
   for (const char* f : {"p_mem.dbf", "pros_m.dbf"}) make_table(dir, f, kMembersLayout, {});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   convert_family_ids(r);
 
-  const std::string dump = dump_table(dir, "members.dbf", kMembersLayout);
+  const std::string dump = dump_table(r, "members.dbf", kMembersLayout);
   // Each dump line: mark, env_num (4), "|", familyid (6), ...
   std::vector<std::string> ids;
   for (size_t at = 0; at < dump.size(); at = dump.find('\n', at) + 1)

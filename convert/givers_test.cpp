@@ -23,6 +23,7 @@ TEST(GiveGiversFamilyIds, OneNewIdentifierPerGiverInLastNameOrder) {
   make_table(dir, "people.dbf", kPeopleLayout, {kSmith, kAdams, kBaker, kZero});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   give_givers_family_ids(r);
 
@@ -32,7 +33,7 @@ TEST(GiveGiversFamilyIds, OneNewIdentifierPerGiverInLastNameOrder) {
     row.push_back({"familyid", id});
     return row;
   };
-  expect_table(dir, "People1.DBF", kPeople1Layout,
+  expect_table(r, "People1.DBF", kPeople1Layout,
                {with_id(kSmith, "3#\"!!#"), with_id(kAdams, "3#\"!!!"), with_id(kBaker, "3#\"!!\""),
                 with_id(kZero, "3#\"!!$")});
   EXPECT_EQ(cap.text(),

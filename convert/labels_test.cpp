@@ -62,6 +62,7 @@ TEST(ConvertLabels, ShortLabelsBecomeFamiliesTheOthersAreListed) {
   make_table(dir, "Comb_F.DBF", kFamilyLayout, {existing});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
   EXPECT_EQ(r.ids.next(), "3#\"!!!");  // drawn by an earlier phase
 
   convert_labels(r);
@@ -69,7 +70,7 @@ TEST(ConvertLabels, ShortLabelsBecomeFamiliesTheOthersAreListed) {
 
   EXPECT_EQ(read_file(tmp.path() / "Labels.BAD"),
             listed(labels[1]) + listed(labels[2]) + listed(labels[3]));
-  expect_table(dir, "Comb_F.DBF", kFamilyLayout,
+  expect_table(r, "Comb_F.DBF", kFamilyLayout,
                {existing, family("3#\"!!\"", "John Q Smith", "123 Main St", "62701"),
                 family("3#\"!!#", "The Reverend Doctor Mcdon", "1234567890 Long Street Na", "5678"),
                 family("3#\"!!$", "Single", "Word", "WINSTON-SA"),
@@ -85,11 +86,12 @@ TEST(ConvertLabels, EmptyLabelsTableGivesAnEmptyProblemList) {
   write_file(tmp.path() / "Labels.BAD", "from an earlier run");
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   convert_labels(r);
 
   EXPECT_EQ(read_file(tmp.path() / "Labels.BAD"), "");
-  EXPECT_EQ(dump_table(dir, "Comb_F.DBF", kFamilyLayout), "");
+  EXPECT_EQ(dump_table(r, "Comb_F.DBF", kFamilyLayout), "");
   EXPECT_EQ(cap.text(), kHeadings);
 }
 

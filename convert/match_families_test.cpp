@@ -97,6 +97,7 @@ TEST(MatchFamilyIds, MethodsInOrderThenNewFamilies) {
               kGiverHenry, kGiverJane, kGiverIsabella});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   match_family_ids(r);
 
@@ -109,7 +110,7 @@ TEST(MatchFamilyIds, MethodsInOrderThenNewFamilies) {
   // full width with letter case (BOB but not BOBBY or bob), then the envelope value; method 3
   // takes the phone number, but not from a number without its last four characters.
   expect_table(
-      dir, "People1.DBF", kPeople1Layout,
+      r, "People1.DBF", kPeople1Layout,
       {with(kGiverSmith, {{"familyid", "FAM002"}}), with(kGiverMary, {{"familyid", "FAM001"}}),
        with(kGiverBob, {{"familyid", "FAM003"}}), with(kGiverBobby, {{"familyid", "FAM003"}}),
        with(kGiverLowerBob, {{"familyid", "FAM004"}}), with(kGiverNoName, {{"familyid", "FAM003"}}),
@@ -117,7 +118,7 @@ TEST(MatchFamilyIds, MethodsInOrderThenNewFamilies) {
        with(kGiverIsabella, {{"familyid", kId3}})});
   // The recognised persons carry their giver's envelope text (Alice that of the last giver
   // placed with her); method 3 touches no person.
-  expect_table(dir, "Comb_M.DBF", kMembersLayout,
+  expect_table(r, "Comb_M.DBF", kMembersLayout,
                {kMary, with(kJohn, {{"env_num", "  12"}}), with(kRobert, {{"env_num", "  77"}}),
                 with(kAlice, {{"env_num", "  99"}}), kFred});
   // Two givers at one address get two families; no origin letter, no phone.
@@ -134,7 +135,7 @@ TEST(MatchFamilyIds, MethodsInOrderThenNewFamilies) {
                       {"city", "Springfield"}});
   families.push_back(
       {{"familyid", kId3}, {"labelname", "Isabella Marie Montgomery"}, {"address", "2 Hill Rd"}});
-  expect_table(dir, "Comb_F.DBF", kFamilyLayout, families);
+  expect_table(r, "Comb_F.DBF", kFamilyLayout, families);
 }
 
 // Method 2 finds the family by address, but none of its persons passes a test: the giver is not
@@ -149,11 +150,12 @@ TEST(MatchFamilyIds, FamilyFoundByAddressWithoutAPassingPersonIsNotTaken) {
   make_table(dir, "People1.DBF", kPeople1Layout, {giver});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   match_family_ids(r);
 
-  expect_table(dir, "People1.DBF", kPeople1Layout, {with(giver, {{"familyid", kId1}})});
-  expect_table(dir, "Comb_M.DBF", kMembersLayout, {kRobert});
+  expect_table(r, "People1.DBF", kPeople1Layout, {with(giver, {{"familyid", kId1}})});
+  expect_table(r, "Comb_M.DBF", kMembersLayout, {kRobert});
 }
 
 TEST(MatchFamilyIds, NoGiversGivesTheHeadingsAndNoMarks) {
@@ -164,12 +166,13 @@ TEST(MatchFamilyIds, NoGiversGivesTheHeadingsAndNoMarks) {
   make_table(dir, "People1.DBF", kPeople1Layout, {});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   match_family_ids(r);
 
   EXPECT_EQ(cap.text(), kHeadings);
-  expect_table(dir, "Comb_F.DBF", kFamilyLayout, kFamilies);
-  expect_table(dir, "Comb_M.DBF", kMembersLayout, {kMary});
+  expect_table(r, "Comb_F.DBF", kFamilyLayout, kFamilies);
+  expect_table(r, "Comb_M.DBF", kMembersLayout, {kMary});
 }
 
 }  // namespace

@@ -1,22 +1,36 @@
-// Test support for the phases: a table on disk compared whole with the rows it should hold.
+// Test support for the phases: a run's table (as the run holds it in memory, or the user's file
+// when the run holds none) compared whole with the rows it should hold.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "convert/run.h"
+#include "tables/table.h"
 #include "testing/fixture.h"
 
 namespace prx::testing {
 
-// `file` in `dir` holds exactly `rows` (each as make_table would write it), in record order,
-// with deletion marks.
-inline void expect_table(const Dir& dir, std::string_view file, const Layout& layout,
-                         const std::vector<Row>& rows) {
+// dump_table() of the table `file` as the run holds it.
+inline std::string dump_table(const Run& r, std::string_view file, const Layout& layout) {
+  const Table* t = r.find(file);
+  if (!t) return dump_table(r.dir, file, layout);
+  TempDir out;
+  t->write_to(out.dir());
+  return dump_table(out.dir(), t->file(), layout);
+}
+
+// `file` holds exactly `rows` (each as make_table would write it), in record order, with deletion
+// marks: as the run holds it, or on disk.
+template <class Where>
+void expect_table(const Where& where, std::string_view file, const Layout& layout,
+                  const std::vector<Row>& rows) {
   TempDir want;
   make_table(want.dir(), file, layout, rows);
-  EXPECT_EQ(dump_table(dir, file, layout), dump_table(want.dir(), file, layout)) << file;
+  EXPECT_EQ(dump_table(where, file, layout), dump_table(want.dir(), file, layout)) << file;
 }
 
 }  // namespace prx::testing

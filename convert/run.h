@@ -1,18 +1,19 @@
-// The run: the few run-wide values and the services every phase takes. Phases meet through tables
-// on disk; the only tables that stay open across a phase boundary are the hand-overs, kept in the
-// run's work areas.
+// The run: the few run-wide values and the services every phase takes. Phases meet through the
+// run's tables, held in memory; the only tables that stay open across a phase boundary are the
+// hand-overs.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "console/dosfs.h"
+#include "console/folder_lock.h"
 #include "names/family_id.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
@@ -28,48 +29,46 @@ class Run {
   FamilyIds ids;              // one identifier sequence for the whole run
   int32_t last_envelope = 0;  // last envelope number used in the new product ("/N")
   bool job_text = false;      // "/J": Person.SDF carries the job text
-  // Files the run itself created (work tables and their memo files, as named on disk): the
-  // clean-up may delete these although they have no safekeeping copy.
-  std::set<std::string> created;
+  // The folder's lock, held from the first look at the folder until it is clean again.
+  std::unique_ptr<FolderLock> lock;
+  // What a killed run left was removed at the start (the console says so).
+  bool recovered = false;
   // The safekeeping copies this run made, as named on disk.
-  std::vector<std::string> kept;
+  std::vector<std::string> copies;
 
-  // The open table `def`: the one a previous phase handed over, or freshly opened from disk.
+  // The tables of a run live in memory: a user's table is read from its file once, at its first
+  // open, and every change a phase makes to it stays here; a work table exists only here. No
+  // table file is ever written, so the folder holds the user's tables as they were at every
+  // moment of the run.
+  //
+  // The open table `def`: the one a previous phase handed over or closed, or read from disk.
   Table& open(const TableDef& def);
   bool is_open(const TableDef& def) const;
-  // Closes (writes back) one table, or all. A closed table without a memo file stays in memory,
-  // the same as its file, so that the next phase to open it does not read it again; it is read
-  // again when its file was changed meanwhile by anything but this run's tables.
+  // Closes one table, or all: a closed table stays in memory with its changes for the next phase
+  // that opens it, in record order.
   void close(const TableDef& def);
   void close_all();
-  // Closes the table and lets it go from memory: for a phase that is the table's last reader.
+  // Lets the table go from memory with its changes: for a phase that is the table's last reader.
+  // Opening it again afterwards is a mistake of the program (std::logic_error).
   void release(const TableDef& def);
-  // Closes every table without writing back what changed (the copies are about to be put back).
+  // Lets every table go.
   void discard_all();
-  // Makes `t`, opened by other means (a copy just written), the open table `def`.
+  // Makes `t`, made by other means (a copy of another table), the open table `def`.
   Table& adopt(const TableDef& def, std::unique_ptr<Table> t);
-  // Deletes the table's files (.dbf, and .dbt for a memo layout) and creates it empty.
+  // A new empty table `def`, whatever a file of its name on disk holds (that file is not touched).
   Table& create(const TableDef& def);
 
-  // What a file looked like when this run last wrote or read it.
-  struct FileState {
-    bool known = false;
-    std::filesystem::file_time_type written{};
-    uintmax_t size = 0;
-    uint64_t device = 0, inode = 0;
-    friend bool operator==(const FileState&, const FileState&) = default;
-  };
+  // The table this run holds under the file name `file` (letter case ignored), open or closed;
+  // null when it holds none. For looking at a run's tables from outside.
+  const Table* find(std::string_view file) const;
+  // Released tables stay in memory, to be found: for a look at the tables a phase let go.
+  bool keep_released = false;
 
  private:
-  // A closed table kept in memory, and its file's state at that time.
-  struct Kept {
-    std::unique_ptr<Table> table;
-    FileState state;
-  };
-  void set_aside(std::string name, std::unique_ptr<Table> t);
-
   std::map<std::string, std::unique_ptr<Table>, std::less<>> open_;
-  std::map<std::string, Kept, std::less<>> aside_;
+  std::map<std::string, std::unique_ptr<Table>, std::less<>> closed_;
+  std::set<std::string, std::less<>> released_;
+  std::vector<std::unique_ptr<Table>> let_go_;  // released ones, with keep_released
 };
 
 }  // namespace prx

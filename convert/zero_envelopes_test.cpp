@@ -65,6 +65,7 @@ TEST(ScreenZeroEnvelopes, ListsAndRemovesEveryRecordWithoutAPositiveEnvelope) {
         {"date", "19930115"}}});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   screen_zero_envelopes(r);
 
@@ -82,15 +83,15 @@ TEST(ScreenZeroEnvelopes, ListsAndRemovesEveryRecordWithoutAPositiveEnvelope) {
                 contribution_line("-5", "12", "Building", "    -1234.50", "01/15/1993"));
   EXPECT_EQ(cap.text(), kNotes + "-----" + "-" + "--");
 
-  expect_table(dir, "members.dbf", kMembersLayout, {kMembers[0], kMembers[6], kMembers[7]});
-  expect_table(dir, "pros_m.dbf", kMembersLayout,
+  expect_table(r, "members.dbf", kMembersLayout, {kMembers[0], kMembers[6], kMembers[7]});
+  expect_table(r, "pros_m.dbf", kMembersLayout,
                {{{"env_num", "   7"}, {"lname", "Keep"}},
                 {{"*", ""}, {"env_num", "   8"}, {"lname", "Old"}}});
   expect_table(
-      dir, "accounts.dbf", kAccountsLayout,
+      r, "accounts.dbf", kAccountsLayout,
       {{{"env_num", "  12"}, {"accountnum", "01"}, {"amount", "10"}, {"date", "19930110"}}});
-  EXPECT_EQ(dump_table(dir, "people.dbf", kPeopleLayout), "");
-  EXPECT_EQ(dump_table(dir, "p_mem.dbf", kMembersLayout), "");
+  EXPECT_EQ(dump_table(r, "people.dbf", kPeopleLayout), "");
+  EXPECT_EQ(dump_table(r, "p_mem.dbf", kMembersLayout), "");
 }
 
 TEST(ScreenZeroEnvelopes, CleanTablesGiveTheFiveHeadingsAndOnlyTheNotes) {
@@ -103,6 +104,7 @@ TEST(ScreenZeroEnvelopes, CleanTablesGiveTheFiveHeadingsAndOnlyTheNotes) {
   write_file(tmp.path() / "ENVZERO.BAD", "left from an earlier run\r\n");
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   screen_zero_envelopes(r);
   r.console.line("Next phase");
@@ -130,6 +132,7 @@ TEST(ScreenGableZeroEnvelopes, PeopleThenAccountsIntoPeopleBadWithoutNotes) {
   // The Gable tables only: the member-side tables are not looked at.
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   screen_gable_zero_envelopes(r);
 
@@ -139,8 +142,8 @@ TEST(ScreenGableZeroEnvelopes, PeopleThenAccountsIntoPeopleBadWithoutNotes) {
                 "Contributions in Gable module are listed below if applicable:\r\n" +
                 contribution_line("0", "3", "", "        0.50", "12/31/1993"));
   EXPECT_EQ(cap.text(), "--");
-  EXPECT_EQ(dump_table(dir, "accounts.dbf", kAccountsLayout), "");
-  EXPECT_EQ(dump_table(dir, "people.dbf", kPeopleLayout).substr(0, 16), " Kept           ");
+  EXPECT_EQ(dump_table(r, "accounts.dbf", kAccountsLayout), "");
+  EXPECT_EQ(dump_table(r, "people.dbf", kPeopleLayout).substr(0, 16), " Kept           ");
 }
 
 TEST(ScreenGableZeroEnvelopes, BothHeadingsEvenWhenNothingIsRemoved) {
@@ -150,6 +153,7 @@ TEST(ScreenGableZeroEnvelopes, BothHeadingsEvenWhenNothingIsRemoved) {
   make_table(dir, "accounts.dbf", kAccountsLayout, {});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   screen_gable_zero_envelopes(r);
 
@@ -170,6 +174,7 @@ TEST(ScreenZeroEnvelopes, TableWithoutADeclaredFieldIsFatal) {
   make_table(dir, "members.dbf", old_members, {{{"lname", "Smith"}}});
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
+  r.keep_released = true;
 
   try {
     screen_zero_envelopes(r);

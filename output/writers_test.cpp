@@ -119,7 +119,7 @@ TEST(LabelsSdf, OneLinePerFamilyInIdentifierOrder) {
   expect_line_lengths(sdf, 226);
   EXPECT_EQ(f.cap.text(), "\r\nCreating a file called Labels.SDF");
   EXPECT_FALSE(f.r.is_open(kCombF));
-  EXPECT_TRUE(f.has("temp3.fdx"));
+  EXPECT_FALSE(f.has("temp3.fdx")) << "indexes live in memory";
   EXPECT_EQ(f.file("Comb_F.DBF"), before) << "the writer changes no table";
 }
 
@@ -334,7 +334,7 @@ TEST(GablesSdf, OneLinePerContributionByFamilyEnvelopeAndDate) {
     expect_line_lengths(sdf, 41);
     EXPECT_EQ(f.cap.text(), "\r\nCreating a file called Gables.SDF");
     EXPECT_FALSE(f.r.is_open(kAccount1));
-    EXPECT_TRUE(f.has("temp17.fdx"));
+    EXPECT_FALSE(f.has("temp17.fdx")) << "indexes live in memory";
   }
 }
 

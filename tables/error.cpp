@@ -17,8 +17,17 @@ Error Error::fatal(Code code, const std::string& file, const std::string& proble
                false);
 }
 
-Error Error::data_stop(const std::string& message, bool clear_screen, bool shown) {
-  return Error(Exit::kData, Code::kNone, shown ? std::string() : message, clear_screen);
+Error Error::data_stop(const std::string& message, bool clear_screen, bool shown, bool wait_key) {
+  Error e(Exit::kData, Code::kNone, shown ? std::string() : message, clear_screen);
+  e.wait_key_ = wait_key;
+  return e;
+}
+
+Error Error::not_started(std::vector<std::string> lines) {
+  Error e(Exit::kNotStarted, Code::kNone, lines.empty() ? std::string() : lines.front(), false);
+  if (!lines.empty()) lines.erase(lines.begin());
+  e.more_ = std::move(lines);
+  return e;
 }
 
 }  // namespace prx

@@ -4,15 +4,18 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace prx {
 
 // How a run ended. The values are the process exit codes.
 enum class Exit : int {
   kComplete = 0,  // complete run, or "/V"
-  kMissing = 1,   // input tables missing; nothing was changed
-  kData = 2,      // a stop on the data: identifier limit, missing person, no free envelope
-  kFatal = 3,     // a table or file that cannot be read, created or written
+  // The run could not start, and nothing was changed: input tables missing, another run in the
+  // folder, a copy or a second name of a table that the user must resolve.
+  kNotStarted = 1,
+  kData = 2,   // a stop on the data: identifier limit, missing person, no free envelope
+  kFatal = 3,  // a table or file that cannot be read, created or written
 };
 
 // Numeric codes of fatal table and file errors, shown in the one-line message.
@@ -31,6 +34,7 @@ enum class Code : int {
   kWrite = 11,        // a file that cannot be written (disk full, read-only)
   kDelete = 12,       // a file that cannot be deleted or renamed
   kSafekeeping = 13,  // a safekeeping copy that cannot be made
+  kLock = 14,         // the folder's lock file that cannot be made
 };
 
 class Error : public std::runtime_error {
@@ -39,13 +43,20 @@ class Error : public std::runtime_error {
   static Error fatal(Code code, const std::string& file, const std::string& problem);
   // A stop on the data. `message` is the console line main shows, unless `shown` says the phase
   // has already shown everything (and waited for its key).
-  static Error data_stop(const std::string& message, bool clear_screen = false, bool shown = false);
+  // `wait_key`: the stop waits for a key once the folder is clean again (the phase has shown why).
+  static Error data_stop(const std::string& message, bool clear_screen = false, bool shown = false,
+                         bool wait_key = false);
+  // The run cannot start (kNotStarted); the lines say why and what to do. Nothing was changed.
+  static Error not_started(std::vector<std::string> lines);
 
   Exit exit() const { return exit_; }
   Code code() const { return code_; }
   // The console line for this stop; empty when the phase has shown it already.
   const std::string& line() const { return line_; }
   bool clear_screen() const { return clear_screen_; }
+  bool wait_key() const { return wait_key_; }
+  // Lines shown after line(), one each.
+  const std::vector<std::string>& more() const { return more_; }
 
  private:
   Error(Exit exit, Code code, std::string line, bool clear_screen);
@@ -53,6 +64,8 @@ class Error : public std::runtime_error {
   Code code_;
   std::string line_;
   bool clear_screen_;
+  bool wait_key_ = false;
+  std::vector<std::string> more_;
 };
 
 }  // namespace prx

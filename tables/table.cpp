@@ -19,8 +19,8 @@ namespace {
 
 constexpr size_t kMaxText = 255;
 
-// The memo file that goes with a table file: the same name with the extension .dbt (spelled
-// in the letter case of the table's extension).
+}  // namespace
+
 std::string memo_name(std::string_view file) {
   size_t dot = file.rfind('.');
   size_t slash = file.find_last_of("/\\");
@@ -29,6 +29,8 @@ std::string memo_name(std::string_view file) {
   bool upper_ext = has_ext && dot + 1 < file.size() && file[dot + 1] >= 'A' && file[dot + 1] <= 'Z';
   return base + (upper_ext ? ".DBT" : ".dbt");
 }
+
+namespace {
 
 // Leading blanks, an optional sign, digits with at most one point; anything else ends the
 // number, and no digit at all reads as 0.
@@ -114,8 +116,9 @@ struct Table::Impl {
   std::vector<Field> bound;   // the layout's fields, in layout order
   std::unique_ptr<MemoFile> memo;
   bool changed = false;
-  uint32_t rec = 1;  // current record number; count + 1 at end of table
-  uint32_t pos = 0;  // place of the current record in the index order
+  bool in_memory = false;  // nothing is written to disk
+  uint32_t rec = 1;        // current record number; count + 1 at end of table
+  uint32_t pos = 0;        // place of the current record in the index order
   std::unique_ptr<Index> index;
 
   char* record(uint32_t n) { return image.data() + h.header_len + size_t(n - 1) * h.record_len; }
@@ -181,7 +184,8 @@ std::unique_ptr<Table> Table::open(const Dir& dir, std::string_view file, const 
 }
 
 std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
-                                         const Layout& layout, std::string image) {
+                                         const Layout& layout, std::string image,
+                                         std::unique_ptr<MemoFile> memo) {
   std::unique_ptr<Table> t(new Table());
   t->file_ = std::string(file);
   t->layout_ = &layout;
@@ -210,7 +214,9 @@ std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
     m.bound.push_back(m.fields[static_cast<size_t>(it - m.h.fields.begin())]);
   }
 
-  if (m.h.has_memo_field()) {
+  if (m.h.has_memo_field() && memo) {
+    m.memo = std::move(memo);
+  } else if (m.h.has_memo_field()) {
     std::string name = memo_name(file);
     if (!dir.exists(name))
       throw Error::fatal(Code::kMemo, t->file_, "its memo file " + name + " is missing");
@@ -233,6 +239,21 @@ void Table::create(const Dir& dir, std::string_view file, const Layout& layout) 
     }
   }
 }
+
+std::unique_ptr<Table> Table::empty(const Dir& dir, std::string_view file, const Layout& layout) {
+  std::string image = dbf::make_header(layout.fields);
+  std::unique_ptr<MemoFile> memo;
+  if (layout.has_memo()) {
+    memo = std::make_unique<MemoFile>();
+    memo->set_name(memo_name(file));
+  }
+  std::unique_ptr<Table> t = from_image(dir, file, layout, std::move(image), std::move(memo));
+  t->keep_in_memory();
+  return t;
+}
+
+void Table::keep_in_memory() { impl_->in_memory = true; }
+bool Table::in_memory() const { return impl_->in_memory; }
 
 Field Table::field(std::string_view name) const {
   for (size_t i = 0; i < layout_->fields.size(); ++i)
@@ -401,7 +422,7 @@ void Table::pack() {
   m.rec = 1;
   if (m.index) {
     m.rebuild_index();
-    m.dir.write(m.index->file(), m.index->file_image());
+    if (!m.in_memory) m.dir.write(m.index->file(), m.index->file_image());
   }
   first();
 }
@@ -490,10 +511,23 @@ void Table::append_from(Table& source) {
 void Table::copy_to(std::string_view file) { write_copy(file); }
 
 std::unique_ptr<Table> Table::copy_to_open(std::string_view file, const Layout& layout) {
-  return from_image(impl_->dir, file, layout, write_copy(file));
+  Copy c = write_copy(file);
+  std::unique_ptr<Table> t =
+      from_image(impl_->dir, file, layout, std::move(c.image), std::move(c.memo));
+  if (impl_->in_memory) t->keep_in_memory();
+  return t;
 }
 
-std::string Table::write_copy(std::string_view file) {
+void Table::write_to(const Dir& dir) const {
+  const Impl& m = *impl_;
+  std::string image = m.image;
+  dbf::stamp(image, m.h.count);
+  image.push_back(dbf::kEndMark);
+  dir.write(file_, image);
+  if (m.memo) dir.write(memo_name(file_), m.memo->image());
+}
+
+Table::Copy Table::write_copy(std::string_view file) {
   const Impl& m = *impl_;
   const uint32_t n = m.index ? m.index->size() : m.h.count;
   const uint32_t* rows = m.index ? m.index->order().data() : nullptr;
@@ -525,9 +559,12 @@ std::string Table::write_copy(std::string_view file) {
   }
   out.back() = dbf::kEndMark;
   dbf::stamp(out, n);
-  m.dir.write(file, out);
-  if (memo) m.dir.write(memo_name(file), memo->image());
-  return out;
+  if (memo) memo->set_name(memo_name(file));
+  if (!m.in_memory) {
+    m.dir.write(file, out);
+    if (memo) m.dir.write(memo->name(), memo->image());
+  }
+  return Copy{std::move(out), std::move(memo)};
 }
 
 // --- indexes ----------------------------------------------------------------------------------
@@ -549,7 +586,7 @@ void Table::build_index(const IndexDef& def) {
   }
   m.index = std::make_unique<Index>(std::string(def.file), std::move(parts), def.length);
   m.index->build(m.records(), m.h.count, m.h.record_len);
-  m.dir.write(def.file, m.index->file_image());
+  if (!m.in_memory) m.dir.write(def.file, m.index->file_image());
   first();
 }
 
@@ -582,6 +619,7 @@ bool Table::seek(std::string_view value) {
 
 void Table::flush() {
   Impl& m = *impl_;
+  if (m.in_memory) return;
   if (m.changed) {
     dbf::stamp(m.image, m.h.count);
     m.image.push_back(dbf::kEndMark);

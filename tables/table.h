@@ -1,6 +1,7 @@
 // A dBASE III table (.dbf, with its .dbt memo file when the layout has a memo field), opened by a
 // declared layout and worked on in memory: it is read with one buffered read and written back with
-// one write when it is closed or packed, never record by record.
+// one write when it is closed or packed, never record by record — unless it is kept in memory
+// (keep_in_memory(), empty()), as a conversion keeps every table: then its file is only ever read.
 //
 // Navigation follows dBASE: a current record, record numbers from 1, "end of table" as record
 // count + 1. Reads at end of table give the empty values (empty text, 0, empty date, false).
@@ -32,6 +33,11 @@ struct Field {
 };
 
 class Index;
+class MemoFile;
+
+// The memo file that goes with a table file: the same name with the extension .dbt, spelled in
+// the letter case of the table's extension.
+std::string memo_name(std::string_view file);
 
 class Table {
  public:
@@ -45,6 +51,14 @@ class Table {
   // Creates an empty table file `file` with the declared fields in declared order (and its empty
   // memo file when the layout has a memo field), replacing a file of that name in any case.
   static void create(const Dir& dir, std::string_view file, const Layout& layout);
+  // An empty table `file` with the declared fields that lives in memory only (see
+  // keep_in_memory()); nothing is created on disk, and a file of that name stays as it is.
+  static std::unique_ptr<Table> empty(const Dir& dir, std::string_view file, const Layout& layout);
+
+  // From now on nothing of this table reaches the disk: its changes, packs, indexes and copies
+  // stay in memory, and closing it writes nothing. The file it was read from is never written.
+  void keep_in_memory();
+  bool in_memory() const;
 
   // Closes: writes back what changed. A write that fails here ends the run with the engine's
   // one-line message and exit code 3, unless a stop is already on its way to main (then that
@@ -106,13 +120,17 @@ class Table {
   // records in the current reading order, deletion marks kept; memo texts carried along.
   void copy_to(std::string_view file);
   // The same, and the copy stays open under `layout` just as open() would give it, without
-  // reading it back: for a copy that is read right away.
+  // reading it back: for a copy that is read right away. The copy of a table kept in memory is
+  // kept in memory too, and nothing is written.
   std::unique_ptr<Table> copy_to_open(std::string_view file, const Layout& layout);
+  // Writes the table as it stands (record order, its memo file too) into `dir` under its own
+  // name: a look from outside at a table kept in memory.
+  void write_to(const Dir& dir) const;
 
   // --- indexes --------------------------------------------------------------------------------
   // Builds the index over every record (marked ones included): ascending byte order of the key,
-  // equal keys in record order. Writes its .fdx file, makes it the reading order and goes to its
-  // first record.
+  // equal keys in record order. Writes its .fdx file (not for a table kept in memory), makes it the
+  // reading order and goes to its first record.
   void build_index(const IndexDef& def);
   // Back to record order (the index file stays on disk).
   void clear_index();
@@ -128,7 +146,8 @@ class Table {
   bool seek(std::string_view value);
   bool found() const { return found_; }
 
-  // Writes back what changed (table and memo file). The table stays usable.
+  // Writes back what changed (table and memo file). The table stays usable. Nothing for a table
+  // kept in memory.
   void flush();
   // Drops every change not yet written, so that destroying the table writes nothing: for a run
   // that stops and puts the user's tables back from their safekeeping copies.
@@ -136,11 +155,18 @@ class Table {
 
  private:
   Table();
-  // open() once the file's bytes are read: checks the header and binds the layout's fields.
+  // open() once the file's bytes are read: checks the header and binds the layout's fields. The
+  // memo file is read from `dir` unless it is given.
   static std::unique_ptr<Table> from_image(const Dir& dir, std::string_view file,
-                                           const Layout& layout, std::string image);
-  // copy_to(): the copy's whole file, as written.
-  std::string write_copy(std::string_view file);
+                                           const Layout& layout, std::string image,
+                                           std::unique_ptr<MemoFile> memo = nullptr);
+  // copy_to(): the copy's whole file and memo file, as written (unless this table is kept in
+  // memory).
+  struct Copy {
+    std::string image;
+    std::unique_ptr<MemoFile> memo;
+  };
+  Copy write_copy(std::string_view file);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string file_;

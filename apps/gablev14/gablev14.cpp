@@ -57,12 +57,13 @@ int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, Da
     return static_cast<int>(Exit::kComplete);
   }
   return guarded(r, [&]() -> Exit {
+    open_folder(r);
     console.clear();
     console.line("Working, Please wait....");
     if (!inputs_present(r, kInputs)) {
       console.line("Make sure the above Gable ver 1.4 data files are in this directory.");
       console.line("");
-      return Exit::kMissing;
+      return Exit::kNotStarted;
     }
     convert(r);
     return Exit::kComplete;

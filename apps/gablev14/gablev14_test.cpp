@@ -245,7 +245,7 @@ TEST(Gablev14Folder, MissingAccountNamesStopBeforeAnythingIsCopied) {
   ASSERT_TRUE(fs::remove(tmp.path() / "ACC_NUM.DBF"));
   const auto before = files_of(tmp.path());
   CapturedConsole cap;
-  EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kMissing));
+  EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kNotStarted));
   EXPECT_EQ(cap.text(),
             "\r\nWorking, Please wait...."
             "\r\nThe ACC_NUM.DBF file was not found."

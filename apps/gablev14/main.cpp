@@ -2,8 +2,10 @@
 
 #include "apps/gablev14/gablev14.h"
 #include "apps/prx2sdf/program.h"
+#include "console/interrupt.h"
 
 int main(int argc, char** argv) {
+  prx::interrupt::install();
   auto console = prx::make_std_console();
   return prx::run_gablev14(prx::command_tail(argc, argv), prx::Dir(std::filesystem::current_path()),
                            *console, prx::system_date());

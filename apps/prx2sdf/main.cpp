@@ -2,8 +2,10 @@
 
 #include "apps/prx2sdf/program.h"
 #include "apps/prx2sdf/prx2sdf.h"
+#include "console/interrupt.h"
 
 int main(int argc, char** argv) {
+  prx::interrupt::install();
   auto console = prx::make_std_console();
   return prx::run_prx2sdf(prx::command_tail(argc, argv), prx::Dir(std::filesystem::current_path()),
                           *console, prx::system_date());

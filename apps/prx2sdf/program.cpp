@@ -45,7 +45,7 @@ namespace {
 
 // Puts the tables back after a stop; says what the user finds in the folder.
 void put_back(Run& r) {
-  if (r.kept.empty() && r.created.empty()) {
+  if (r.copies.empty()) {
     r.discard_all();
     return;
   }
@@ -54,7 +54,6 @@ void put_back(Run& r) {
     r.console.line("Your data files have been put back as they were before this run.");
   } catch (const Error& e) {
     r.console.line(e.line());
-    r.console.line("Rename the .XXF and .XXT files back to .DBF and .DBT to recover your data.");
   }
 }
 
@@ -62,14 +61,18 @@ void put_back(Run& r) {
 
 int guarded(Run& r, const std::function<Exit()>& body) {
   Exit exit = Exit::kComplete;
+  bool wait_key = false;
   try {
     exit = body();
   } catch (const Error& e) {
     if (e.clear_screen()) r.console.clear();
     if (!e.line().empty()) r.console.line(e.line());
+    for (const auto& more : e.more()) r.console.line(more);
     put_back(r);
     exit = e.exit();
+    wait_key = e.wait_key();
   } catch (const std::bad_alloc&) {
+    r.discard_all();  // first: the memory it frees is what the rest needs
     r.console.line("Not enough memory to convert these files.");
     put_back(r);
     exit = Exit::kFatal;
@@ -78,6 +81,9 @@ int guarded(Run& r, const std::function<Exit()>& body) {
     put_back(r);
     exit = Exit::kFatal;
   }
+  // The folder is clean again; only now may the run wait for the user.
+  r.lock.reset();
+  if (wait_key) r.console.wait_key();
   r.console.flush();
   return static_cast<int>(exit);
 }

@@ -33,8 +33,9 @@ struct ClosingLine {
 void show_closing(Console& c, std::span<const ClosingLine> lines);
 
 // Runs `body` and turns every way out into an exit code. A stop (prx::Error or anything else
-// thrown) shows its line; when the safekeeping copies were made, the user's tables are put back
-// first and a line says so, or says where the copies are when that fails.
+// thrown) shows its lines; when the safekeeping copies were made they are removed and a line says
+// the tables are as they were. The folder's lock goes last, and only then does a stop that asks
+// for it wait for a key.
 int guarded(Run& r, const std::function<Exit()>& body);
 
 }  // namespace prx

@@ -2,9 +2,12 @@
 
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "apps/prx2sdf/program.h"
 #include "apps/prx2sdf/safekeeping.h"
+#include "console/interrupt.h"
 #include "convert/phases.h"
 #include "names/text.h"
 #include "output/writers.h"
@@ -28,6 +31,46 @@ constexpr Creatable kCreatable[] = {
     {"P_Mem.dbf", "P_Mem.DBF", &kMembersLayout},     {"P_Fam.dbf", "P_Fam.DBF", &kFamilyLayout},
     {"Pros_M.dbf", "Pros_M.DBF", &kMembersLayout},   {"Pros_F.dbf", "Pros_F.DBF", &kFamilyLayout},
     {"Labels.dbf", "Labels.DBF", &kLabelsLayout},
+};
+
+// A table "/T" made: it stays only when the conversion starts, so that a run that cannot start has
+// changed nothing. Until then an interruption takes it away as well.
+class CreatedTable {
+ public:
+  CreatedTable(const Dir& dir, std::string_view name, const Layout& layout)
+      : dir_(dir), name_(name), memo_(layout.has_memo() ? memo_name(name_) : std::string()) {
+    interrupt::remember(dir_.root() / name_);
+    if (!memo_.empty()) interrupt::remember(dir_.root() / memo_);
+    Table::create(dir_, name_, layout);
+  }
+  CreatedTable(CreatedTable&& o) noexcept
+      : dir_(o.dir_), name_(std::move(o.name_)), memo_(std::move(o.memo_)), kept_(o.kept_) {
+    o.kept_ = true;
+  }
+  CreatedTable(const CreatedTable&) = delete;
+  CreatedTable& operator=(const CreatedTable&) = delete;
+  ~CreatedTable() {
+    if (!kept_) {
+      dir_.remove(name_);
+      if (!memo_.empty()) dir_.remove(memo_);
+    }
+    forget();
+  }
+  // The conversion starts: from now on it is one of the folder's tables.
+  void keep() {
+    kept_ = true;
+    forget();
+  }
+
+ private:
+  void forget() {
+    if (name_.empty()) return;
+    interrupt::forget(dir_.root() / name_);
+    if (!memo_.empty()) interrupt::forget(dir_.root() / memo_);
+  }
+  Dir dir_;
+  std::string name_, memo_;
+  bool kept_ = false;
 };
 
 constexpr InputCheck kInputs[] = {
@@ -104,9 +147,11 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
   r.job_text = job_text;
 
   return guarded(r, [&]() -> Exit {
+    open_folder(r);
+    std::vector<CreatedTable> made;
     if (create_missing) {
       for (const auto& c : kCreatable)
-        if (!dir.exists(c.tested)) Table::create(dir, c.created, *c.layout);
+        if (!dir.exists(c.tested)) made.emplace_back(dir, c.created, *c.layout);
     }
     console.clear();
     console.line("Working, Please wait....");
@@ -114,8 +159,9 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
       console.line("Make sure the above PRX ver 3 data files are in this directory.");
       console.line("");
       console.line("If you are converting ONLY Gable files ENTER: PRX2SDF /T");
-      return Exit::kMissing;
+      return Exit::kNotStarted;  // and the tables "/T" made go again
     }
+    for (auto& m : made) m.keep();
     convert(r);
     return Exit::kComplete;
   });

@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "apps/prx2sdf/program.h"
 #include "apps/prx2sdf/safekeeping.h"
+#include "console/folder_lock.h"
 #include "tables/error.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
@@ -77,7 +80,7 @@ TEST(Prx2sdfStartUp, NumberPromptComesBeforeTheVersionLine) {
 TEST(Prx2sdfStartUp, NvAsksForTheNumberButIsNoVersionOption) {
   TempDir tmp;
   CapturedConsole cap("7\n");
-  EXPECT_EQ(run(tmp, "/NV", cap), static_cast<int>(Exit::kMissing));
+  EXPECT_EQ(run(tmp, "/NV", cap), static_cast<int>(Exit::kNotStarted));
   std::string out = cap.text();
   EXPECT_NE(out.find("Enter number of the last envelope # used in VNT:"), std::string::npos);
   EXPECT_EQ(out.find("Version"), std::string::npos);
@@ -86,7 +89,7 @@ TEST(Prx2sdfStartUp, NvAsksForTheNumberButIsNoVersionOption) {
 TEST(Prx2sdfStartUp, MissingTablesAreAllNamedAndNothingIsChanged) {
   TempDir tmp;
   CapturedConsole cap;
-  EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kMissing));
+  EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kNotStarted));
   EXPECT_EQ(cap.text(),
             "\r\nWorking, Please wait...."
             "\r\nThe Members.DBF  file was not found. "
@@ -113,7 +116,7 @@ TEST(Prx2sdfStartUp, OnlyGableTablesWithoutTNamesTheSevenAndTheHint) {
   Table::create(d, "ACC_NUM.DBF", kAccNumLayout);
   auto before = snapshot(tmp.path());
   CapturedConsole cap;
-  EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kMissing));
+  EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kNotStarted));
   std::string out = cap.text();
   EXPECT_EQ(out.find("PEOPLE.DBF file was not found"), std::string::npos);
   EXPECT_NE(out.find("The Labels.DBF file was not found."), std::string::npos);
@@ -126,11 +129,19 @@ TEST(Prx2sdfStartUp, TCreatesTheMemberSideTablesButNeverTheGableOnes) {
   Dir d = tmp.dir();
   Table::create(d, "ACCOUNTS.DBF", kAccountsLayout);
   Table::create(d, "ACC_NUM.DBF", kAccNumLayout);
+  auto before = snapshot(tmp.path());
   CapturedConsole cap;
-  EXPECT_EQ(run(tmp, "/t", cap), static_cast<int>(Exit::kMissing));
+  EXPECT_EQ(run(tmp, "/t", cap), static_cast<int>(Exit::kNotStarted));
   std::string out = cap.text();
   EXPECT_NE(out.find("The PEOPLE.DBF file was not found."), std::string::npos);
   EXPECT_EQ(out.find("Members.DBF  file was not found"), std::string::npos);
+  // A run that cannot start changes nothing: the tables "/T" made are gone again.
+  EXPECT_EQ(snapshot(tmp.path()), before);
+
+  // Once the conversion starts they stay, like every table of the folder.
+  Table::create(d, "PEOPLE.DBF", kPeopleLayout);
+  CapturedConsole again;
+  EXPECT_EQ(run(tmp, "/t", again), 0) << again.text();
   for (const char* f : {"Members.DBF", "Family.DBF", "Family.DBT", "P_Mem.DBF", "P_Fam.DBF",
                         "P_Fam.DBT", "Pros_M.DBF", "Pros_F.DBF", "Pros_F.DBT", "Labels.DBF"})
     EXPECT_TRUE(fs::exists(tmp.path() / f)) << f;
@@ -166,45 +177,125 @@ TEST(Prx2sdfRun, CompleteRunLeavesEveryTableByteIdenticalUnderItsOwnName) {
   EXPECT_TRUE(out.ends_with("from the TOOLS menu."));
 }
 
-TEST(Prx2sdfRun, ARunAfterAKilledRunPutsTheEarlierCopiesBackFirst) {
+// What a killed run leaves (copy names of its tables, as second names or as copies of the same
+// bytes, half-written files, its lock file) is removed by the next run, which then converts; a
+// copy without its table becomes the table again.
+TEST(Prx2sdfRun, ARunAfterAKilledRunRemovesWhatItLeft) {
   TempDir tmp;
   make_prx_folder(tmp.dir());
   auto original = snapshot(tmp.path());
-  // What a run killed half-way leaves: copies beside changed tables, a work table, an index and a
-  // copy that was still being written.
-  for (const auto& [name, bytes] : original)
-    testing::write_file(tmp.path() / copy_name(name), bytes);
-  testing::write_file(tmp.path() / "MEMBERS.DBF", "changed by the killed run");
+  for (const auto& [name, bytes] : original) {
+    std::error_code ec;
+    fs::create_hard_link(tmp.path() / name, tmp.path() / copy_name(name), ec);
+    if (ec || name == "FAMILY.DBT") testing::write_file(tmp.path() / copy_name(name), bytes);
+  }
   fs::remove(tmp.path() / "OTHER.DBF");  // its copy is all that is left
-  Table::create(tmp.dir(), "Comb_M.DBF", kMembersLayout);
-  testing::write_file(tmp.path() / "temp5.fdx", "index");
   testing::write_file(tmp.path() / "FAMILY.XXT.part", "half a copy");
+  testing::write_file(tmp.path() / "Labels.SDF.part", "half an import file");
+  testing::write_file(tmp.path() / std::string(FolderLock::kFile), "");
 
   CapturedConsole cap;
   EXPECT_EQ(run(tmp, "", cap), 0) << cap.text();
   EXPECT_EQ(tables_of(tmp.path()), original);
-  EXPECT_NE(cap.text().find("An earlier run did not finish"), std::string::npos);
+  EXPECT_NE(cap.text().find("An earlier run did not finish: what it left was removed."),
+            std::string::npos);
 }
 
-TEST(Prx2sdfRun, AStopAfterSafekeepingPutsTheTablesBack) {
+// Files this program would never leave: a run does not start, and the folder stays as it is.
+TEST(Prx2sdfRun, CopiesItDidNotMakeAndSecondNamesStopBeforeAnything) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> setup;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a copy that differs from its table",
+       [](const fs::path& p) { testing::write_file(p / "MEMBERS.XXF", "a table of 1995"); },
+       {"These copy files differ from the tables they are named for:", "  MEMBERS.DBF",
+        "  MEMBERS.XXF", "(not a copy of MEMBERS.DBF)", "rename it to the table's name"}},
+      {"one table under two names",
+       [](const fs::path& p) { fs::copy_file(p / "MEMBERS.DBF", p / "members.dbf"); },
+       {"These files have the same name but for the letter case:", "  MEMBERS.DBF", "  members.dbf",
+        "then run again. Nothing was changed."}},
+      {"one copy under two names",
+       [](const fs::path& p) {
+         fs::copy_file(p / "OTHER.DBF", p / "OTHER.XXF");
+         fs::copy_file(p / "OTHER.DBF", p / "other.xxf");
+       },
+       {"  OTHER.XXF", "  other.xxf"}},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    make_prx_folder(tmp.dir());
+    c.setup(tmp.path());
+    auto before = snapshot(tmp.path());
+    CapturedConsole cap;
+    EXPECT_EQ(run(tmp, "/t", cap), static_cast<int>(Exit::kNotStarted)) << c.what;
+    EXPECT_EQ(snapshot(tmp.path()), before) << c.what;
+    for (const auto& l : c.lines)
+      EXPECT_NE(cap.text().find(l), std::string::npos) << c.what << ": " << l << "\n" << cap.text();
+    EXPECT_EQ(cap.text().find("Working"), std::string::npos) << c.what;
+  }
+}
+
+TEST(Prx2sdfRun, ASecondRunInTheFolderIsRefused) {
+  TempDir tmp;
+  make_prx_folder(tmp.dir());
+  auto before = snapshot(tmp.path());
+  {
+    auto held = FolderLock::take(tmp.dir());
+    ASSERT_TRUE(held);
+    CapturedConsole cap;
+    EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kNotStarted));
+    EXPECT_EQ(cap.text(),
+              "\r\nAnother conversion is running in this folder: wait until it ends, then run "
+              "again.");
+    before[std::string(FolderLock::kFile)] = "";
+    EXPECT_EQ(snapshot(tmp.path()), before);
+    before.erase(std::string(FolderLock::kFile));
+  }
+  EXPECT_EQ(snapshot(tmp.path()), before);
+}
+
+// The console of a stop that waits for a key, which looks at the folder when the key is asked for.
+class KeyWatch final : public Console {
+ public:
+  explicit KeyWatch(fs::path dir) : dir_(std::move(dir)) {}
+  void put(std::string_view text) override { out += text; }
+  void clear() override {}
+  void column(int) override {}
+  int32_t read_number(int32_t initial) override { return initial; }
+  void wait_key() override { folder_at_key = testing::list_dir(dir_); }
+  void flush() override {}
+  std::string out;
+  std::vector<std::string> folder_at_key = {"no key asked"};
+
+ private:
+  fs::path dir_;
+};
+
+TEST(Prx2sdfRun, AStopLeavesTheFolderAsItWasBeforeItWaitsForAKey) {
   TempDir tmp;
   make_prx_folder(tmp.dir());
   auto original = snapshot(tmp.path());
-  CapturedConsole cap;
-  prx::Run r(tmp.dir(), *cap.console, testing::fixed_date());
+  KeyWatch console(tmp.path());
+  prx::Run r(tmp.dir(), console, testing::fixed_date());
   int code = guarded(r, [&]() -> Exit {
+    open_folder(r);
     keep_copies(r);
-    tmp.dir().write("MEMBERS.DBF", "changed");
+    EXPECT_FALSE(r.copies.empty());
     r.create(kCombF);
-    Table& members = r.open(kAccNum);
-    members.append_blank();
-    throw Error::data_stop("Too Many Records to convert using this method", true);
+    Table& acc_num = r.open(kAccNum);
+    acc_num.append_blank();
+    acc_num.set_text(acc_num.field("acc_num"), "changed in the run only");
+    r.open(kMembers).pack();
+    throw Error::data_stop("", false, /*shown=*/true, /*wait_key=*/true);
   });
   EXPECT_EQ(code, static_cast<int>(Exit::kData));
   EXPECT_EQ(snapshot(tmp.path()), original);
-  EXPECT_EQ(cap.text(),
-            "\r\nToo Many Records to convert using this method"
-            "\r\nYour data files have been put back as they were before this run.");
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : original) names.push_back(name);
+  EXPECT_EQ(console.folder_at_key, names);
+  EXPECT_EQ(console.out, "\r\nYour data files have been put back as they were before this run.");
 }
 
 TEST(Prx2sdfRun, ACopyThatCannotBeMadeStopsBeforeAnythingChanges) {

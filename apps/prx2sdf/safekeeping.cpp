@@ -1,12 +1,18 @@
 #include "apps/prx2sdf/safekeeping.h"
 
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "console/folder_lock.h"
+#include "console/interrupt.h"
 #include "tables/error.h"
-#include "tables/layouts.h"
 
 namespace prx {
 
@@ -14,9 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A copy is written under this suffix first and renamed to its copy name only once it is complete
-// and on disk, so a copy name on disk always holds a whole original.
+// A copy is written under this suffix first and renamed to its copy name only once it is complete,
+// so a copy name on disk always holds a whole original.
 constexpr std::string_view kPartial = ".part";
+
+constexpr std::string_view kBusy =
+    "Another conversion is running in this folder: wait until it ends, then run again.";
 
 // Replaces the extension after the last dot by `ext`, letter by letter in the case of the old
 // one, so that the mapping can be undone exactly.
@@ -39,11 +48,6 @@ bool ends_with_ignoring_case(const std::string& name, std::string_view ext) {
          same_dos_name(std::string_view(name).substr(name.size() - ext.size()), ext);
 }
 
-bool is_folder(const Dir& dir, const std::string& name) {
-  std::error_code ec;
-  return fs::is_directory(dir.root() / name, ec);
-}
-
 // A file whose bytes can be kept: a regular file, or a link to one. Folders, pipes and links to
 // nothing hold no table; opening one as a table is the engine's fatal error.
 bool holds_bytes(const Dir& dir, const std::string& name) {
@@ -57,55 +61,79 @@ bool linkable(const Dir& dir, const std::string& name) {
   return fs::is_regular_file(fs::symlink_status(dir.root() / name, ec));
 }
 
-// The work files a run creates; after an interrupted run they are removed unless they have a copy
-// of their own (a user's file of that name that the earlier run copied aside).
-std::vector<std::string> work_file_names() {
-  std::vector<std::string> names;
-  for (const TableDef* t : {&kCombM, &kCombF, &kPeople1, &kTempAcc, &kAccount1, &kDupenv}) {
-    names.emplace_back(t->file);
-    if (t->layout->has_memo()) {
-      std::string f(t->file);
-      names.push_back(f.substr(0, f.rfind('.')) + ".DBT");
-    }
+std::string lower_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return s;
+}
+
+// The same file under two names, or two files of the same bytes.
+bool same_contents(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  uintmax_t size = fs::file_size(a, ec);
+  if (ec || fs::file_size(b, ec) != size || ec) return false;
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::vector<char> p(1 << 16), q(1 << 16);
+  while (x && y) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin()))
+      return false;
   }
+  return x.eof() && y.eof();
+}
+
+// "MEMBERS.XXF      28,906 bytes  03/04/1995 09:00": what the user needs to tell two files apart.
+std::string describe(const Dir& dir, const std::string& name) {
+  std::error_code ec;
+  fs::path p = dir.root() / name;
+  std::string size = std::to_string(fs::file_size(p, ec));
+  if (ec) size = "?";
+  for (int i = static_cast<int>(size.size()) - 3; i > 0; i -= 3) size.insert(size_t(i), ",");
+  char when[32] = "";
+  auto written = fs::last_write_time(p, ec);
+  if (!ec) {
+    std::time_t t = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+            std::chrono::file_clock::to_sys(written)));
+    std::tm tm{};
+#if defined(_WIN32)
+    localtime_s(&tm, &t);
+#else
+    localtime_r(&t, &tm);
+#endif
+    std::strftime(when, sizeof when, "%m/%d/%Y %H:%M", &tm);
+  }
+  char line[160];
+  std::snprintf(line, sizeof line, "  %-14s %14s bytes  %s", name.c_str(), size.c_str(), when);
+  return line;
+}
+
+// Every table, memo file and copy name of the folder.
+std::vector<std::string> table_names(const Dir& dir) {
+  std::vector<std::string> names;
+  for (std::string_view ext : {"*.dbf", "*.dbt", "*.xxf", "*.xxt"})
+    for (auto& n : dir.scan(ext)) names.push_back(std::move(n));
   return names;
 }
 
-// Puts back the copies an earlier run left (it stopped before its restore: killed, power loss).
-// Those copies are the only originals; the tables beside them are half-converted.
-void recover_earlier_run(Run& r) {
-  // Half-written files of the killed run: copies being made, tables being written back, import
-  // files and problem lists not yet complete.
-  for (const auto& part : r.dir.scan(kPartial)) {
-    std::string stem = part.substr(0, part.size() - kPartial.size());
-    for (std::string_view ext : {".xxf", ".xxt", ".dbf", ".dbt", ".fdx", ".sdf", ".bad"})
-      if (ends_with_ignoring_case(stem, ext)) r.dir.remove(part);
+// Two entries that are one DOS name: the old product sees one table, this run would see either.
+void refuse_second_names(const Dir& dir) {
+  std::map<std::string, std::vector<std::string>> by_name;
+  for (const auto& n : table_names(dir)) by_name[lower_ascii(n)].push_back(n);
+  std::vector<std::string> lines;
+  for (const auto& [folded, names] : by_name) {
+    if (names.size() < 2) continue;
+    if (lines.empty())
+      lines.emplace_back("These files have the same name but for the letter case:");
+    for (const auto& n : names) lines.push_back(describe(dir, n));
   }
-  std::vector<std::string> copies = r.dir.scan("*.xxf");
-  for (auto& c : r.dir.scan("*.xxt")) copies.push_back(c);
-  if (copies.empty()) return;
-
-  std::vector<std::string> restored;
-  for (const auto& c : copies) {
-    if (is_folder(r.dir, c)) continue;
-    std::string original = original_name(c);
-    if (!r.dir.rename(c, original))
-      throw Error::fatal(
-          Code::kDelete, c,
-          "the safekeeping copy of an earlier run cannot be put back as " + original);
-    restored.push_back(original);
-  }
-  for (const auto& work : work_file_names()) {
-    auto on_disk = r.dir.find(work);
-    if (!on_disk) continue;
-    bool had_copy = false;
-    for (const auto& o : restored) had_copy = had_copy || same_dos_name(o, *on_disk);
-    if (!had_copy) r.dir.remove(*on_disk);
-  }
-  for (const auto& idx : r.dir.scan("*.fdx")) r.dir.remove(idx);
-  r.dir.sync();
-  r.console.line(
-      "An earlier run did not finish: its safekeeping copies were put back before starting.");
+  if (lines.empty()) return;
+  lines.emplace_back("Keep the one that holds your data and move the other out of this folder,");
+  lines.emplace_back("then run again. Nothing was changed.");
+  throw Error::not_started(std::move(lines));
 }
 
 }  // namespace
@@ -122,30 +150,89 @@ std::string original_name(const std::string& copy) {
   return copy;
 }
 
+void open_folder(Run& r) {
+  r.lock = FolderLock::take(r.dir);
+  if (!r.lock) throw Error::not_started({std::string(kBusy)});
+  refuse_second_names(r.dir);
+
+  // Copy names already here. This program only ever leaves one beside its table holding the same
+  // bytes (a run that was killed); anything else is the user's and is never put over a table.
+  std::vector<std::string> leftovers, orphans, lines;
+  for (std::string_view pattern : {"*.xxf", "*.xxt"})
+    for (const auto& copy : r.dir.scan(pattern)) {
+      if (!holds_bytes(r.dir, copy)) continue;
+      auto table = r.dir.find(original_name(copy));
+      if (!table) {
+        orphans.push_back(copy);
+      } else if (same_contents(r.dir.root() / *table, r.dir.root() / copy)) {
+        leftovers.push_back(copy);
+      } else {
+        lines.push_back(describe(r.dir, *table));
+        lines.push_back(describe(r.dir, copy) + "  (not a copy of " + *table + ")");
+      }
+    }
+  if (!lines.empty()) {
+    lines.insert(lines.begin(), "These copy files differ from the tables they are named for:");
+    lines.emplace_back(
+        "Keep the file that holds your data: rename it to the table's name (.DBF or");
+    lines.emplace_back(".DBT) or delete the other, then run again. Nothing was changed.");
+    throw Error::not_started(std::move(lines));
+  }
+
+  // Half-written files of a killed run: copies being made, import files and problem lists (and the
+  // work files of older versions of the programs).
+  for (const auto& part : r.dir.scan(kPartial)) {
+    std::string stem = part.substr(0, part.size() - kPartial.size());
+    for (std::string_view ext : {".xxf", ".xxt", ".dbf", ".dbt", ".fdx", ".sdf", ".bad"})
+      if (ends_with_ignoring_case(stem, ext)) {
+        r.dir.remove(part);
+        r.recovered = true;
+      }
+  }
+  for (const auto& copy : leftovers) {
+    if (!r.dir.remove(copy))
+      throw Error::fatal(Code::kDelete, copy, "the copy an earlier run left cannot be removed");
+    r.recovered = true;
+  }
+  // A copy without its table holds the only data of that table: it becomes the table again. The
+  // name is free (the lock keeps it so), so nothing is replaced.
+  for (const auto& copy : orphans) {
+    if (!r.dir.rename(copy, original_name(copy)))
+      throw Error::fatal(Code::kDelete, copy,
+                         "cannot be given its table's name " + original_name(copy));
+    r.recovered = true;
+  }
+}
+
 void keep_copies(Run& r) {
-  recover_earlier_run(r);
+  if (r.recovered)
+    r.console.line(
+        "An earlier run did not finish: what it left was removed. Your data files were not "
+        "changed.");
 
   std::vector<std::string> originals = r.dir.scan("*.dbf");
   for (auto& m : r.dir.scan("*.dbt")) originals.push_back(m);
 
   std::vector<std::string> made;
   auto undo = [&] {
-    for (const auto& c : made) r.dir.remove(c);
+    for (const auto& c : made) {
+      r.dir.remove(c);
+      interrupt::forget(r.dir.root() / c);
+    }
   };
   for (const auto& original : originals) {
     if (!holds_bytes(r.dir, original)) continue;  // not a table file; nothing to keep
     std::string copy = copy_name(original);
-    // The engine never writes a table in place (it writes a new file and renames it over the
-    // old), so a second name of the untouched original is as good as a copy, and costs nothing.
-    if (linkable(r.dir, original) && r.dir.link(original, copy)) {
-      made.push_back(copy);
-      continue;
-    }
+    // Named before it is made, so that an interruption at any moment takes it away.
+    interrupt::remember(r.dir.root() / copy);
+    made.push_back(copy);
+    // A table is never written, so a second name of it is as good as a copy, and costs nothing.
+    if (linkable(r.dir, original) && r.dir.link(original, copy)) continue;
     std::string partial = copy + std::string(kPartial);
+    interrupt::Remembered half(r.dir.root() / partial);
     bool ok = r.dir.copy(original, partial);
     if (ok) {
-      // The copy carries the original's time stamp, so the restored table is the same file in
-      // every respect the user can see.
+      // The copy carries the original's time stamp, as a copy by the user would.
       std::error_code ec;
       fs::last_write_time(r.dir.root() / partial, fs::last_write_time(r.dir.root() / original, ec),
                           ec);
@@ -158,31 +245,25 @@ void keep_copies(Run& r) {
           Code::kSafekeeping, original,
           "cannot be copied aside (disk full or no permission?); nothing was changed");
     }
-    made.push_back(copy);
   }
-  r.dir.sync();
-  r.kept = std::move(made);
+  r.copies = std::move(made);
 }
 
 void restore_tables(Run& r) {
   r.discard_all();
   for (const auto& idx : r.dir.scan("*.fdx")) r.dir.remove(idx);
-  for (const auto& work : r.created) r.dir.remove(work);
 
   std::string failed;
-  for (const auto& copy : r.kept) {
-    std::string original = original_name(copy);
-    // The rename replaces the changed table in one step: at every moment the folder holds either
-    // the copy or the restored table.
-    if (!r.dir.rename(copy, original) && failed.empty()) failed = original;
+  for (const auto& copy : r.copies) {
+    if (r.dir.remove(copy))
+      interrupt::forget(r.dir.root() / copy);
+    else if (failed.empty())
+      failed = copy;
   }
-  r.dir.sync();
   if (!failed.empty())
-    throw Error::fatal(
-        Code::kDelete, failed,
-        "cannot be put back; its safekeeping copy (.XXF/.XXT) is still in the folder");
-  r.kept.clear();
-  r.created.clear();
+    throw Error::fatal(Code::kDelete, failed,
+                       "the safekeeping copy cannot be removed; your table itself was not changed");
+  r.copies.clear();
 }
 
 }  // namespace prx

@@ -118,6 +118,8 @@ printf 'C:\\\\PRX> dir\r\nleft over from before the run\r\n'
 while [ ! -e '$tmp/$name.go' ]; do sleep 0.05; done
 $run $*
 echo \$? > '$tmp/$name.rc'
+# Whatever the program left unread of the keys typed reaches the shell after it: caught here.
+stty -icanon min 0 time 1; dd bs=64 count=1 of='$tmp/$name.leak' 2>/dev/null; stty icanon
 exec sleep 3600
 EOF
   tm new-session -d -s "$name" -x 80 -y 25 -c "$folder" "sh '$tmp/$name.sh'"
@@ -214,8 +216,8 @@ start_live stop "$folder"
 wait_for "the stop message" pane_shows stop "Could not find a person"
 sleep 0.5
 [[ ! -e $tmp/stop.rc ]] || fail "stop: the program ended without waiting for a key"
-# Any key will do: one letter, no Enter.
-tm send-keys -t stop x
+# Any key will do, no Enter: an arrow key, whose bytes must all be taken (one letter under wine).
+if ((wine)); then tm send-keys -t stop x; else tm send-keys -t stop Up; fi
 for _ in $(seq 20); do [[ -e $tmp/stop.rc ]] && break; sleep 0.1; done
 if [[ ! -e $tmp/stop.rc ]]; then
   # Under wine the key may come only with its line; on Linux a letter alone must end the wait.
@@ -225,6 +227,7 @@ fi
 finish_live stop
 capture stop "$tmp/stopped"
 check_screen stopped "$tmp/stopped"
+[[ ! -s $tmp/stop.leak ]] || fail "stop: the key left bytes for the shell: $(od -c "$tmp/stop.leak")"
 
 # --- Output that is not a terminal ---------------------------------------------------------------
 folder=$tmp/plain

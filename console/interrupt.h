@@ -1,0 +1,41 @@
+// The way a run ends when the user asks it to: Ctrl-C, a closed terminal or console window, a
+// termination request, log-off or shut-down. The user's tables are never written, so nothing of
+// theirs is at stake; what the run itself made on disk (its safekeeping copies, the folder's lock,
+// a half-written file) is removed at once, one line says so, and the process ends.
+//
+// POSIX: SIGINT, SIGTERM and SIGHUP end it with 128 + the signal number; a closed pipe or
+// terminal (SIGPIPE) never ends a run, the output is dropped instead. Windows: every console
+// control event ends it with the code Windows programs end with after Ctrl-C, STATUS_CONTROL_C_EXIT
+// (0xC000013A).
+#pragma once
+
+#include <filesystem>
+
+namespace prx::interrupt {
+
+// Takes over the signals (console control events on Windows) for the rest of the process. Until
+// then an interruption ends the process as the system does by default.
+void install();
+
+// A file the run is about to make and that an interruption must take away: registered before it
+// is made, forgotten once it is gone or has become part of what the run leaves. Removing a name
+// that does not exist (yet) is harmless.
+void remember(const std::filesystem::path& file);
+void forget(const std::filesystem::path& file);
+
+// The same over a scope.
+class Remembered {
+ public:
+  explicit Remembered(std::filesystem::path file);
+  ~Remembered();
+  Remembered(const Remembered&) = delete;
+  Remembered& operator=(const Remembered&) = delete;
+
+ private:
+  std::filesystem::path file_;
+};
+
+// The process exit code of an interruption by `signal` (POSIX), so that tests can name it.
+int exit_code(int signal);
+
+}  // namespace prx::interrupt
