@@ -89,9 +89,18 @@ bool same_contents(const fs::path& a, const fs::path& b) {
 std::string describe(const Dir& dir, const std::string& name) {
   std::error_code ec;
   fs::path p = dir.root() / name;
-  std::string size = std::to_string(fs::file_size(p, ec));
-  if (ec) size = "?";
-  for (int i = static_cast<int>(size.size()) - 3; i > 0; i -= 3) size.insert(size_t(i), ",");
+  const uintmax_t bytes = fs::file_size(p, ec);
+  // Digits in groups of three, as the office reads sizes.
+  std::string size;
+  if (ec) {
+    size = "?";
+  } else {
+    const std::string digits = std::to_string(bytes);
+    for (size_t i = 0; i < digits.size(); ++i) {
+      if (i > 0 && (digits.size() - i) % 3 == 0) size.push_back(',');
+      size.push_back(digits[i]);
+    }
+  }
   char when[32] = "";
   auto written = fs::last_write_time(p, ec);
   if (!ec) {
