@@ -11,7 +11,9 @@
 #include "tables/error.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,6 +46,29 @@ void sync_file(std::FILE* f) {
 }
 
 std::string errno_text() { return std::strerror(errno); }
+
+// A half-written file the user may interrupt: on Windows it is opened so that it can be deleted
+// while it is open, which the run's interruption does from a thread of its own.
+std::FILE* open_partial(const fs::path& p) {
+#if defined(_WIN32)
+  HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, "wb");
+  if (!f) _close(fd);
+  return f;
+#else
+  return std::fopen(p.c_str(), "wb");
+#endif
+}
 
 }  // namespace
 
@@ -232,7 +257,7 @@ TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
   // Named before it is made, so that an interruption at any moment takes the half-written file
   // away; forgotten once it is gone or complete under its own name.
   interrupt::remember(part_);
-  file_ = std::fopen(part_.string().c_str(), "wb");
+  file_ = open_partial(part_);
   if (!file_) {
     interrupt::forget(part_);
     throw Error::fatal(Code::kCreate, name_, "cannot be created: " + errno_text());
