@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Full disk: runs prx2sdf and gablev14 in a small tmpfs, once for every size from "the tables
 # just fit" to "the run completes", one memory page (4 KiB) apart, so that the disk fills at every
-# point of a run where it needs more room than before: the safekeeping copies, the work tables and
-# indexes, each import file and problem list. Each run must either complete with the undisturbed
-# result or stop with exit code 3 and a line naming the file it could not write; after a stop every
+# point of a run where it needs more room than before: the safekeeping copies, each import file and
+# problem list (tables and indexes stay in memory and never reach it). Each run must either
+# complete with the undisturbed result or stop with exit code 3 and a line naming the file it could
+# not write; after a stop every
 # table of the user's is byte-identical and nothing is left but whole problem lists and whole
 # import files (byte-identical to those of an undisturbed run).
 #
@@ -88,7 +89,7 @@ stage_of() {
     *gableacc.sdf*) echo "GableAcc.SDF" ;;
     *gables.sdf*) echo "Gables.SDF" ;;
     *.bad*) echo "problem list" ;;
-    *.dbf* | *.dbt* | *.fdx*) echo "work tables and indexes" ;;
+    *.dbf* | *.dbt* | *.fdx*) echo "tables and indexes" ;;
     *) echo "other: $line" ;;
   esac
 }
@@ -128,6 +129,8 @@ one() {
       grep -qi 'rename the \.xxf' "$work/run.log" && fail "$prog at ${size} KiB: tables not put back"
       check_stop "$orig" "$ref"
       stage=$(stage_of)
+      # A run writes no table, memo or index file at all: none of them can fill the disk.
+      [[ $stage == "tables and indexes" ]] && fail "$prog at ${size} KiB: a run wrote a table"
       stages[$stage]=$((${stages[$stage]:-0} + 1))
     else
       fail "$prog at ${size} KiB: exit code $rc"
@@ -173,11 +176,12 @@ copies() {
     "each stopped before any change"
 }
 
-# Many free-form labels make Labels.SDF outgrow the room the earlier phases briefly needed (a table
-# is written beside its old version before it replaces it), so the disk fills in it too.
+# The run writes only its problem lists and import files (its tables and indexes stay in memory),
+# so the disk fills in each of them in turn; many free-form labels give Labels.SDF a size of its
+# own.
 one prx2sdf "--kind prx --families 60 --contributions 600 --labels 300" \
-  "work tables and indexes" Labels.SDF Person.SDF Gables.SDF GableAcc.SDF
+  Labels.SDF Person.SDF Gables.SDF GableAcc.SDF
 one gablev14 "--kind gable --families 60 --contributions 600" \
-  "work tables and indexes" Labels.SDF Gables.SDF GableAcc.SDF
+  Labels.SDF Gables.SDF GableAcc.SDF
 copies prx2sdf
 copies gablev14
