@@ -4,9 +4,8 @@
 # point of a run where it needs more room than before: the safekeeping copies, each import file and
 # problem list (tables and indexes stay in memory and never reach it). Each run must either
 # complete with the undisturbed result or stop with exit code 3 and a line naming the file it could
-# not write; after a stop every
-# table of the user's is byte-identical and nothing is left but whole problem lists and whole
-# import files (byte-identical to those of an undisturbed run).
+# not write; after a stop every table of the user's is byte-identical and nothing is left but
+# whole problem lists and whole import files (byte-identical to those of an undisturbed run).
 #
 #   tools/full_disk_test.sh [BIN_DIR]      (default build/bin)
 #
