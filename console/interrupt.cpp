@@ -107,7 +107,12 @@ void install() {
   stop.sa_handler = on_signal;
   sigemptyset(&stop.sa_mask);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop.sa_mask, s);
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &stop, nullptr);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the caller chose to ignore stays ignored (nohup, a job started in the background).
+    struct sigaction before {};
+    if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(s, &stop, nullptr);
+  }
   // A reader that goes away (a closed pipe, a closed terminal) must not end the conversion: the
   // writes fail instead, and the console drops what it cannot write.
   struct sigaction ignore {};
