@@ -15,7 +15,6 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -134,9 +133,9 @@ std::string Dir::read(std::string_view name) const {
 }
 
 void Dir::write(std::string_view name, std::string_view data) const {
-  // Written beside the old file and renamed over it in one step: the old file (which may be the
-  // user's original, linked to its safekeeping copy) is never changed in place, and a run killed
-  // in the middle leaves either the old or the new file, never half of one.
+  // Written beside the old file and renamed over it in one step: the old file is never changed in
+  // place, and a process killed in the middle leaves either the old or the new file, never half of
+  // one. (A conversion writes no table at all; this serves the tables "/T" makes and the tools.)
   fs::path p = path(name);
   fs::path partial = p;
   partial += ".part";
@@ -224,16 +223,6 @@ bool Dir::rename(std::string_view from, std::string_view to) const {
   // A target spelled in another case is the same DOS name: replace it.
   fs::rename(from_path, dst, ec);
   return !ec;
-}
-
-void Dir::sync() const {
-#if !defined(_WIN32)
-  int fd = ::open(root_.string().c_str(), O_RDONLY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-#endif
 }
 
 TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {

@@ -39,7 +39,7 @@ class Dir {
   // file, which is never changed in place. Throws kCreate/kWrite, leaving the old file as it was.
   void write(std::string_view name, std::string_view data) const;
   // Makes `to` a second name of the file `from` (a hard link); false where the file system has
-  // none. Safe as a safekeeping copy because files are only ever replaced, never rewritten.
+  // none. Safe as a safekeeping copy because a conversion never writes a table.
   bool link(std::string_view from, std::string_view to) const;
   // Copies in blocks of 8 KiB into `to` (replacing it), flushed to disk; false when it fails
   // (the partial destination is removed).
@@ -48,8 +48,6 @@ class Dir {
   bool remove(std::string_view name) const;
   // Renames within the folder, replacing `to`; false when it fails.
   bool rename(std::string_view from, std::string_view to) const;
-  // Flushes the folder's entries (names made by copy and rename) to disk.
-  void sync() const;
 
  private:
   std::filesystem::path root_;

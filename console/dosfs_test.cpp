@@ -224,7 +224,6 @@ TEST(Dir, RemovesFilesButNotFolders) {
   EXPECT_TRUE(d.remove("Comb_F.DBT")) << "no such entry any more";
   EXPECT_FALSE(d.remove("comb_f.dbf"));
   EXPECT_EQ(list_dir(t.path()), Names{"Comb_F.DBF"});
-  d.sync();
 }
 
 TEST(TextFile, WritesExactlyTheTextGiven) {

@@ -638,10 +638,4 @@ void Table::flush() {
   }
 }
 
-void Table::discard() {
-  Impl& m = *impl_;
-  m.changed = false;
-  if (m.memo) m.memo->saved();
-}
-
 }  // namespace prx

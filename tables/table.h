@@ -60,9 +60,10 @@ class Table {
   void keep_in_memory();
   bool in_memory() const;
 
-  // Closes: writes back what changed. A write that fails here ends the run with the engine's
-  // one-line message and exit code 3, unless a stop is already on its way to main (then that
-  // stop is the one reported); flush() first to get such a failure as an Error instead.
+  // Closes: writes back what changed (nothing for a table kept in memory). A write that fails here
+  // ends the process with the engine's one-line message and exit code 3, unless a stop is already
+  // on its way to main (then that stop is the one reported); flush() first to get such a failure
+  // as an Error instead.
   ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
@@ -149,9 +150,6 @@ class Table {
   // Writes back what changed (table and memo file). The table stays usable. Nothing for a table
   // kept in memory.
   void flush();
-  // Drops every change not yet written, so that destroying the table writes nothing: for a run
-  // that stops and puts the user's tables back from their safekeeping copies.
-  void discard();
 
  private:
   Table();

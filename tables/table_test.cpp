@@ -559,22 +559,34 @@ TEST(TableEdit, PackDropsMarkedRecordsAndRenumbers) {
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), "");
 }
 
-TEST(TableEdit, DiscardedChangesAreNeverWritten) {
+// A table kept in memory never reaches the disk: its changes, pack, index and copy stay in memory,
+// and the folder holds exactly the file it was read from.
+TEST(TableEdit, ATableKeptInMemoryNeverWritesItsFolder) {
   TempDir tmp;
   Dir dir = tmp.dir();
-  testing::make_table(dir, "n.dbf", kNote, {{{"id", "1"}, {"note", "a"}}});
-  const std::string table = testing::read_file(tmp.path() / "n.dbf");
-  const std::string memo = testing::read_file(tmp.path() / "n.dbt");
+  testing::make_table(dir, "n.dbf", kNote, {{{"id", "1"}, {"note", "a"}}, {{"id", "2"}}});
+  const auto before = testing::snapshot(tmp.path());
+  static constexpr KeyPart kId[] = {{"id"}};
   {
     auto t = Table::open(dir, "n.dbf", kNote);
-    t->set_text(t->field("id"), "2");
+    t->keep_in_memory();
+    t->set_text(t->field("id"), "3");
     t->set_memo(t->field("note"), "b");
     t->append_blank();
     t->mark_deleted();
-    t->discard();
+    t->build_index(IndexDef{"byid.fdx", nullptr, kId, 3});
+    t->pack();
+    auto copy = t->copy_to_open("Copy.DBF", kNote);
+    EXPECT_TRUE(copy->in_memory());
+    EXPECT_EQ(copy->count(), 2u);
+    EXPECT_EQ(copy->memo(copy->field("note")), "") << "record 2 first, by its key";
+    copy->skip();
+    EXPECT_EQ(copy->memo(copy->field("note")), "b");
+    t->flush();
+    auto blank = Table::empty(dir, "Work.DBF", kNote);
+    blank->append_blank();
   }
-  EXPECT_EQ(testing::read_file(tmp.path() / "n.dbf"), table);
-  EXPECT_EQ(testing::read_file(tmp.path() / "n.dbt"), memo);
+  EXPECT_EQ(testing::snapshot(tmp.path()), before);
 }
 
 TEST(TableCopy, CopyKeepsStructureOrderMarksAndMemos) {
