@@ -22,7 +22,7 @@ namespace {
 
 [[noreturn]] void cannot_lock(const std::string& why) {
   throw Error::fatal(Code::kLock, std::string(FolderLock::kFile),
-                     "the folder's lock file cannot be made: " + why);
+                     "the folder's lock file cannot be created here, so nothing was converted: " + why);
 }
 
 }  // namespace
@@ -63,9 +63,13 @@ std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
   // before holds a lock on a file no longer in the folder, and tries again.
   for (int attempt = 0; attempt < 100; ++attempt) {
     int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    // A lock file a killed run of another user left, which this user may only read.
-    if (fd < 0 && errno == EACCES) fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) cannot_lock(std::strerror(errno));
+    if (fd < 0) {
+      // A lock file a killed run of another user left, which this user may only read; else the
+      // first failure is the one that says why (a folder the user may not write).
+      const int err = errno;
+      if (err == EACCES) fd = ::open(path, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) cannot_lock(std::strerror(err));
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       int err = errno;
       ::close(fd);

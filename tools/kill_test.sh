@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Killed runs: kills prx2sdf with SIGKILL (power loss, a closed window) at many moments spread over
-# whole runs on a folder of a few thousand records, then runs it again normally. Every time the
-# second run must recover the first run's safekeeping copies, complete, and leave the folder exactly
-# as an undisturbed run leaves it: the user's tables byte-identical to the originals and the same
-# import files and problem lists.
+# whole runs on a folder of a few thousand records, then runs it again normally. Right after each
+# kill, before anything else touches the folder, every table of the user's must be byte-identical
+# to the original with the same owner, group, permissions, modification time and inode: a run only
+# ever reads the tables. Every time the second run must clear what the killed run left (copies,
+# lock file, half-written files), complete, and leave the folder exactly as an undisturbed run
+# leaves it: the tables as they were and the same import files and problem lists.
 #
 #   tools/kill_test.sh [BIN_DIR] [MOMENTS]     (default build/bin, 60 interrupted runs)
 #
@@ -44,9 +46,14 @@ start_run() {
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
+# The tables of folder $1 with owner, group, permissions, modification time and inode (the link
+# count is left out: a run may keep its copies as second names of the tables).
+tables_state() { (cd "$1" && stat -c '%n %u %g %a %Y %i' "${tables[@]}") 2>&1 || true; }
+
 "$gen" --kind prx --out "$work/orig" --seed 8 --families 1500 --contributions 30000 --quiet
-records=0
+records=0 tables=()
 for f in "$work"/orig/*; do
+  tables+=("${f##*/}")
   # records counted from the headers: bytes 4-7, little-endian
   n=$(od -An -tu4 -j4 -N4 "$f" 2>/dev/null | tr -d ' ')
   [[ ${f,,} == *.dbf ]] && records=$((records + n))
@@ -77,6 +84,7 @@ while ((killed < moments && attempt < 5 * moments)); do
   attempt=$((attempt + 1))
   rm -rf "$work/w"
   cp -a "$work/orig" "$work/w"
+  before=$(tables_state "$work/w")
   start_run "$work/w" "$work/killed.log"
   pid=$!
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
@@ -88,12 +96,32 @@ while ((killed < moments && attempt < 5 * moments)); do
   else
     finished=$((finished + 1))  # it completed before the moment came: still a run to repeat
   fi
+  after=$(tables_state "$work/w")
+  changed=""
+  [[ $after == "$before" ]] || changed=$(diff <(echo "$before") <(echo "$after") || true)
+  for name in "${tables[@]}"; do
+    cmp -s "$work/orig/$name" "$work/w/$name" || changed+=$'\n'"$name: not the original bytes"
+  done
+  if [[ -n $changed ]]; then
+    echo "kill_test: killed at $delay ms (exit $rc): the tables did not stay as they were:$changed" >&2
+    echo "--- console of the killed run:" >&2
+    tr '\r' '\n' <"$work/killed.log" >&2
+    ls -la "$work/w" >&2
+    exit 1
+  fi
 
   start_run "$work/w" "$work/second.log"
   pid=$!
   rc=0
   wait "$pid" 2>/dev/null || rc=$?
-  if ((rc != 0)) || ! diff -r "$work/ref" "$work/w" >"$work/diff.txt" 2>&1; then
+  same=1
+  diff -r "$work/ref" "$work/w" >"$work/diff.txt" 2>&1 || same=0
+  after=$(tables_state "$work/w")
+  if [[ $after != "$before" ]]; then
+    same=0
+    diff <(echo "$before") <(echo "$after") >>"$work/diff.txt" || true
+  fi
+  if ((rc != 0 || same == 0)); then
     echo "kill_test: killed at $delay ms (exit of the killed run $rc): the next run did not recover" >&2
     echo "--- second run (exit $rc):" >&2
     cat "$work/second.log" >&2
@@ -113,4 +141,5 @@ if ((killed < moments)); then
   exit 1
 fi
 echo "kill_test: $killed runs killed between 0 and $((took * 11 / 10)) ms and $finished left to" \
-  "finish, every one recovered by the next run to the undisturbed result"
+  "finish; the tables as they were after every kill, and every run recovered by the next run to" \
+  "the undisturbed result"

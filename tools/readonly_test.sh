@@ -7,7 +7,11 @@
 #
 #   tools/readonly_test.sh [BIN_DIR]      (default build/bin)
 #
-# Run as root (as in CI) it becomes the user nobody for the runs (root may write any file).
+# Run as root (as in CI) it becomes the user nobody for the runs (root may write any file), and
+# adds a shared folder that anybody may write to, holding another user's tables that others may
+# only read, one of them a symbolic link to a file in another folder: the run may make no second
+# name of such a table (the system refuses a hard link to another user's file that one may not
+# write), and must convert there all the same, leaving owners, permissions and the link alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/bin}" && pwd)
@@ -45,12 +49,17 @@ run() {
   ) || rc=$?
 }
 
-# Every entry of a folder with its permissions and a digest of its bytes (root reads them all).
+# Every entry of a folder with its permissions, owner and group, where a symbolic link points (and
+# the same of the file it points to), for the tables also modification time and inode, and a
+# digest of its bytes (root reads them all).
 state() {
-  local f
+  local f attrs
   for f in "$1"/*; do
     [[ -e $f ]] || continue
-    printf '%s %s %s\n' "${f##*/}" "$(stat -c %a "$f")" "$(md5sum <"$f" | cut -c1-32)"
+    attrs=$(stat -c %a:%u:%g "$f")
+    [[ -L $f ]] && attrs+=":link>$(readlink "$f"):$(stat -L -c %a:%u:%g "$f")"
+    case ${f,,} in *.dbf | *.dbt) attrs+=":$(stat -L -c %Y:%i "$f")" ;; esac
+    printf '%s %s %s\n' "${f##*/}" "$attrs" "$(md5sum <"$f" | cut -c1-32)"
   done
 }
 
@@ -67,9 +76,10 @@ owner=$(id -u)
 [[ ${#as_user[@]} -gt 0 ]] && owner=nobody:nogroup
 
 cases=0 stops=0
-# check PROGRAM CASE SETUP: SETUP runs in the fresh folder (as root) before the run.
+# check PROGRAM CASE SETUP [complete]: SETUP runs in the fresh folder (as root) before the run;
+# with "complete" the run must convert (a stop is a failure).
 check() {
-  local prog=$1 what=$2 setup=$3
+  local prog=$1 what=$2 setup=$3 complete=${4:-}
   dir=$work/$prog.$cases
   cp -a "$work/$prog.orig" "$dir"
   chown -R "$owner" "$dir"
@@ -84,9 +94,10 @@ check() {
   chmod u+rwx "$dir"  # so that an ordinary user running this test can check what is inside
   local after
   after=$(state "$dir")
-  # The user's files: same bytes, same permissions.
+  # The user's files: same bytes, permissions, owner and group, links where they pointed.
   while read -r name perm sum; do
-    grep -qxF "$name $perm $sum" <<<"$after" || fail "$prog, $what: $name changed ($perm $sum)"
+    grep -qxF "$name $perm $sum" <<<"$after" ||
+      fail "$prog, $what: $name changed ($perm $sum, now: $(grep "^$name " <<<"$after" || echo gone))"
   done <<<"$before"
   # Anything new must be a whole output of an undisturbed run.
   while read -r name perm sum; do
@@ -96,6 +107,7 @@ check() {
     cmp -s "$dir/$name" "$work/$prog.ref/$name" || fail "$prog, $what: $name left half written"
   done <<<"$after"
   if ((rc == 3)); then
+    [[ -z $complete ]] || fail "$prog, $what: stopped, but this folder must convert"
     stops=$((stops + 1))
     grep -q '(error ' "$work/run.log" || fail "$prog, $what: exit 3 without a line naming the file"
     echo "readonly_test: $prog, $what: stopped: $(tr '\r' '\n' <"$work/run.log" | grep -m1 '(error ')"
@@ -108,6 +120,21 @@ check() {
   else
     fail "$prog, $what: exit code $rc"
   fi
+}
+
+other=daemon:daemon
+id daemon >/dev/null 2>&1 || other=root:root
+# The shared folder of the last case: another user's folder and tables, one of them moved to a
+# store folder beside this one and left here as a symbolic link.
+shared_folder() {
+  local store=$dir.store
+  mkdir "$store"
+  mv "$acc" "$store/"
+  ln -s "../${store##*/}/$acc" "$acc"
+  chown "$other" ./* && chown -h "$other" ./*
+  chmod 664 ./*
+  chown "$other" .
+  chmod 777 .
 }
 
 for prog in prx2sdf gablev14; do
@@ -137,6 +164,9 @@ for prog in prx2sdf gablev14; do
   check $prog "a folder entry that may not be listed by others" "chmod 711 . && chmod 000 $acc"
   if [[ -n $any_dbt ]]; then
     check $prog "a memo file nobody may read" "chmod 000 $any_dbt"
+  fi
+  if [[ ${#as_user[@]} -gt 0 ]]; then
+    check $prog "a shared folder of another user's tables, one a link elsewhere" shared_folder complete
   fi
 done
 if [[ $(date +%F) != "$day" ]]; then

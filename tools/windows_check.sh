@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows executables PRX2SDF.EXE and GABLEV14.EXE with mingw-w64, runs both under wine
 # on a sample folder and checks that every file they leave in the folder, and what they show on the
-# console, is byte for byte what the Linux programs give on the same folder and date.
+# console, is byte for byte what the Linux programs give on the same folder and date. Then, on
+# folders large enough for a run to last about a second under wine: a run started in a second
+# console while one works in the same folder is refused and changes nothing, and Ctrl-C stops a
+# run at work and leaves the folder as it was.
 #
 # Needs: g++-mingw-w64-x86-64, wine, wine64, faketime, tmux (Debian packages), and the Linux
 # programs (built here when missing).
@@ -60,7 +63,7 @@ step "Linux programs"
 if [[ ! -f $linux_build/CMakeCache.txt ]]; then
   cmake -S "$root" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$linux_build" -j "$jobs" --target prx2sdf gablev14
+cmake --build "$linux_build" -j "$jobs" --target prx2sdf gablev14 prxgen
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/prxwin.XXXXXX")
 export WINEPREFIX=$tmp/wineprefix
@@ -68,6 +71,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer in a headless prefix
 export DISPLAY=
 cleanup() {
+  tmux -S "$tmp/tmux.sock" kill-server 2>/dev/null || true
   timeout 30 wineserver -k 2>/dev/null || true
   rm -rf "$tmp"
 }
