@@ -3,19 +3,14 @@
 #include <ctime>
 #include <utility>
 
+#include "console/clock.h"
 #include "tables/error.h"
 
 namespace prx {
 
 DateSource system_date() {
   return [] {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    const std::tm local = local_time(std::time(nullptr));
     return Date{static_cast<int16_t>(local.tm_year + 1900), static_cast<int8_t>(local.tm_mon + 1),
                 static_cast<int8_t>(local.tm_mday)};
   };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/clock.h"
 #include "tables/error.h"
 #include "tables/value.h"
 
@@ -81,8 +82,8 @@ Header parse(std::string_view image, const std::string& file) {
     // A memo field holds a 10-digit block number; a narrower one cannot hold the numbers a copy
     // of the table gives its texts.
     if (type == 'M' && f.width != 10)
-      damaged(file, "memo field " + f.name + " has the width " + std::to_string(f.width) +
-                        ", not 10");
+      damaged(file,
+              "memo field " + f.name + " has the width " + std::to_string(f.width) + ", not 10");
     f.type = static_cast<FieldType>(type);
     h.fields.push_back(std::move(f));
     at += kDescriptorSize;
@@ -159,13 +160,7 @@ std::string make_header(std::span<const FieldDef> fields) {
 }
 
 void stamp(std::string& image, uint32_t count) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-#if defined(_WIN32)
-  localtime_s(&tm, &now);
-#else
-  localtime_r(&now, &tm);
-#endif
+  const std::tm tm = local_time(std::time(nullptr));
   image[1] = static_cast<char>(tm.tm_year & 0xFF);  // years since 1900
   image[2] = static_cast<char>(tm.tm_mon + 1);
   image[3] = static_cast<char>(tm.tm_mday);

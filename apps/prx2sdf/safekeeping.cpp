@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "console/clock.h"
 #include "console/folder_lock.h"
 #include "console/interrupt.h"
 #include "tables/error.h"
@@ -107,12 +108,7 @@ std::string describe(const Dir& dir, const std::string& name) {
     std::time_t t = std::chrono::system_clock::to_time_t(
         std::chrono::time_point_cast<std::chrono::system_clock::duration>(
             std::chrono::file_clock::to_sys(written)));
-    std::tm tm{};
-#if defined(_WIN32)
-    localtime_s(&tm, &t);
-#else
-    localtime_r(&t, &tm);
-#endif
+    const std::tm tm = local_time(t);
     std::strftime(when, sizeof when, "%m/%d/%Y %H:%M", &tm);
   }
   char line[160];
