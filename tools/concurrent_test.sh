@@ -28,29 +28,18 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/prx-concurrent.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-faketime_lib=""
-for f in /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 /usr/lib/*/faketime/libfaketime.so.1; do
-  [[ -f $f ]] && { faketime_lib=$f; break; }
-done
-day=$(date +%F)
+# shellcheck source=tools/run_lib.sh
+source "$root/tools/run_lib.sh"
 
 busy_line="Another conversion is running in this folder: wait until it ends, then run again."
 
-# A pause without a child process: a read from a pipe that nobody writes to runs out of time.
-exec {nap_fd}<> <(:)
-nap() { read -r -t "$1" -u "$nap_fd" _ || true; }
-clock() { now=${EPOCHREALTIME/./}; }  # microseconds, without a subshell
 
 # start_run PROGRAM DIR LOG: one run in the background, without a terminal or typed input; its pid
 # in $pid.
 start_run() {
   (
     cd "$2"
-    if [[ -n $faketime_lib ]]; then
-      export LD_PRELOAD=$faketime_lib FAKETIME="1993-03-02 10:00:00"
-      # Sanitizer builds want their runtime first; the preloaded clock is harmless to them.
-      export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
-    fi
+    fixed_date
     exec "$bin/$1" </dev/null >"$3" 2>&1
   ) &
   pid=$!
@@ -198,7 +187,7 @@ for pair in "prx2sdf prx2sdf prx" "gablev14 gablev14 gable" "prx2sdf gablev14 pr
 done
 rm -rf "$work/expected"
 
-if [[ -z $faketime_lib && $(date +%F) != "$day" ]]; then
+if crossed_midnight; then
   echo "concurrent_test: the runs crossed midnight without libfaketime; run again" >&2
   exit 1
 fi

@@ -25,21 +25,14 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/prx-kill.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-faketime_lib=""
-for f in /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 /usr/lib/*/faketime/libfaketime.so.1; do
-  [[ -f $f ]] && { faketime_lib=$f; break; }
-done
-day=$(date +%F)
+# shellcheck source=tools/run_lib.sh
+source "$root/tools/run_lib.sh"
 
 # One run of prx2sdf in folder $1, console to $2; no terminal, no typed input. Its pid is in $!.
 start_run() {
   (
     cd "$1"
-    if [[ -n $faketime_lib ]]; then
-      export LD_PRELOAD=$faketime_lib FAKETIME="1993-03-02 10:00:00"
-      # Sanitizer builds want their runtime first; the preloaded clock is harmless to them.
-      export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
-    fi
+    fixed_date
     exec "$prx" </dev/null >"$2" 2>&1
   ) &
 }
@@ -132,7 +125,7 @@ while ((killed < moments && attempt < 5 * moments)); do
   fi
 done
 
-if [[ -z $faketime_lib && $(date +%F) != "$day" ]]; then
+if crossed_midnight; then
   echo "kill_test: the runs crossed midnight without libfaketime; run again" >&2
   exit 1
 fi

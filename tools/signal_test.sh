@@ -31,11 +31,8 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/prx-signal.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-faketime_lib=""
-for f in /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 /usr/lib/*/faketime/libfaketime.so.1; do
-  [[ -f $f ]] && { faketime_lib=$f; break; }
-done
-day=$(date +%F)
+# shellcheck source=tools/run_lib.sh
+source "$root/tools/run_lib.sh"
 
 declare -A outputs=(
   [prx2sdf]="Labels.SDF Person.SDF Gables.SDF GableAcc.SDF EnvZero.BAD Labels.BAD"
@@ -43,11 +40,6 @@ declare -A outputs=(
 )
 stopped_line="Stopped at your request. Your data files were not changed."
 
-# A pause without a child process: a read from a pipe that nobody writes to runs out of time.
-exec {nap_fd}<> <(:)
-nap() { read -r -t "$1" -u "$nap_fd" _ || true; }
-# The wall clock in microseconds, in $now: read without a subshell, whose start costs a millisecond.
-clock() { now=${EPOCHREALTIME/./}; }
 seconds() { printf '%d.%06d' $(($1 / 1000000)) $(($1 % 1000000)); }
 
 # run_cmd PROGRAM DIR: the body of one run in DIR, without a terminal or typed input. A shell
@@ -56,11 +48,7 @@ seconds() { printf '%d.%06d' $(($1 / 1000000)) $(($1 % 1000000)); }
 run_cmd() {
   cd "$2"
   trap - INT
-  if [[ -n $faketime_lib ]]; then
-    export LD_PRELOAD=$faketime_lib FAKETIME="1993-03-02 10:00:00"
-    # Sanitizer builds want their runtime first; the preloaded clock is harmless to them.
-    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
-  fi
+  fixed_date
   exec "$bin/$1" </dev/null
 }
 
@@ -251,7 +239,7 @@ for prog in prx2sdf gablev14; do
   done
 done
 
-if [[ -z $faketime_lib && $(date +%F) != "$day" ]]; then
+if crossed_midnight; then
   echo "signal_test: the runs crossed midnight without libfaketime; run again" >&2
   exit 1
 fi

@@ -1,0 +1,32 @@
+# shellcheck shell=bash
+# Sourced by the reliability scripts: the fixed date every run sees, and pauses and a clock that
+# start no process (a subshell costs a millisecond, which the moments of a run cannot spare).
+#
+# Every run sees 2 March 1993 through libfaketime when it is installed (the family identifiers
+# carry the date); without it the scripts refuse to judge runs that straddle midnight.
+
+faketime_lib=""
+for f in /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 /usr/lib/*/faketime/libfaketime.so.1; do
+  [[ -f $f ]] && { faketime_lib=$f; break; }
+done
+# The day the script started, to tell whether its runs crossed midnight.
+day=$(date +%F)
+
+# In the subshell of a run, before it execs the program: the fixed date.
+fixed_date() {
+  if [[ -n $faketime_lib ]]; then
+    export LD_PRELOAD=$faketime_lib FAKETIME="1993-03-02 10:00:00"
+    # Sanitizer builds want their runtime first; the preloaded clock is harmless to them.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
+  fi
+}
+
+# True when the runs could have seen two dates.
+crossed_midnight() { [[ -z $faketime_lib && $(date +%F) != "$day" ]]; }
+
+# A pause without a child process: a read from a pipe that nobody writes to runs out of time.
+exec {nap_fd}<> <(:)
+nap() { read -r -t "$1" -u "$nap_fd" _ || true; }
+# The wall clock in microseconds, in $now.
+# shellcheck disable=SC2034 # read by the scripts that source this
+clock() { now=${EPOCHREALTIME/./}; }
