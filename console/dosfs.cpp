@@ -46,26 +46,33 @@ void sync_file(std::FILE* f) {
 
 std::string errno_text() { return std::strerror(errno); }
 
-// A half-written file the user may interrupt: on Windows it is opened so that it can be deleted
-// while it is open, which the run's interruption does from a thread of its own.
-std::FILE* open_partial(const fs::path& p) {
+// Files the run reads or half-writes stay deletable while they are open: on Windows an
+// interruption deletes the run's copy names (second names of the tables it is reading) and its
+// half-written files from a thread of its own, and Windows refuses to delete any name of a file
+// that is open without FILE_SHARE_DELETE.
+std::FILE* open_file(const fs::path& p, bool write) {
 #if defined(_WIN32)
-  HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(p.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    const DWORD err = GetLastError();
+    errno = err == ERROR_ACCESS_DENIED                                   ? EACCES
+            : err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ENOENT
+                                                                         : EIO;
     return nullptr;
   }
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h),
+                           write ? _O_WRONLY | _O_BINARY : _O_RDONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(h);
     return nullptr;
   }
-  std::FILE* f = _fdopen(fd, "wb");
+  std::FILE* f = _fdopen(fd, write ? "wb" : "rb");
   if (!f) _close(fd);
   return f;
 #else
-  return std::fopen(p.c_str(), "wb");
+  return std::fopen(p.c_str(), write ? "wb" : "rb");
 #endif
 }
 
@@ -116,7 +123,7 @@ std::string Dir::read(std::string_view name) const {
   // A named pipe or a device would block the read or never end.
   if (fs::exists(p, ec) && !fs::is_regular_file(p, ec))
     throw Error::fatal(Code::kOpen, std::string(name), "is not a regular file");
-  std::FILE* f = std::fopen(p.string().c_str(), "rb");
+  std::FILE* f = open_file(p, false);
   if (!f) throw Error::fatal(Code::kOpen, std::string(name), "cannot be opened: " + errno_text());
   std::string data;
   if (std::fseek(f, 0, SEEK_END) == 0) {
@@ -173,9 +180,9 @@ bool Dir::copy(std::string_view from, std::string_view to) const {
   if (!fs::is_regular_file(src, ec)) return false;  // a pipe or device would block or never end
   // Opening the destination would empty the source when both name the same file.
   if (fs::equivalent(src, dst, ec)) return false;
-  std::FILE* in = std::fopen(src.string().c_str(), "rb");
+  std::FILE* in = open_file(src, false);
   if (!in) return false;
-  std::FILE* out = std::fopen(dst.string().c_str(), "wb");
+  std::FILE* out = open_file(dst, true);
   if (!out) {
     std::fclose(in);
     return false;
@@ -246,7 +253,7 @@ TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
   // Named before it is made, so that an interruption at any moment takes the half-written file
   // away; forgotten once it is gone or complete under its own name.
   interrupt::remember(part_);
-  file_ = open_partial(part_);
+  file_ = open_file(part_, true);
   if (!file_) {
     interrupt::forget(part_);
     throw Error::fatal(Code::kCreate, name_, "cannot be created: " + errno_text());

@@ -27,12 +27,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # (wine takes the time from the same C library calls). Without faketime both runs take today's
 # date, and the check is repeated once when midnight passes between them.
 fixed_time="1993-07-07 10:00:00"
-# The library is preloaded directly: the faketime wrapper keeps a semaphore per process id in
-# /dev/shm, and one left by an earlier killed run makes it refuse to start.
-faketime_lib=""
-for f in /usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 /usr/lib/*/faketime/libfaketime.so.1; do
-  [[ -f $f ]] && { faketime_lib=$f; break; }
-done
+# The library (faketime_lib, found by run_lib.sh, which also gives the pause `nap`) is preloaded
+# directly: the faketime wrapper keeps a semaphore per process id in /dev/shm, and one left by an
+# earlier killed run makes it refuse to start.
+# shellcheck source=tools/run_lib.sh
+source "$root/tools/run_lib.sh"
 if [[ -n $faketime_lib ]]; then
   at_date() { LD_PRELOAD=$faketime_lib FAKETIME="@$fixed_time" "$@"; }
 else
@@ -70,6 +69,7 @@ export WINEPREFIX=$tmp/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer in a headless prefix
 export DISPLAY=
+# shellcheck disable=SC2317 # run by the trap
 cleanup() {
   tmux -S "$tmp/tmux.sock" kill-server 2>/dev/null || true
   timeout 30 wineserver -k 2>/dev/null || true
@@ -171,6 +171,304 @@ for sample in "${samples[@]}"; do
   step "$name and $exe on $(basename "$folder") ${options:-}"
   # shellcheck disable=SC2086 # the options are separate words
   check_program "$name" "$exe" "$folder" ${options:-} || status=1
+done
+
+# --- One run per folder, and Ctrl-C --------------------------------------------------------------
+# Folders whose contributions table (47 MB) makes a run last about a second under wine: long enough
+# to meet a run at work, small enough to keep these checks within a minute. The results of the
+# Linux programs on the same folders and date are the undisturbed results (the checks above show
+# that the Windows programs give the same).
+step "Large folders for runs met at work"
+"$linux_build/bin/prxgen" --kind prx --out "$tmp/large-prx" --seed 4 --families 4000 \
+  --contributions 1000000 --quiet
+"$linux_build/bin/prxgen" --kind gable --out "$tmp/large-gable" --seed 4 --families 4000 \
+  --contributions 1000000 --quiet
+run_in_copy large-prx-ref "$tmp/large-prx" "$linux_build/bin/prx2sdf"
+run_in_copy large-gable-ref "$tmp/large-gable" "$linux_build/bin/gablev14"
+for ref in large-prx-ref large-gable-ref; do
+  [[ $(cat "$tmp/$ref.rc") == 0 ]] || { echo "$ref: exit code $(cat "$tmp/$ref.rc")" >&2; exit 1; }
+done
+
+# One wine command of these checks: a run takes a second or two, the bound only ends a hung one.
+run_timeout=$((wine_timeout < 60 ? wine_timeout : 60))
+busy_line="Another conversion is running in this folder: wait until it ends, then run again."
+stop_line="Stopped at your request. Your data files were not changed."
+
+# PIDFILE EXE [OPTIONS...]: the program under wine in the current folder, at the fixed date and
+# within $run_timeout s. The id of the process that runs it (wine's loader becomes the program's
+# process) goes to PIDFILE first: the process that a pause and a Ctrl-C must reach.
+wine_run() {
+  local pidfile=$1
+  shift
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  at_date timeout "$run_timeout" sh -c 'echo $$ >"$0" && exec wine "$@"' "$pidfile" "$@"
+}
+
+# END COMMAND...: waits until COMMAND succeeds or the run has ended (its exit code is in the file
+# END); fails after $run_timeout s.
+wait_for() {
+  local end=$1 deadline=$((SECONDS + run_timeout))
+  shift
+  until "$@" || [[ -e $end ]]; do
+    ((SECONDS < deadline)) || return 1
+    nap 0.001
+  done
+}
+
+# The last lines a run showed, indented, for a failure's message.
+show_console() { tail -n 8 "$1" | awk '{ sub(/\r$/, ""); print "  | " $0 }' >&2; }
+
+# Every file of the folder with its checksum.
+folder_state() { (cd "$1" && find . -type f -printf '%P\0' | sort -z | xargs -0 -r md5sum); }
+
+# ORIG DIR REF [complete]: DIR holds every file of ORIG byte for byte, and besides them only files
+# that are byte for byte the undisturbed run's outputs in REF (all of them with "complete"): no
+# lock, copy name, half-written file or anything else of the run's own. Says what differs.
+folder_as_expected() {
+  local orig=$1 dir=$2 ref=$3 complete=${4:-} ok=0 f
+  while IFS= read -r f; do
+    cmp -s "$orig/$f" "$dir/$f" || { echo "  $f is not as it was" >&2; ok=1; }
+  done < <(cd "$orig" && find . -type f -printf '%P\n' | sort)
+  while IFS= read -r f; do
+    [[ -e $orig/$f ]] && continue
+    if [[ ! -e $ref/$f ]]; then
+      echo "  $f left behind" >&2
+      ok=1
+    elif ! cmp -s "$ref/$f" "$dir/$f"; then
+      echo "  $f is not the undisturbed run's" >&2
+      ok=1
+    fi
+  done < <(cd "$dir" && find . -type f -printf '%P\n' | sort)
+  if [[ $complete == complete ]]; then
+    while IFS= read -r f; do
+      [[ -e $dir/$f ]] || { echo "  $f is missing" >&2; ok=1; }
+    done < <(cd "$ref" && find . -type f -printf '%P\n' | sort)
+  fi
+  return $ok
+}
+
+# A run in a second console while one works in the folder: PRX2SDF.EXE and GABLEV14.EXE are both
+# refused, and change nothing; the working run then completes as if alone. The working run is held
+# still (SIGSTOP) from the moment its lock file shows until the others have ended: they meet it at
+# work however fast the machine, and the folder cannot change under them but by their doing.
+check_busy() {
+  local dir=$tmp/busy ok=0 rc exe pid before
+  rm -rf "$dir" "$tmp/busy.pid" "$tmp/busy.rc"
+  cp -r "$tmp/large-prx" "$dir"
+  (
+    cd "$dir"
+    rc=0
+    wine_run "$tmp/busy.pid" "$win_build/bin/PRX2SDF.EXE" </dev/null >"$tmp/busy.out" 2>&1 || rc=$?
+    echo "$rc" >"$tmp/busy.rc"
+  ) &
+  local job=$!
+  wait_for "$tmp/busy.rc" test -e "$dir/CONVERT.LCK" || true
+  if [[ ! -e $dir/CONVERT.LCK ]]; then
+    echo "PRX2SDF.EXE: CONVERT.LCK never showed while it ran" >&2
+    wait "$job" || true
+    return 1
+  fi
+  pid=$(<"$tmp/busy.pid")
+  kill -STOP "$pid"
+  [[ -e $dir/CONVERT.LCK ]] || { echo "CONVERT.LCK went before the run was held" >&2; ok=1; }
+  before=$(folder_state "$dir")
+  for exe in PRX2SDF.EXE GABLEV14.EXE; do
+    rc=0
+    (cd "$dir" && at_date timeout "$run_timeout" wine "$win_build/bin/$exe" </dev/null \
+      >"$tmp/refused.out" 2>&1) || rc=$?
+    if [[ $rc != 1 ]] || ! grep -qF "$busy_line" "$tmp/refused.out"; then
+      echo "$exe beside a working run: exit code $rc, expected 1 and the line" >&2
+      echo "  $busy_line" >&2
+      show_console "$tmp/refused.out"
+      ok=1
+    fi
+  done
+  [[ $(folder_state "$dir") == "$before" ]] || { echo "a refused run changed the folder" >&2; ok=1; }
+  kill -CONT "$pid"
+  wait "$job" || true
+  rc=$(cat "$tmp/busy.rc")
+  [[ $rc == 0 ]] || { echo "the working run ended with exit code $rc" >&2; ok=1; }
+  if grep -qF "$busy_line" "$tmp/busy.out"; then
+    echo "the working run was refused itself" >&2
+    ok=1
+  fi
+  folder_as_expected "$tmp/large-prx" "$dir" "$tmp/large-prx-ref" complete ||
+    { echo "the folder after the working run is not the undisturbed result" >&2; ok=1; }
+  if ((ok == 0)); then
+    echo "PRX2SDF.EXE and GABLEV14.EXE refused beside a working run, the folder untouched by them;" \
+      "the working run then complete"
+  fi
+  return $ok
+}
+
+step "A run in a second console while one works in the same folder"
+check_busy || status=1
+
+# --- Ctrl-C --------------------------------------------------------------------------------------
+# Wine makes a SIGINT of its process the console's CTRL_C_EVENT: a thread of its own runs the
+# handler the program set with SetConsoleCtrlHandler, whatever the process inherited for SIGINT.
+# Ctrl-C typed in a terminal (a tmux pane) is that SIGINT, from the terminal; `kill -INT` is the
+# same event for a run whose console output goes to a file. Ctrl-Break and the closing of the
+# console cannot be delivered under wine 8 (GenerateConsoleCtrlEvent refuses CTRL_BREAK_EVENT in
+# a terminal's console, and wine takes no SIGHUP: it simply ends the process), so only Ctrl-C is
+# checked. The exit code 0xC000013A (STATUS_CONTROL_C_EXIT) reaches a POSIX shell as its low byte.
+ctrl_c_exit=$((0xC000013A & 0xFF)) # 58
+
+# The moment of a Ctrl-C: CONVERT.LCK, the run has just taken the folder's lock (the lock file is
+# not among the descriptors of wine's process, so its presence in the folder tells), or a file the
+# run holds open at that moment (one of its process's descriptors): the largest table while it is
+# read, an import file while it is half written.
+# shellcheck disable=SC2317 # run through wait_for
+reached() {
+  local pid=$1 dir=$2 moment=$3 fd
+  if [[ $moment == CONVERT.LCK ]]; then
+    [[ -e $dir/$moment ]]
+    return
+  fi
+  for fd in /proc/"$pid"/fd/*; do
+    [[ $fd -ef $dir/$moment ]] && return 0
+  done
+  return 1
+}
+moment_text() {
+  case $1 in
+    CONVERT.LCK) echo "as it takes the folder's lock" ;;
+    *.part) echo "while it writes $1" ;;
+    *) echo "while it reads $1" ;;
+  esac
+}
+
+# PID FIELD SIGNUM: the signal is in the process's mask FIELD of /proc/PID/status (SigCgt: the
+# process catches it, ShdPnd: it waits to be taken).
+has_signal() {
+  local key val
+  while read -r key val; do
+    if [[ $key == "$2:" ]]; then
+      (((16#$val >> ($3 - 1)) & 1))
+      return
+    fi
+  done <"/proc/$1/status"
+  return 1
+}
+
+# The process exists and has not ended (a process that ended has no signal handlers left).
+alive() {
+  local key val
+  while read -r key val; do
+    [[ $key == State: ]] && { [[ $val != Z* ]]; return; }
+  done 2>/dev/null <"/proc/$1/status"
+  return 1
+}
+
+tm() { tmux -S "$tmp/tmux.sock" -f /dev/null "$@"; }
+ctrl_c_skipped=""
+
+# EXE FOLDER WAY MOMENT: one Ctrl-C to a run of EXE in a copy of $tmp/FOLDER; WAY is "terminal"
+# (typed in a tmux pane of 80 x 25, read from the screen) or "signal" (kill -INT, the console
+# going to a file). The run is held still (SIGSTOP) at the moment, the Ctrl-C is given and waits
+# for it, and the run goes on: the handler meets the run exactly there. The run must end at once
+# with the stop line and exit code 0xC000013A, leaving the tables as they were and nothing of its
+# own but whole outputs (those finished before the Ctrl-C).
+check_ctrl_c() {
+  local exe=$1 folder=$2 way=$3 moment=$4 ok=0 rc pid what
+  local dir=$tmp/stopped out=$tmp/stopped.out end=$tmp/stopped.rc
+  what="$exe, Ctrl-C ($way) $(moment_text "$moment")"
+  rm -rf "$dir" "$tmp/stopped.pid" "$end" "$out"
+  cp -r "$tmp/$folder" "$dir"
+  if [[ $way == terminal ]]; then
+    # No timeout in the pane: it would take the program out of the terminal's foreground, where
+    # the Ctrl-C goes. The wait below bounds the run instead. The pane's shell outlives the
+    # Ctrl-C to write the exit code, and stays to keep the screen.
+    local date_env=""
+    [[ -n $faketime_lib ]] && date_env="LD_PRELOAD='$faketime_lib' FAKETIME='@$fixed_time'"
+    cat >"$tmp/stopped.sh" <<EOS
+trap : INT
+$date_env sh -c 'echo \$\$ >"\$0" && exec wine "\$@"' '$tmp/stopped.pid' '$win_build/bin/$exe'
+echo \$? >'$end'
+exec sleep $run_timeout
+EOS
+    tm new-session -d -s stopped -x 80 -y 25 -c "$dir" "sh '$tmp/stopped.sh'"
+  else
+    (
+      cd "$dir"
+      rc=0
+      wine_run "$tmp/stopped.pid" "$win_build/bin/$exe" </dev/null >"$out" 2>&1 || rc=$?
+      echo "$rc" >"$end"
+    ) &
+  fi
+  wait_for "$end" test -s "$tmp/stopped.pid" || true
+  pid=$(cat "$tmp/stopped.pid" 2>/dev/null || true)
+  if [[ -n $pid ]] && wait_for "$end" reached "$pid" "$dir" "$moment" && [[ ! -e $end ]]; then
+    kill -STOP "$pid" 2>/dev/null || true
+    if [[ -e $end ]] || ! alive "$pid"; then
+      : # it ended in between: judged below as a run that ended before the moment
+    elif ! has_signal "$pid" SigCgt 2; then
+      ctrl_c_skipped="this wine does not turn SIGINT into a console Ctrl-C event"
+      kill -CONT "$pid"
+    else
+      if [[ $way == terminal ]]; then tm send-keys -t stopped C-c; else kill -INT "$pid"; fi
+      # The terminal sends its SIGINT a moment after the key; the bound only keeps a terminal that
+      # sends none (its console would then take the key itself) from holding the run for long.
+      local i
+      for ((i = 0; i < 2000; i++)); do
+        has_signal "$pid" ShdPnd 2 && break
+        nap 0.001
+      done
+      kill -CONT "$pid"
+    fi
+  fi
+  if ! wait_for "$end" false; then
+    [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null
+    echo "$what: the run did not end within $run_timeout s" >&2
+    ok=1
+  fi
+  wait 2>/dev/null || true
+  if [[ $way == terminal ]]; then
+    tm capture-pane -p -t stopped >"$out"
+    tm kill-session -t stopped
+  fi
+  rc=$(cat "$end" 2>/dev/null || echo none)
+  if [[ -n $ctrl_c_skipped ]]; then
+    echo "Ctrl-C under wine: skipped: $ctrl_c_skipped"
+    return 0
+  fi
+  if ((ok == 0)) && [[ -z $pid || $rc == 0 ]]; then
+    # The moment never came while the run worked: a fault of the check's folder, not of the run.
+    echo "$what: the run ended (exit code $rc) before that moment" >&2
+    return 1
+  fi
+  if [[ $rc != "$ctrl_c_exit" ]]; then
+    echo "$what: exit code $rc, expected $ctrl_c_exit (0xC000013A, STATUS_CONTROL_C_EXIT)" >&2
+    ok=1
+  fi
+  if ! grep -qF "$stop_line" "$out" 2>/dev/null; then
+    echo "$what: the console does not show the line" >&2
+    echo "  $stop_line" >&2
+    if [[ -f $out ]]; then show_console "$out"; fi
+    ok=1
+  fi
+  folder_as_expected "$tmp/$folder" "$dir" "$tmp/$folder-ref" ||
+    { echo "$what: the folder is not as the run found it" >&2; ok=1; }
+  if ((ok == 0)); then echo "$what: stopped at once, exit code $rc, the folder as it was"; fi
+  return $ok
+}
+
+step "Ctrl-C to a run at work"
+ctrl_c_cases=(
+  # program    folder      delivery moment
+  "PRX2SDF.EXE  large-prx   terminal Accounts.DBF"
+  "PRX2SDF.EXE  large-prx   signal   CONVERT.LCK"
+  "PRX2SDF.EXE  large-prx   signal   Gables.SDF.part"
+  "GABLEV14.EXE large-gable signal   Accounts.DBF"
+)
+for case in "${ctrl_c_cases[@]}"; do
+  read -r exe folder way moment <<<"$case"
+  if [[ $way == terminal ]] && ! command -v tmux >/dev/null; then
+    echo "$exe, Ctrl-C typed in a terminal: skipped: tmux is not installed"
+    continue
+  fi
+  check_ctrl_c "$exe" "$folder" "$way" "$moment" || status=1
+  [[ -z $ctrl_c_skipped ]] || break
 done
 
 # The console of PRX2SDF.EXE in a terminal: the screens it waits on and the one it leaves must be
