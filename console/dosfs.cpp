@@ -33,6 +33,40 @@ bool same_dos_name(std::string_view a, std::string_view b) {
   return true;
 }
 
+#if defined(_WIN32)
+
+fs::path native(std::string_view name) {
+  if (name.empty()) return fs::path();
+  const int size = static_cast<int>(name.size());
+  std::wstring wide(
+      static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, name.data(), size, nullptr, 0)), L'\0');
+  if (!wide.empty())
+    MultiByteToWideChar(CP_UTF8, 0, name.data(), size, wide.data(), static_cast<int>(wide.size()));
+  return fs::path(std::move(wide));
+}
+
+std::string file_name(const fs::path& entry) {
+  const fs::path leaf = entry.filename();
+  const std::wstring& wide = leaf.native();
+  if (wide.empty()) return std::string();
+  const int size = static_cast<int>(wide.size());
+  std::string name(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr,
+                                                           0, nullptr, nullptr)),
+                   '\0');
+  if (!name.empty())
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, name.data(), static_cast<int>(name.size()),
+                        nullptr, nullptr);
+  return name;
+}
+
+#else
+
+fs::path native(std::string_view name) { return fs::path(std::string(name)); }
+
+std::string file_name(const fs::path& entry) { return entry.filename().native(); }
+
+#endif
+
 namespace {
 
 // Flushes a written file's data to the disk, so that a copy exists before the original changes.
@@ -76,6 +110,19 @@ std::FILE* open_file(const fs::path& p, bool write) {
 #endif
 }
 
+// True when the user may write the existing file `p` (it is opened for appending and closed again,
+// nothing written).
+bool may_write(const fs::path& p) {
+#if defined(_WIN32)
+  std::FILE* f = _wfopen(p.c_str(), L"ab");
+#else
+  std::FILE* f = std::fopen(p.c_str(), "ab");
+#endif
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
 }  // namespace
 
 Dir::Dir(fs::path root) : root_(std::move(root)) {}
@@ -83,10 +130,10 @@ Dir::Dir(fs::path root) : root_(std::move(root)) {}
 std::optional<std::string> Dir::find(std::string_view name) const {
   std::error_code ec;
   // The exact spelling first: one stat instead of a folder scan in the common case.
-  if (fs::exists(root_ / fs::path(std::string(name)), ec)) return std::string(name);
+  if (fs::exists(root_ / name, ec)) return std::string(name);
   std::optional<std::string> hit;
-  for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
+  for (fs::directory_iterator it(root_.path(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = file_name(it->path());
     if (same_dos_name(entry, name)) {
       if (!hit || entry < *hit) hit = entry;
     }
@@ -96,7 +143,7 @@ std::optional<std::string> Dir::find(std::string_view name) const {
 
 fs::path Dir::path(std::string_view name) const {
   auto hit = find(name);
-  return root_ / fs::path(hit ? *hit : std::string(name));
+  return root_ / (hit ? std::string_view(*hit) : name);
 }
 
 std::vector<std::string> Dir::scan(std::string_view pattern) const {
@@ -105,8 +152,8 @@ std::vector<std::string> Dir::scan(std::string_view pattern) const {
       pattern.find('.') == std::string_view::npos ? pattern.size() : pattern.find('.'));
   std::vector<std::string> out;
   std::error_code ec;
-  for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
+  for (fs::directory_iterator it(root_.path(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = file_name(it->path());
     if (entry.size() > ext.size() &&
         same_dos_name(std::string_view(entry).substr(entry.size() - ext.size()), ext))
       out.push_back(entry);
@@ -146,7 +193,7 @@ void Dir::write(std::string_view name, std::string_view data) const {
   fs::path p = path(name);
   fs::path partial = p;
   partial += ".part";
-  std::FILE* f = std::fopen(partial.string().c_str(), "wb");
+  std::FILE* f = open_file(partial, true);
   if (!f)
     throw Error::fatal(Code::kCreate, std::string(name), "cannot be created: " + errno_text());
   bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
@@ -169,7 +216,7 @@ void Dir::write(std::string_view name, std::string_view data) const {
 
 bool Dir::link(std::string_view from, std::string_view to) const {
   std::error_code ec;
-  fs::create_hard_link(path(from), root_ / fs::path(std::string(to)), ec);
+  fs::create_hard_link(path(from), root_ / to, ec);
   return !ec;
 }
 
@@ -212,7 +259,7 @@ bool Dir::remove(std::string_view name) const {
   auto hit = find(name);
   if (!hit) return true;
   std::error_code ec;
-  fs::path p = root_ / fs::path(*hit);
+  fs::path p = root_ / *hit;
   if (fs::is_directory(fs::symlink_status(p, ec))) return false;
   return fs::remove(p, ec) && !ec;
 }
@@ -221,7 +268,7 @@ bool Dir::rename(std::string_view from, std::string_view to) const {
   auto src = find(from);
   if (!src) return false;
   std::error_code ec;
-  fs::path from_path = root_ / fs::path(*src);
+  fs::path from_path = root_ / *src;
   fs::path dst = path(to);
   // Two names of one file (a safekeeping link beside its untouched table): renaming one over the
   // other changes nothing on POSIX, so the extra name is removed instead.
@@ -242,9 +289,8 @@ TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
     throw Error::fatal(Code::kCreate, name_, "cannot be created: a folder has that name");
   if (fs::exists(fs::symlink_status(path_, ec))) {
     // An old file the user may not write (read-only) is not replaced behind his back.
-    std::FILE* old = std::fopen(path_.string().c_str(), "ab");
-    if (!old) throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + errno_text());
-    std::fclose(old);
+    if (!may_write(path_))
+      throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + errno_text());
     if (!fs::remove(path_, ec))
       throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + ec.message());
   }

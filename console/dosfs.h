@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace prx {
@@ -15,11 +16,34 @@ namespace prx {
 // Two file names are the same DOS name when they differ at most in the letter case of A-Z.
 bool same_dos_name(std::string_view a, std::string_view b);
 
+// A file name inside the programs is a std::string: on Windows in UTF-8, elsewhere the bytes the
+// system gives. native() is the system's path for such a name, file_name() the name of a folder's
+// entry as the programs hold it; on POSIX both keep the bytes as they are. On Windows they convert
+// between UTF-8 and the system's own wide names, never through the ANSI code page, so that a
+// folder or table named in any language ("Kirche ü", "Brüder.dbf") is found, copied and written
+// as itself, and the DOS name matching sees the names as the system gives them.
+std::filesystem::path native(std::string_view name);
+std::string file_name(const std::filesystem::path& entry);
+
+// The system path of a folder. Joined with a name of the programs (`root / "MEMBERS.DBF"`), it
+// gives that entry's system path through native(); it is a std::filesystem::path wherever one is
+// wanted.
+class Folder {
+ public:
+  explicit Folder(std::filesystem::path path) : path_(std::move(path)) {}
+  const std::filesystem::path& path() const { return path_; }
+  operator const std::filesystem::path&() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / native(name); }
+
+ private:
+  std::filesystem::path path_;
+};
+
 class Dir {
  public:
   explicit Dir(std::filesystem::path root);
 
-  const std::filesystem::path& root() const { return root_; }
+  const Folder& root() const { return root_; }
 
   // The name as it is spelled on disk of the entry matching `name` without regard to case; none
   // when there is no such entry. Exact spelling wins when several entries differ only in case.
@@ -50,7 +74,7 @@ class Dir {
   bool rename(std::string_view from, std::string_view to) const;
 
  private:
-  std::filesystem::path root_;
+  Folder root_;
 };
 
 // A buffered text file written for the user: each string is written unchanged (line ends are

@@ -19,7 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// On POSIX the line is ended as well, so that the shell's prompt starts on a line of its own.
+#if defined(_WIN32)
 constexpr char kStopped[] = "\r\nStopped at your request. Your data files were not changed.";
+#else
+constexpr char kStopped[] = "\r\nStopped at your request. Your data files were not changed.\r\n";
+#endif
 
 // The files to take away, in the system's own spelling. The handler only reads the list, and never
 // while it changes: POSIX blocks the signals, Windows holds the lock, around every change.

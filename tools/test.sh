@@ -3,6 +3,7 @@
 # more under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/setup.sh build test  # the Debian packages a fresh machine lacks
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake --preset ci >/dev/null
