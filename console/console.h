@@ -36,6 +36,12 @@ class Console {
   virtual void wait_key() = 0;
   // Writes out anything still buffered.
   virtual void flush() = 0;
+  // The program ends: on POSIX, where the shell's prompt goes on at the cursor, one line end
+  // (CR LF, the console's line end) is written when the cursor is not at the start of a line, so
+  // that the prompt starts on a line of its own. On Windows nothing is written: cmd.exe starts
+  // its prompt on a new line by itself, and what the Windows programs show stays as it was.
+  // Then flushes.
+  virtual void finish() { flush(); }
 };
 
 // A console on the given streams. `terminal` chooses control sequences; make_console() decides it

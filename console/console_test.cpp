@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -263,6 +264,68 @@ TEST(WaitKey, TakesOneLineOfInput) {
   Captured c(false, "any text\n6\n");
   c.console->wait_key();
   EXPECT_EQ(c.console->read_number(0), 6);
+}
+
+// The end of a program: one CR LF when the cursor is not at the start of a line, so that the
+// shell's prompt (POSIX) starts on a line of its own; nothing more, and nothing on Windows.
+TEST(ConsoleFinish, EndsTheLastLineOnlyWhenTheCursorStandsOnText) {
+#if defined(_WIN32)
+  const std::string kEnd;
+#else
+  const std::string kEnd = "\r\n";
+#endif
+  struct Case {
+    const char* what;
+    std::function<void(Console&)> act;
+    std::string input;
+    bool plain_ends, terminal_ends;  // a line end is owed
+  };
+  const Case cases[] = {
+      {"nothing shown", [](Console&) {}, "", false, false},
+      {"a message line", [](Console& c) { c.line("Done"); }, "", true, true},
+      {"marks on the line", [](Console& c) { c.put("--"); }, "", true, true},
+      {"a counter alone", [](Console& c) { c.counter(11, 5); }, "", true, true},
+      {"text ended by its own line end", [](Console& c) { c.put("Done\r\n"); }, "", false, false},
+      {"a cleared screen", [](Console& c) { c.clear(); }, "", false, false},
+      // A log keeps the line from before a clear; the screen has erased it.
+      {"a line, then a clear",
+       [](Console& c) {
+         c.line("Done");
+         c.clear();
+       },
+       "", true, false},
+      {"text, then back to column 0",
+       [](Console& c) {
+         c.put("abc");
+         c.column(0);
+       },
+       "", true, true},
+      // The terminal echoes the Enter of the entry; the log holds only the prompt.
+      {"a number entered",
+       [](Console& c) {
+         c.put("Enter:");
+         c.read_number(0);
+       },
+       "7\n", true, false},
+      {"the key wait",
+       [](Console& c) {
+         c.line("Stop.");
+         c.wait_key();
+       },
+       "\n", true, true},
+  };
+  for (const Case& k : cases) {
+    for (bool terminal : {false, true}) {
+      Captured c(terminal, k.input);
+      k.act(*c.console);
+      c.console->flush();
+      const std::string before = c.out.str();
+      c.console->finish();
+      c.console->finish();  // once is all it takes
+      const bool ends = terminal ? k.terminal_ends : k.plain_ends;
+      EXPECT_EQ(c.out.str(), before + (ends ? kEnd : "")) << k.what << ", terminal " << terminal;
+    }
+  }
 }
 
 }  // namespace

@@ -38,9 +38,20 @@ void mark_origin(Run& r, Table& t, const FamilySource& s) {
 void combine_households(Run& r) {
   r.console.line("Combining Members, Prior Members and Prospects");
   Table& comb_m = r.create(kCombM);
+  const Field env = comb_m.field("env_num");
+  size_t source = 0;
   for (const TableDef* persons : {&kMembers, &kPMem, &kProsM}) {
+    const uint32_t start = comb_m.count() + 1;
     comb_m.append_from(r.open(*persons));
     r.release(*persons);  // comb_m holds them from now on
+    // Where each table's persons stand in comb_m, and (for the report) the envelope each has
+    // before the matching and the renumbering change it.
+    r.facts.person_ends[source++] = comb_m.count();
+    if (!r.facts.on) continue;
+    for (uint32_t n = start; n <= comb_m.count(); ++n) {
+      comb_m.go(n);
+      r.facts.person_envelopes.push_back(envelope_text(comb_m.text(env)));
+    }
   }
   r.close_all();
 

@@ -22,23 +22,25 @@ Table& givers_by_envelope(Run& r) {
 
 // The identifiers found so far, by the four bytes of their envelope text: an open-addressed
 // table, since a contribution-only folder's contributions change envelope at nearly every record.
+// Givers are numbered from 1 in the order they are found.
 class FoundGivers {
  public:
-  // The identifier found for `envelope`, or null.
-  const std::string* find(uint32_t envelope) const {
-    if (ids_.empty()) return nullptr;
+  // The number of the giver found for `envelope`, or 0.
+  uint32_t find(uint32_t envelope) const {
+    if (ids_.empty()) return 0;
     for (size_t i = slot(envelope);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i] == 0) return nullptr;
+      if (slots_[i] == 0) return 0;
       if (static_cast<uint32_t>(slots_[i] >> 32) == envelope)
-        return &ids_[static_cast<uint32_t>(slots_[i]) - 1];
+        return static_cast<uint32_t>(slots_[i]);
     }
   }
-  const std::string& add(uint32_t envelope, std::string_view id) {
+  uint32_t add(uint32_t envelope, std::string_view id) {
     if ((ids_.size() + 1) * 2 > slots_.size()) grow();
     ids_.emplace_back(id);
     place(envelope, static_cast<uint32_t>(ids_.size()));
-    return ids_.back();
+    return static_cast<uint32_t>(ids_.size());
   }
+  const std::string& id(uint32_t number) const { return ids_[number - 1]; }
 
  private:
   size_t slot(uint32_t envelope) const {
@@ -55,33 +57,40 @@ class FoundGivers {
     for (uint64_t e : old)
       if (e != 0) place(static_cast<uint32_t>(e >> 32), static_cast<uint32_t>(e));
   }
-  std::vector<uint64_t> slots_;  // envelope << 32 | identifier number (from 1); 0 = free
-  std::deque<std::string> ids_;  // stays in place as it grows
+  std::vector<uint64_t> slots_;  // envelope << 32 | giver number; 0 = free
+  std::deque<std::string> ids_;  // by giver number; stays in place as it grows
 };
 
 // Every contribution takes the family identifier of the first giver (in temp14.fdx order) whose
 // four envelope characters are its own. A contribution without a giver stops the run: it shows
 // the envelope number so the user knows which record to mend, and waits for a key.
+// For the report, each giver found is counted in the run's facts under the same number, and
+// each contribution keeps the number of its giver.
 void tie_to_givers(Run& r, Table& account1, Table& people1) {
   const Field env = account1.field("env_num"), family_id = account1.field("familyid");
-  const Field giver_id = people1.field("familyid");
+  const Field giver_id = people1.field("familyid"), lname = people1.field("lname"),
+              fname = people1.field("fname");
+  ReportFacts& facts = r.facts;
+  if (facts.on) facts.giver_of.assign(account1.count(), 0);
   // people1 does not change here, so each envelope text is searched for once.
   FoundGivers found;
   for (account1.first(); !account1.eof(); account1.skip()) {
     const std::string_view envelope = account1.text(env);
     uint32_t bytes = 0;
     std::memcpy(&bytes, envelope.data(), std::min<size_t>(4, envelope.size()));
-    const std::string* id = found.find(bytes);
-    if (!id) {
+    uint32_t giver = found.find(bytes);
+    if (giver == 0) {
       if (!people1.seek(envelope)) {
         r.console.line("Envelope #: " + std::string(envelope));
         r.console.line("There is a problem. Could not find a person in PEOPLE1.DBF.");
         // The key is awaited once the folder is clean again, so nothing is at stake meanwhile.
         throw Error::data_stop("", false, /*shown=*/true, /*wait_key=*/true);
       }
-      id = &found.add(bytes, people1.text(giver_id));
+      giver = found.add(bytes, people1.text(giver_id));
+      if (facts.on) facts.add_giver(people1.text(lname), people1.text(fname), envelope);
     }
-    account1.set_text(family_id, *id);
+    account1.set_text(family_id, found.id(giver));
+    if (facts.on) facts.giver_of[account1.recno() - 1] = giver;
   }
 }
 

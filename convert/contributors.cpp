@@ -12,8 +12,16 @@ void remove_non_contributors(Run& r) {
   Table& people = r.open(kPeople);
   r.console.line("Finding/Removing those that have not contributed.");
   const Field env = people.field("env_num");
-  for (people.first(); !people.eof(); people.skip())
-    if (!accounts.seek(people.text(env))) people.mark_deleted();
+  // The pack drops the givers marked deleted before the run as well.
+  auto& left_out = r.facts.table(Input::kPeople).left_out;
+  for (people.first(); !people.eof(); people.skip()) {
+    const bool marked_before = people.deleted();
+    if (!accounts.seek(people.text(env))) {
+      people.mark_deleted();
+      if (!marked_before) ++left_out[static_cast<size_t>(LeftOut::kNoContributions)];
+    }
+    if (marked_before) ++left_out[static_cast<size_t>(LeftOut::kMarkedDeleted)];
+  }
   people.pack();
   r.close_all();
 }

@@ -9,6 +9,13 @@ namespace prx {
 
 namespace {
 
+// What the console says about Labels.BAD; the report shows it with the list.
+constexpr std::string_view kLabelsNotes[] = {
+    "Note:  '-' = 4th or 5th line used, it can't be converted.  Saving data in",
+    "             a file called Labels.BAD   Print this file and enter manually.",
+};
+constexpr std::string_view kLabelColumns[] = {"Line 1", "Line 2", "Line 3", "Line 4", "Line 5"};
+
 bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 // The postal code is the last word of the city line: up to 10 characters after its last blank
@@ -34,8 +41,11 @@ void convert_labels(Run& r) {
   Table& comb_f = r.open(kCombF);
   TextFile bad(r.dir, "Labels.BAD");
   r.console.line("Converting Labels.DBF. ");
-  r.console.line("Note:  '-' = 4th or 5th line used, it can't be converted.  Saving data in");
-  r.console.line("             a file called Labels.BAD   Print this file and enter manually.");
+  for (std::string_view note : kLabelsNotes) r.console.line(note);
+  ProblemList& list = r.facts.problem_list("Labels.BAD", kLabelsNotes);
+  ProblemGroup& listed = list.add_group("", kLabelColumns);
+  TableFate& fate = r.facts.table(Input::kLabels);
+  fate.listed_in = list.file;
 
   const Field line[] = {labels.field("line1"), labels.field("line2"), labels.field("line3"),
                         labels.field("line4"), labels.field("line5")};
@@ -51,13 +61,21 @@ void convert_labels(Run& r) {
     const std::string_view city = labels.text(line[2]);
     const bool long_label = !all_blank(labels.text(line[3])) || !all_blank(labels.text(line[4]));
     if (long_label || all_blank(city)) {
-      if (!long_label && all_blank(name) && all_blank(street)) continue;  // an empty label
+      if (!long_label && all_blank(name) && all_blank(street)) {  // an empty label
+        ++fate.left_out[static_cast<size_t>(LeftOut::kBlankLabel)];
+        continue;
+      }
       r.console.put("-");
       for (const Field& f : line) {
         bad.write(labels.text(f));
         bad.write("\r\n");
       }
       bad.write("\r\n\r\n");
+      ++listed.count;
+      if (r.facts.on) {
+        auto& cells = listed.entries.emplace_back();
+        for (const Field& f : line) cells.emplace_back(labels.text(f));
+      }
       continue;
     }
     const std::string_view code = postal_code(city);
@@ -72,6 +90,7 @@ void convert_labels(Run& r) {
     comb_f.set_text(family_id, id);
   }
   bad.close();
+  fate.listed += listed.count;
   r.close_all();
 }
 

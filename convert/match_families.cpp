@@ -34,6 +34,7 @@ void match_by_name_and_envelope(Run& r, Table& people1, Table& comb_m) {
       if (value_of(comb_m.text(m_env)) != envelope) continue;
       people1.set_text(p_fam, comb_m.text(m_fam));
       comb_m.set_text(m_env, people1.text(p_env));
+      ++r.facts.table(Input::kPeople).joined[0];
       break;
     }
   }
@@ -74,6 +75,7 @@ void match_by_address(Run& r, Table& people1, Table& comb_m) {
           value_of(comb_m.text(m_env)) == envelope) {
         people1.set_text(p_fam, comb_m.text(m_fam));
         comb_m.set_text(m_env, people1.text(p_env));
+        ++r.facts.table(Input::kPeople).joined[1];
         break;
       }
     }
@@ -94,7 +96,9 @@ void match_by_phone(Run& r) {
     if (!is_blank(people1.text(p_fam))) continue;
     const std::string_view number = people1.text(phone);
     if (is_blank(number.substr(8, 4))) continue;
-    if (comb_f.seek(number.substr(4, 8))) people1.set_text(p_fam, comb_f.text(f_fam));
+    if (!comb_f.seek(number.substr(4, 8))) continue;
+    people1.set_text(p_fam, comb_f.text(f_fam));
+    ++r.facts.table(Input::kPeople).joined[2];
   }
   r.close_all();
 }

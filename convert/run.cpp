@@ -1,10 +1,30 @@
 #include "convert/run.h"
 
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "console/clock.h"
+
 namespace prx {
+
+namespace {
+
+// The name of the folder's entry for the input table `file` as the folder spells it: Dir::find may
+// give back the name asked for where the file system ignores letter case, a scan gives the
+// entry's own. Every input table is a .dbf file.
+std::string spelled_on_disk(const Dir& dir, std::string_view file) {
+  for (const std::string& entry : dir.scan("*.dbf"))
+    if (same_dos_name(entry, file)) return entry;
+  return std::string(file);
+}
+
+}  // namespace
+
+Clock local_clock() {
+  return [] { return local_time(std::time(nullptr)); };
+}
 
 Run::Run(Dir d, Console& c, DateSource today)
     : dir(std::move(d)), console(c), ids(std::move(today)) {}
@@ -22,6 +42,7 @@ Table& Run::open(const TableDef& def) {
   } else {
     t = Table::open(dir, def);
     t->keep_in_memory();
+    if (input_of(def)) facts.read(def, spelled_on_disk(dir, def.file), t->count());
   }
   Table& ref = *t;
   open_.emplace(std::string(def.name), std::move(t));

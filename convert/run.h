@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,11 +16,17 @@
 #include "console/console.h"
 #include "console/dosfs.h"
 #include "console/folder_lock.h"
+#include "convert/report_facts.h"
 #include "names/family_id.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 
 namespace prx {
+
+// The office's local time now, for the date and time the report shows; injectable so that tests
+// fix it.
+using Clock = std::function<std::tm()>;
+Clock local_clock();
 
 class Run {
  public:
@@ -35,13 +43,16 @@ class Run {
   bool recovered = false;
   // The safekeeping copies this run made, as named on disk.
   std::vector<std::string> copies;
+  // What the phases and writers count as they work, for the conversion report ("/R").
+  ReportFacts facts;
 
   // The tables of a run live in memory: a user's table is read from its file once, at its first
   // open, and every change a phase makes to it stays here; a work table exists only here. No
   // table file is ever written, so the folder holds the user's tables as they were at every
   // moment of the run.
   //
-  // The open table `def`: the one a previous phase handed over or closed, or read from disk.
+  // The open table `def`: the one a previous phase handed over or closed, or read from disk (an
+  // input table's first read is counted in `facts`).
   Table& open(const TableDef& def);
   bool is_open(const TableDef& def) const;
   // Closes one table, or all: a closed table stays in memory with its changes for the next phase

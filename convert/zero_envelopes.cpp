@@ -1,6 +1,10 @@
+#include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/dosfs.h"
 #include "convert/phases.h"
@@ -24,60 +28,127 @@ struct Screened {
 
 constexpr std::string_view kEol = "\r\n";
 
+// What the console says about EnvZero.BAD; the report shows it with the list.
+constexpr std::string_view kEnvZeroNotes[] = {
+    "Note:  '-' = Envelope numbers with a value of 0 can not be converted.",
+    "             Saving names in a file called EnvZero.BAD.  Enter manually.",
+};
+
 // Persons: envelope as stored, two blanks, last name, one blank, first name (37 characters).
 class PersonLine {
  public:
+  static constexpr std::string_view kColumns[] = {"Envelope", "Last name", "First name"};
+
   explicit PersonLine(const Table& t)
       : env_(t.field("env_num")), lname_(t.field("lname")), fname_(t.field("fname")) {}
-  std::string operator()(const Table& t) const {
-    std::string s;
-    s.append(t.text(env_)).append("  ").append(t.text(lname_)).append(" ").append(t.text(fname_));
-    return s;
+  // The current record's cells.
+  void read(const Table& t) {
+    cells_[0].assign(t.text(env_));
+    cells_[1].assign(t.text(lname_));
+    cells_[2].assign(t.text(fname_));
   }
+  void line(std::string& out) const {
+    out.assign(cells_[0]).append("  ").append(cells_[1]).append(" ").append(cells_[2]);
+  }
+  std::span<const std::string> cells() const { return cells_; }
 
  private:
   Field env_, lname_, fname_;
+  std::array<std::string, 3> cells_;
 };
 
 // Contributions: envelope, two blanks, account number, account name, amount 12.2, date
 // MM/DD/YYYY, each of the last three after one blank, and a closing blank (54 characters).
 class ContributionLine {
  public:
+  static constexpr std::string_view kColumns[] = {"Envelope", "Account", "Account name", "Amount",
+                                                  "Date"};
+
   explicit ContributionLine(const Table& t)
       : env_(t.field("env_num")),
         num_(t.field("accountnum")),
         name_(t.field("accountnam")),
         amount_(t.field("amount")),
         date_(t.field("date")) {}
-  std::string operator()(const Table& t) const {
-    std::string s;
-    s.append(t.text(env_)).append("  ").append(t.text(num_)).append(" ").append(t.text(name_));
-    s.append(" ").append(number_text(t.number(amount_), 12, 2));
-    s.append(" ").append(date_mdy(t.date(date_))).append(" ");
-    return s;
+  void read(const Table& t) {
+    cells_[0].assign(t.text(env_));
+    cells_[1].assign(t.text(num_));
+    cells_[2].assign(t.text(name_));
+    cells_[3] = number_text(t.number(amount_), 12, 2);
+    cells_[4] = date_mdy(t.date(date_));
   }
+  void line(std::string& out) const {
+    out.assign(cells_[0]).append("  ").append(cells_[1]).append(" ").append(cells_[2]);
+    out.append(" ").append(cells_[3]).append(" ").append(cells_[4]).append(" ");
+  }
+  std::span<const std::string> cells() const { return cells_; }
 
  private:
   Field env_, num_, name_, amount_, date_;
+  std::array<std::string, 5> cells_;
+};
+
+// The contribution money the screening reads, sets aside and lets through, by account and year
+// (for the report only). A record marked deleted before the run goes only if the table is packed.
+class ScreenedMoney {
+ public:
+  ScreenedMoney(const Table& t, ReportFacts& facts)
+      : facts_(facts),
+        num_(t.field("accountnum")),
+        name_(t.field("accountnam")),
+        amount_(t.field("amount")),
+        date_(t.field("date")) {}
+  void record(const Table& t, bool listed) {
+    Money& m = facts_.money(t.text(num_), t.text(name_), t.date(date_).year);
+    const int64_t cents = cents_of(t.number(amount_));
+    m.read += cents;
+    if (listed)
+      m.set_aside += cents;
+    else if (t.deleted())
+      marked_.push_back({&m, cents});
+  }
+  void packed() {
+    for (auto& [money, cents] : marked_) money->set_aside += cents;
+  }
+
+ private:
+  ReportFacts& facts_;
+  Field num_, name_, amount_, date_;
+  std::vector<std::pair<Money*, int64_t>> marked_;  // map nodes stay in place
 };
 
 // Removes every record whose envelope number has no positive value and lists it under the
 // table's heading. Pack only when something was removed: a pack also drops the records that
 // carried a deletion mark before the run, which an untouched table keeps.
 template <class Line>
-void screen_table(Run& r, Table& t, TextFile& bad) {
+void screen_table(Run& r, Table& t, TextFile& bad, TableFate& fate, ProblemGroup& group,
+                  ScreenedMoney* money) {
   const Field env = t.field("env_num");
-  const Line line(t);
-  bool removed = false;
+  Line line(t);
+  std::string text;
+  uint32_t marked_before = 0;  // records carrying a deletion mark from before the run
   for (t.first(); !t.eof(); t.skip()) {
-    if (value_of(t.text(env)) > 0) continue;
+    const bool listed = value_of(t.text(env)) <= 0;
+    if (money) money->record(t, listed);
+    if (!listed) {
+      marked_before += t.deleted() ? 1 : 0;
+      continue;
+    }
     r.console.put("-");
     t.mark_deleted();
-    bad.write(line(t));
+    line.read(t);
+    line.line(text);
+    bad.write(text);
     bad.write(kEol);
-    removed = true;
+    ++group.count;
+    if (r.facts.on) group.entries.emplace_back(line.cells().begin(), line.cells().end());
   }
-  if (removed) t.pack();
+  fate.listed += group.count;
+  if (group.count > 0) {
+    t.pack();
+    fate.left_out[static_cast<size_t>(LeftOut::kMarkedDeleted)] += marked_before;
+    if (money) money->packed();
+  }
 }
 
 // The screening shared by both programs: the tables in their order into one problem list, every
@@ -86,17 +157,26 @@ void screen(Run& r, std::string_view bad_name, std::span<const Screened> tables,
   r.open(*tables.front().table);
   TextFile bad(r.dir, bad_name);
   if (notes) {
-    r.console.line("Note:  '-' = Envelope numbers with a value of 0 can not be converted.");
-    r.console.line("             Saving names in a file called EnvZero.BAD.  Enter manually.");
+    for (std::string_view note : kEnvZeroNotes) r.console.line(note);
   }
+  ProblemList& list =
+      r.facts.problem_list(bad_name, notes ? std::span<const std::string_view>(kEnvZeroNotes)
+                                           : std::span<const std::string_view>());
   for (const Screened& s : tables) {
     Table& t = r.open(*s.table);
     bad.write(s.heading);
     bad.write(kEol);
-    if (s.line == ListLine::kPerson)
-      screen_table<PersonLine>(r, t, bad);
-    else
-      screen_table<ContributionLine>(r, t, bad);
+    TableFate& fate = r.facts.table(*input_of(*s.table));
+    fate.listed_in = list.file;
+    if (s.line == ListLine::kPerson) {
+      ProblemGroup& group = list.add_group(s.heading, PersonLine::kColumns);
+      screen_table<PersonLine>(r, t, bad, fate, group, nullptr);
+    } else {
+      ProblemGroup& group = list.add_group(s.heading, ContributionLine::kColumns);
+      std::optional<ScreenedMoney> money;
+      if (r.facts.on) money.emplace(t, r.facts);
+      screen_table<ContributionLine>(r, t, bad, fate, group, money ? &*money : nullptr);
+    }
     r.close(*s.table);
   }
   bad.close();

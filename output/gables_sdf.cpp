@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 
 #include "output/lines.h"
 #include "output/sdf_file.h"
@@ -10,6 +11,19 @@ namespace prx {
 
 namespace {
 
+// The report's view of one Gables.SDF line: its amount and year as the line has them, under the
+// contribution's account; and the envelope number it gives the contribution's giver.
+void count_written(ReportFacts& facts, uint32_t recno, std::string_view accountnum,
+                   std::string_view accountnam, std::string_view line) {
+  const std::string_view date = line.substr(kGablesDateColumn, 8);
+  Money& m = facts.money(accountnum, accountnam, Date::parse(date).year);
+  if (const auto cents = parse_cents(line.substr(kGablesAmountColumn, 12)))
+    m.written += *cents;
+  else
+    ++m.unwritten;
+  facts.contribution_written(recno, line.substr(kGablesEnvelopeColumn, 4));
+}
+
 // Both programs' Gables.SDF: every account1 record, by family, envelope and date (oldest first).
 void write_contributions(Run& r, bool with_envelope) {
   r.console.line("Creating a file called Gables.SDF");
@@ -20,14 +34,21 @@ void write_contributions(Run& r, bool with_envelope) {
   const Field accountnum = t.field("accountnum");
   const Field date = t.field("date");
   const Field amount = t.field("amount");
+  const Field accountnam = t.field("accountnam");
   TextFile file(r.dir, "Gables.SDF");
-  write_lines(t, file, kGablesLineLength, [&](std::string& line) {
+  ReportFacts& facts = r.facts;
+  TableFate& contributions = facts.table(Input::kAccounts);
+  contributions.into = "Gables.SDF";
+  const size_t lines = write_lines(t, file, kGablesLineLength, [&](std::string& line) {
     const ContributionRecord c{t.text(familyid), t.text(env_num), t.text(accountnum), t.date(date),
                                t.number(amount)};
     gables_line(c, with_envelope, line);
+    ++contributions.lines;
+    if (facts.on) count_written(facts, t.recno(), c.accountnum, t.text(accountnam), line);
     return true;
   });
   file.close();
+  facts.wrote("Gables.SDF", lines);
   r.release(kAccount1);  // the last reader of the contributions
   r.close_all();
 }
@@ -44,11 +65,15 @@ void write_gable_accounts(Run& r) {
   t.clear_index();  // the account names in their record order
   const Field acc_num = t.field("acc_num");
   TextFile file(r.dir, "GableAcc.SDF");
-  write_lines(t, file, kAccountLineLength, [&](std::string& line) {
+  TableFate& names = r.facts.table(Input::kAccNum);
+  names.into = "GableAcc.SDF";
+  const size_t lines = write_lines(t, file, kAccountLineLength, [&](std::string& line) {
     account_line(t.text(acc_num), line);
+    ++names.lines;
     return true;
   });
   file.close();
+  r.facts.wrote("GableAcc.SDF", lines);
   // The last writer: everything the run still holds is closed before the clean-up.
   r.close_all();
 }

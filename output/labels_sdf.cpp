@@ -71,14 +71,21 @@ void write_labels_sdf(Run& r) {
   const FamilyFields f(t);
   TextFile file(r.dir, "Labels.SDF");
   r.console.line("Creating a file called Labels.SDF");
-  write_lines(t, file, kLabelsLineLength, [&](std::string& line) {
+  const size_t lines = write_lines(t, file, kLabelsLineLength, [&](std::string& line) {
     const FamilyRecord rec = f.read(t);
+    TableFate& from = r.facts.table(family_source(rec.misc_code));
+    from.into = "Labels.SDF";
     // A family without an identifier is left out, silently.
-    if (blank_familyid(rec.head.familyid)) return false;
+    if (blank_familyid(rec.head.familyid)) {
+      ++from.left_out[static_cast<size_t>(LeftOut::kNoFamilyId)];
+      return false;
+    }
     labels_line(rec, line);
+    ++from.lines;
     return true;
   });
   file.close();
+  r.facts.wrote("Labels.SDF", lines);
   r.close_all();
 }
 
@@ -88,13 +95,20 @@ void write_gable_labels_sdf(Run& r) {
   const GiverFields f(t);
   TextFile file(r.dir, "Labels.SDF");
   r.console.line("Creating a file called Labels.SDF");
-  write_lines(t, file, kGiverLabelsLineLength, [&](std::string& line) {
+  TableFate& givers = r.facts.table(Input::kPeople);
+  givers.into = "Labels.SDF";
+  const size_t lines = write_lines(t, file, kGiverLabelsLineLength, [&](std::string& line) {
     const GiverRecord rec = f.read(t);
-    if (blank_familyid(rec.familyid)) return false;
+    if (blank_familyid(rec.familyid)) {
+      ++givers.left_out[static_cast<size_t>(LeftOut::kNoFamilyId)];
+      return false;
+    }
     giver_labels_line(rec, line);
+    ++givers.lines;
     return true;
   });
   file.close();
+  r.facts.wrote("Labels.SDF", lines);
   r.close_all();
 }
 

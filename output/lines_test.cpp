@@ -235,6 +235,10 @@ TEST(Lines, GablesLineAmountsAndEnvelopeColumns) {
   for (const Case& c : cases) {
     gables_line({"A12345", "  12", "03", Date{1993, 3, 2}, c.amount}, true, line);
     EXPECT_EQ(line, "A12345" + sp(2) + "  12" + "03" + "19930302" + c.text + "      N") << c.amount;
+    // Where the report reads the line back.
+    EXPECT_EQ(line.substr(kGablesEnvelopeColumn, 4), "  12");
+    EXPECT_EQ(line.substr(kGablesDateColumn, 8), "19930302");
+    EXPECT_EQ(line.substr(kGablesAmountColumn, 12), c.text);
   }
   gables_line({"A12345", "  12", "03", Date{}, 1}, false, line);
   EXPECT_EQ(line, "A12345" + sp(6) + "03" + sp(8) + "        1.00      N");

@@ -82,11 +82,18 @@ void write_person_sdf(Run& r) {
   const PersonFields f(t);
   TextFile file(r.dir, "Person.SDF");
   r.console.line("Creating a file called Person.SDF");
-  write_lines(t, file, kPersonLineLength, [&](std::string& line) {
-    person_line(f.read(t), r.job_text, line);
+  ReportFacts& facts = r.facts;
+  const size_t lines = write_lines(t, file, kPersonLineLength, [&](std::string& line) {
+    const PersonRecord p = f.read(t);
+    person_line(p, r.job_text, line);
+    TableFate& from = facts.table(facts.person_source(t.recno()));
+    from.into = "Person.SDF";
+    ++from.lines;
+    if (facts.on) facts.person_written(t.recno(), p.lname, p.fname, p.env_num);
     return true;
   });
   file.close();
+  facts.wrote("Person.SDF", lines);
   r.release(kCombM);  // the last reader of the persons
   r.close_all();
 }

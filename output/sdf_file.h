@@ -11,16 +11,19 @@
 namespace prx {
 
 // `build(line)` replaces `line` with the current record's line, or returns false to leave the
-// record out of the file.
+// record out of the file. Returns the number of lines written.
 template <class Build>
-void write_lines(Table& t, TextFile& file, size_t length, Build build) {
+size_t write_lines(Table& t, TextFile& file, size_t length, Build build) {
   std::string line;
   line.reserve(length + 2);
+  size_t lines = 0;
   for (t.first(); !t.eof(); t.skip()) {
     if (!build(line)) continue;
     line += "\r\n";
     file.write(line);
+    ++lines;
   }
+  return lines;
 }
 
 }  // namespace prx

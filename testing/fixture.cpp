@@ -1,7 +1,10 @@
 #include "testing/fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -97,6 +100,47 @@ std::string dump_table(const Dir& dir, std::string_view file, const Layout& layo
 
 DateSource fixed_date(Date d) {
   return [d] { return d; };
+}
+
+std::function<std::tm()> fixed_clock() {
+  return [] {
+    std::tm tm{};
+    tm.tm_year = 1993 - 1900;
+    tm.tm_mon = 2;
+    tm.tm_mday = 2;
+    tm.tm_hour = 10;
+    tm.tm_wday = 2;
+    tm.tm_yday = 60;
+    tm.tm_isdst = -1;
+    return tm;
+  };
+}
+
+fs::path source_file(std::string_view relative) {
+  const char* root = std::getenv("PRX_SOURCE_DIR");
+  return fs::path(root ? root : ".") / fs::path(std::string(relative));
+}
+
+void expect_file(std::string_view relative, const std::string& actual) {
+  const fs::path expected = source_file(relative);
+  const char* update = std::getenv("PRX_UPDATE_EXPECTED");
+  if (update && std::string_view(update) == "1") {
+    write_file(expected, actual);
+    std::printf("wrote %s\n", expected.string().c_str());
+    return;
+  }
+  ASSERT_TRUE(fs::exists(expected)) << expected << " is missing (PRX_UPDATE_EXPECTED=1 writes it)";
+  const std::string want = read_file(expected);
+  if (want == actual) return;
+  // The first line that differs, for the message.
+  size_t at = 0;
+  while (at < want.size() && at < actual.size() && want[at] == actual[at]) ++at;
+  const size_t line_start = want.rfind('\n', at == 0 ? 0 : at - 1);
+  const size_t from = line_start == std::string::npos ? 0 : line_start + 1;
+  ADD_FAILURE() << expected.string() << " differs from byte " << at
+                << ", in the line\n  expected: " << want.substr(from, want.find('\n', at) - from)
+                << "\n  actual:   " << actual.substr(from, actual.find('\n', at) - from)
+                << "\n(PRX_UPDATE_EXPECTED=1 writes the actual text there, for a diff)";
 }
 
 std::string read_file(const fs::path& p) {

@@ -2,7 +2,9 @@
 // tables dumped to text for comparison, a fixed date and a console captured in memory.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -48,6 +50,8 @@ std::string dump_table(const Dir& dir, std::string_view file, const Layout& layo
 
 // The date tests run on, fixed: 2 March 1993 unless given.
 DateSource fixed_date(Date d = Date{1993, 3, 2});
+// The local time tests run at, fixed: 10:00 on 2 March 1993 (the reliability scripts' faketime).
+std::function<std::tm()> fixed_clock();
 
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, std::string_view data);
@@ -56,6 +60,14 @@ std::vector<std::string> list_dir(const std::filesystem::path& p);
 // Every entry of the folder with its bytes ("(not a file)" for anything that is not a regular
 // file, following links), to compare a whole folder before and after.
 std::map<std::string, std::string> snapshot(const std::filesystem::path& dir);
+
+// A file of the source tree (an expected file beside a test): under PRX_SOURCE_DIR when set, else
+// under the working folder, where ctest runs the tests.
+std::filesystem::path source_file(std::string_view relative);
+// `actual` is byte for byte the expected file `relative` (in the source tree). With
+// PRX_UPDATE_EXPECTED=1 the file is written from `actual` instead, to be read before it is
+// committed.
+void expect_file(std::string_view relative, const std::string& actual);
 
 // A console whose output is kept in memory and whose input comes from a string.
 struct CapturedConsole {

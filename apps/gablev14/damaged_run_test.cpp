@@ -40,7 +40,7 @@ Files snapshot(const fs::path& dir) {
 
 struct Program {
   const char* name;
-  std::function<int(std::string_view, const Dir&, Console&, DateSource)> run;
+  std::function<int(std::string_view, const Dir&, Console&, DateSource, Clock)> run;
   std::set<std::string> reads;  // the sound tables it opens
 };
 
@@ -69,7 +69,7 @@ Result run_in(const TempDir& tmp, const Program& p) {
   Result r;
   r.before = snapshot(tmp.path());
   CapturedConsole cap;
-  r.exit = p.run("", tmp.dir(), *cap.console, testing::fixed_date());
+  r.exit = p.run("", tmp.dir(), *cap.console, testing::fixed_date(), testing::fixed_clock());
   r.console = cap.text();
   r.after = snapshot(tmp.path());
   return r;

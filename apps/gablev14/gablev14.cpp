@@ -6,6 +6,7 @@
 #include "apps/prx2sdf/safekeeping.h"
 #include "convert/phases.h"
 #include "names/text.h"
+#include "output/report.h"
 #include "output/writers.h"
 #include "tables/error.h"
 
@@ -20,6 +21,28 @@ constexpr InputCheck kInputs[] = {
 };
 
 constexpr std::string_view kVersion = "Gablev14.EXE Version 1.0  2/26/94";
+
+// The usage text of a help request (the version line comes first, the README's line last).
+constexpr std::string_view kUsage =
+    "\r\n"
+    "\r\n"
+    "Converts the data of Gable ver 1.4 (givers, contributions and account names) into\r\n"
+    "the import files of Gable ver 2: Labels.SDF, Gables.SDF and GableAcc.SDF. What\r\n"
+    "cannot be converted is listed in People.BAD, to be entered by hand. The tables\r\n"
+    "are never changed.\r\n"
+    "\r\n"
+    "Run it in the folder that holds the Gable ver 1.4 tables (PEOPLE.DBF,\r\n"
+    "ACCOUNTS.DBF, ACC_NUM.DBF), without arguments:   gablev14\r\n"
+    "\r\n"
+    "Options, anywhere on the command line, in either letter case:\r\n"
+    "  /R   also writes Report.htm, a report of the conversion for a web browser\r\n"
+    "  /V   shows the version line\r\n"
+    "  /?, /H, -h, --help, help   shows this text;  --version   the version line\r\n"
+    "\r\n"
+    "Exit codes: 0 complete, 1 not started (nothing changed), 2 stopped on the data,\r\n"
+    "3 a file that cannot be read or written, 128+n ended by signal n (POSIX),\r\n"
+    "0xC000013A interrupted (Windows).\r\n"
+    "\r\n";
 
 constexpr ClosingLine kClosing[] = {
     {1, "************************ IMPORTANT, PLEASE READ ALL **********************"},
@@ -42,21 +65,40 @@ void convert(Run& r) {
   write_gables_sdf_no_envelope(r);
   write_gable_accounts(r);
   restore_tables(r);
-  show_closing(r.console, kClosing);
+  if (r.facts.on) write_report(r);
+  show_closing(r.console, kClosing, r.facts.on);
 }
 
 }  // namespace
 
-int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, DateSource today) {
-  Run r(dir, console, std::move(today));
+int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, DateSource today,
+                 Clock clock) {
   std::string tail = normalize_tail(raw_tail);
+  switch (request_of(tail)) {
+    case Request::kHelp:
+      return answer(console, std::string(kVersion).append(kUsage).append(kReadmeLine));
+    case Request::kVersion:
+      return answer(console, std::string(kVersion).append("\r\n"));
+    case Request::kConvert:
+      break;
+  }
+  Run r(dir, console, std::move(today));
   if (contains(tail, "/V")) {
     console.clear();
     console.line(kVersion);
     console.flush();
     return static_cast<int>(Exit::kComplete);
   }
+  ReportFacts& facts = r.facts;
+  facts.on = contains(tail, "/R");
+  if (facts.on) {
+    facts.program = "Gablev14";
+    facts.version = kVersion;
+    facts.tail = std::string(raw_tail);
+    facts.options.push_back({"/R", "this report, " + std::string(kReportFile)});
+  }
   return guarded(r, [&]() -> Exit {
+    if (facts.on) facts.started = clock();
     open_folder(r);
     console.clear();
     console.line("Working, Please wait....");

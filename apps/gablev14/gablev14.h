@@ -5,11 +5,13 @@
 
 #include "console/console.h"
 #include "console/dosfs.h"
+#include "convert/run.h"
 #include "names/family_id.h"
 
 namespace prx {
 
 // One whole run in `dir`; returns the exit code (see Exit), as run_prx2sdf.
-int run_gablev14(std::string_view tail, const Dir& dir, Console& console, DateSource today);
+int run_gablev14(std::string_view tail, const Dir& dir, Console& console, DateSource today,
+                 Clock clock = local_clock());
 
 }  // namespace prx

@@ -7,6 +7,9 @@
 int main(int argc, char** argv) {
   prx::interrupt::install();
   auto console = prx::make_std_console();
-  return prx::run_gablev14(prx::command_tail(argc, argv), prx::Dir(std::filesystem::current_path()),
-                           *console, prx::system_date());
+  const int code =
+      prx::run_gablev14(prx::command_tail(argc, argv), prx::Dir(std::filesystem::current_path()),
+                        *console, prx::system_date());
+  console->finish();  // the shell's prompt on a line of its own
+  return code;
 }

@@ -5,6 +5,7 @@
 
 #include "apps/prx2sdf/safekeeping.h"
 #include "names/text.h"
+#include "output/report.h"
 
 namespace prx {
 
@@ -22,6 +23,41 @@ std::string normalize_tail(std::string_view tail) {
   return std::string(trim_left(trim_right(up)));
 }
 
+Request request_of(std::string_view tail) {
+  Request request = Request::kConvert;
+  size_t at = 0;
+  while (at < tail.size()) {
+    size_t end = tail.find_first_of(" \t", at);
+    if (end == std::string_view::npos) end = tail.size();
+    const std::string_view word = tail.substr(at, end - at);
+    at = end + 1;
+    if (word == "-H" || word == "--HELP" || word == "HELP") return Request::kHelp;
+    if (word == "--VERSION") request = Request::kVersion;
+    for (size_t slash = word.find('/'); slash != std::string_view::npos;) {
+      const size_t next = word.find('/', slash + 1);
+      const std::string_view option = word.substr(slash, next - slash);
+      if (option == "/?" || option == "/H") return Request::kHelp;
+      slash = next;
+    }
+  }
+  return request;
+}
+
+int answer(Console& c, std::string_view text) {
+  c.put(text);
+  c.flush();
+  return static_cast<int>(Exit::kComplete);
+}
+
+// Where each release puts the README: beside the programs in the Windows zip, with the Debian
+// package's documentation elsewhere.
+const std::string_view kReadmeLine =
+#if defined(_WIN32)
+    "More in README.TXT, which comes with the program.\r\n";
+#else
+    "More in /usr/share/doc/prx2sdf/README.md, the README of the source.\r\n";
+#endif
+
 bool inputs_present(Run& r, std::span<const InputCheck> inputs) {
   bool all = true;
   for (const auto& in : inputs) {
@@ -33,11 +69,16 @@ bool inputs_present(Run& r, std::span<const InputCheck> inputs) {
   return all;
 }
 
-void show_closing(Console& c, std::span<const ClosingLine> lines) {
+void show_closing(Console& c, std::span<const ClosingLine> lines, bool report) {
   c.clear();
   for (const auto& l : lines) {
     for (int i = 1; i < l.breaks; ++i) c.line("");
     c.line(l.text);
+  }
+  if (report) {
+    c.line("");
+    c.line("A report of this conversion is in " + std::string(kReportFile) +
+           ": open it in a web browser.");
   }
 }
 

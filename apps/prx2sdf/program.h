@@ -18,6 +18,22 @@ std::string command_tail(int argc, char** argv);
 // Upper-cased, trailing blanks removed, then leading blanks and tabs removed.
 std::string normalize_tail(std::string_view tail);
 
+// What a command tail asks for before anything else happens: the usage text, the version line,
+// or (any other tail) a conversion with the options the tail holds. Help is asked for in the
+// spellings of both platforms, "/?", "/H", "-h", "--help" and "help", the version by "--version"
+// (help wins when both are there). They count only as whole words of the normalised tail (what
+// blanks and tabs separate; DOS switches glued together, "/N/?", are words of their own), so the
+// options, found anywhere as substrings, keep their meaning in every other tail: "/NV", "xyz/N".
+enum class Request { kConvert, kHelp, kVersion };
+Request request_of(std::string_view normalized_tail);
+
+// Shows `text`, lines ended by CR LF, where the cursor stands: no screen is cleared, nothing in
+// the folder is looked at. Returns the exit code of a request answered (0).
+int answer(Console& c, std::string_view text);
+
+// The line of the usage texts that says where the README is.
+extern const std::string_view kReadmeLine;
+
 struct InputCheck {
   std::string_view file;
   std::string_view missing;  // the line shown when the file is not there
@@ -29,8 +45,9 @@ struct ClosingLine {
   int breaks;  // line breaks before the text
   std::string_view text;
 };
-// Clears the screen and shows the lines; nothing follows the last one.
-void show_closing(Console& c, std::span<const ClosingLine> lines);
+// Clears the screen and shows the lines; when the run wrote the conversion report, one more line
+// names it. Nothing follows the last line.
+void show_closing(Console& c, std::span<const ClosingLine> lines, bool report);
 
 // Runs `body` and turns every way out into an exit code. A stop (prx::Error or anything else
 // thrown) shows its lines; when the safekeeping copies were made they are removed and a line says

@@ -10,6 +10,7 @@
 #include "console/interrupt.h"
 #include "convert/phases.h"
 #include "names/text.h"
+#include "output/report.h"
 #include "output/writers.h"
 #include "tables/error.h"
 #include "tables/layouts.h"
@@ -88,6 +89,31 @@ constexpr InputCheck kInputs[] = {
 
 constexpr std::string_view kVersion = "PRX2SDF.EXE Version 1.2 Jul 7th 1993";
 
+// The usage text of a help request (the version line comes first, the README's line last).
+constexpr std::string_view kUsage =
+    "\r\n"
+    "\r\n"
+    "Converts the data of PRX ver 3 (members, prior members, prospects, their families,\r\n"
+    "mailing labels and the Gable module) into the import files of VNT: Labels.SDF,\r\n"
+    "Person.SDF, Gables.SDF and GableAcc.SDF. What cannot be converted is listed in\r\n"
+    "EnvZero.BAD and Labels.BAD, to be entered by hand. The tables are never changed.\r\n"
+    "\r\n"
+    "Run it in the folder that holds the PRX ver 3 tables (MEMBERS.DBF, FAMILY.DBF,\r\n"
+    "PEOPLE.DBF, ...), without arguments:   prx2sdf\r\n"
+    "\r\n"
+    "Options, anywhere on the command line, in either letter case:\r\n"
+    "  /N   asks for the last envelope number used in VNT; new numbers go above it\r\n"
+    "  /J   Person.SDF carries each person's job text\r\n"
+    "  /T   creates the missing member-side tables empty (a folder of Gable tables)\r\n"
+    "  /R   also writes Report.htm, a report of the conversion for a web browser\r\n"
+    "  /V   shows the version line\r\n"
+    "  /?, /H, -h, --help, help   shows this text;  --version   the version line\r\n"
+    "\r\n"
+    "Exit codes: 0 complete, 1 not started (nothing changed), 2 stopped on the data,\r\n"
+    "3 a file that cannot be read or written, 128+n ended by signal n (POSIX),\r\n"
+    "0xC000013A interrupted (Windows).\r\n"
+    "\r\n";
+
 // The closing instructions: line breaks before each line, and its text.
 constexpr ClosingLine kClosing[] = {
     {1, "************************ IMPORTANT, PLEASE READ ALL **********************"},
@@ -119,18 +145,29 @@ void convert(Run& r) {
   write_gables_sdf(r);
   write_gable_accounts(r);
   restore_tables(r);
-  show_closing(r.console, kClosing);
+  if (r.facts.on) write_report(r);
+  show_closing(r.console, kClosing, r.facts.on);
 }
 
 }  // namespace
 
-int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, DateSource today) {
-  Run r(dir, console, std::move(today));
+int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, DateSource today,
+                Clock clock) {
   std::string tail = normalize_tail(raw_tail);
+  switch (request_of(tail)) {
+    case Request::kHelp:
+      return answer(console, std::string(kVersion).append(kUsage).append(kReadmeLine));
+    case Request::kVersion:
+      return answer(console, std::string(kVersion).append("\r\n"));
+    case Request::kConvert:
+      break;
+  }
+  Run r(dir, console, std::move(today));
   bool ask_number = contains(tail, "/N");
   bool version = contains(tail, "/V");
   bool job_text = contains(tail, "/J");
   bool create_missing = contains(tail, "/T");
+  bool report = contains(tail, "/R");
 
   if (ask_number) {
     console.clear();
@@ -145,13 +182,29 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
     return static_cast<int>(Exit::kComplete);
   }
   r.job_text = job_text;
+  ReportFacts& facts = r.facts;
+  facts.on = report;
+  if (report) {
+    facts.program = "PRX2SDF";
+    facts.version = kVersion;
+    facts.tail = std::string(raw_tail);
+    if (ask_number)
+      facts.options.push_back(
+          {"/N", "last envelope number used in VNT: " + std::to_string(r.last_envelope)});
+    if (job_text) facts.options.push_back({"/J", "Person.SDF carries each person's job text"});
+  }
 
   return guarded(r, [&]() -> Exit {
+    if (report) facts.started = clock();
     open_folder(r);
     std::vector<CreatedTable> made;
+    std::string made_names;
     if (create_missing) {
-      for (const auto& c : kCreatable)
-        if (!dir.exists(c.tested)) made.emplace_back(dir, c.created, *c.layout);
+      for (const auto& c : kCreatable) {
+        if (dir.exists(c.tested)) continue;
+        made.emplace_back(dir, c.created, *c.layout);
+        made_names += (made_names.empty() ? "" : ", ") + std::string(c.created);
+      }
     }
     console.clear();
     console.line("Working, Please wait....");
@@ -162,6 +215,11 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
       return Exit::kNotStarted;  // and the tables "/T" made go again
     }
     for (auto& m : made) m.keep();
+    if (report && create_missing)
+      facts.options.push_back({"/T", made.empty()
+                                         ? "no member-side table was missing"
+                                         : "member-side tables created empty: " + made_names});
+    if (report) facts.options.push_back({"/R", "this report, " + std::string(kReportFile)});
     convert(r);
     return Exit::kComplete;
   });

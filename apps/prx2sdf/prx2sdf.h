@@ -5,13 +5,15 @@
 
 #include "console/console.h"
 #include "console/dosfs.h"
+#include "convert/run.h"
 #include "names/family_id.h"
 
 namespace prx {
 
 // One whole run in `dir` with the command tail `tail`; returns the exit code (see Exit). Every way
 // out has said what happened on the console; after a stop past the safekeeping step the user's
-// tables are back as they were.
-int run_prx2sdf(std::string_view tail, const Dir& dir, Console& console, DateSource today);
+// tables are back as they were. `clock` gives the date and time the report shows.
+int run_prx2sdf(std::string_view tail, const Dir& dir, Console& console, DateSource today,
+                Clock clock = local_clock());
 
 }  // namespace prx

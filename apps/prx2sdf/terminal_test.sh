@@ -185,9 +185,15 @@ finish_live complete
 [[ $(cat "$tmp/complete.rc") == 0 ]] || fail "complete run: exit code $(cat "$tmp/complete.rc")"
 capture complete "$tmp/closing"
 check_screen closing "$tmp/closing"
-# Nothing follows the last line of the closing instructions.
+# Nothing follows the last line of the closing instructions but, on POSIX, the one line end that
+# gives the shell's prompt a line of its own; the Windows program writes none (cmd.exe begins its
+# prompt on a new line itself).
 last="After starting up VNT, Import these SDF files from the TOOLS menu."
-check_cursor "after the closing instructions" "${#last},17" complete
+if ((wine)); then
+  check_cursor "after the closing instructions" "${#last},17" complete
+else
+  check_cursor "after the closing instructions and the line end" "0,18" complete
+fi
 
 # Three clears: before the prompt, before "Working, Please wait....", before the closing lines.
 if ((wine == 0)); then
@@ -234,6 +240,13 @@ folder=$tmp/plain
 make_folder "$folder"
 (cd "$folder" && printf '120\n' | eval "$run /N" >"$tmp/plain-run.log" 2>"$tmp/plain-run.err") ||
   fail "plain run: exit code $?"
+# The same line end closes the Linux program's log; the Windows one ends with the last line's text.
+# With that line end added, the Windows log must read exactly as the Linux one.
+if ((wine)); then
+  [[ $(tail -c 1 "$tmp/plain-run.log" | od -An -tx1 | tr -d ' ') != 0a ]] ||
+    fail "plain output under wine ends with a line end"
+  printf '\r\n' >>"$tmp/plain-run.log"
+fi
 "$python" - "$tmp/plain-run.log" <<'EOF' || failures=$((failures + 1))
 import sys
 data = open(sys.argv[1], "rb").read()

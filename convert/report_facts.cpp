@@ -1,0 +1,169 @@
+#include "convert/report_facts.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "names/text.h"
+#include "tables/value.h"
+
+namespace prx {
+
+namespace {
+
+// The catalogue's input tables, in the order of Input.
+const TableDef* const kInputDefs[kInputCount] = {&kMembers,  &kPMem,  &kProsM,  &kFamily,
+                                                 &kPFam,     &kProsF, &kLabels, &kPeople,
+                                                 &kAccounts, &kAccNum};
+
+template <size_t N>
+std::array<char, N> fixed(std::string_view text) {
+  std::array<char, N> out;
+  out.fill(' ');
+  std::memcpy(out.data(), text.data(), std::min(N, text.size()));
+  return out;
+}
+
+// Two texts the same but for the letter case of the shared case mapping.
+bool same_but_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (upper_cp437(static_cast<unsigned char>(a[i])) !=
+        upper_cp437(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<Input> input_of(const TableDef& def) {
+  for (size_t i = 0; i < kInputCount; ++i)
+    if (kInputDefs[i] == &def) return static_cast<Input>(i);
+  return std::nullopt;
+}
+
+Input family_source(std::string_view misc_code) {
+  switch (misc_code.size() >= 4 ? misc_code[3] : ' ') {
+    case 'M':
+      return Input::kFamily;
+    case 'F':
+      return Input::kPFam;
+    case 'P':
+      return Input::kProsF;
+    case 'L':
+      return Input::kLabels;
+    default:
+      return Input::kPeople;  // the families the matching makes for givers carry no letter
+  }
+}
+
+uint32_t TableFate::left_out_total() const {
+  uint32_t n = 0;
+  for (uint32_t k : left_out) n += k;
+  return n;
+}
+
+bool TableFate::adds_up() const { return converted() + listed + left_out_total() == read; }
+
+uint32_t ProblemList::entries() const {
+  uint32_t n = 0;
+  for (const ProblemGroup& g : groups) n += g.count;
+  return n;
+}
+
+ProblemGroup& ProblemList::add_group(std::string_view heading,
+                                     std::span<const std::string_view> columns) {
+  ProblemGroup& g = groups.emplace_back();
+  g.heading = heading;
+  g.columns = columns;
+  return g;
+}
+
+int32_t envelope_number(std::string_view text) {
+  const int32_t v = value_of(text);
+  return v >= 1 && v <= 9999 ? v : 0;
+}
+
+EnvelopeText envelope_text(std::string_view text) { return fixed<4>(text); }
+
+std::optional<int64_t> parse_cents(std::string_view text) {
+  text = trim(text);
+  const bool minus = !text.empty() && text.front() == '-';
+  if (minus) text.remove_prefix(1);
+  const size_t point = text.find('.');
+  if (point == 0 || point == std::string_view::npos || text.size() - point != 3)
+    return std::nullopt;
+  int64_t cents = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i == point) continue;
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    cents = cents * 10 + (text[i] - '0');
+  }
+  return minus ? -cents : cents;
+}
+
+int64_t cents_of(double value) {
+  // Fifteen columns hold every amount twelve stored characters can: 999999999999.00.
+  return parse_cents(number_text(value, 15, 2)).value_or(0);
+}
+
+void ReportFacts::read(const TableDef& def, std::string_view file, uint32_t records) {
+  const std::optional<Input> input = input_of(def);
+  if (!input) return;
+  TableFate& fate = table(*input);
+  if (!fate.file.empty()) return;
+  fate.file = std::string(file);
+  fate.read = records;
+}
+
+void ReportFacts::wrote(std::string_view file, size_t lines) {
+  import_files.push_back({file, static_cast<uint32_t>(lines)});
+}
+
+ProblemList& ReportFacts::problem_list(std::string_view file,
+                                       std::span<const std::string_view> notes) {
+  problem_lists.push_back({file, notes, {}});
+  return problem_lists.back();
+}
+
+Money& ReportFacts::money(std::string_view number, std::string_view name, int year) {
+  AccountMoney& account = accounts[fixed<2>(number)];
+  const std::string_view spelled = trim(name);
+  if (std::none_of(account.names.begin(), account.names.end(),
+                   [&](const std::string& n) { return same_but_case(n, spelled); }))
+    account.names.emplace_back(spelled);
+  return account.years[year];
+}
+
+Input ReportFacts::person_source(uint32_t recno) const {
+  if (recno <= person_ends[0]) return Input::kMembers;
+  if (recno <= person_ends[1]) return Input::kPMem;
+  return Input::kProsM;
+}
+
+void ReportFacts::person_written(uint32_t recno, std::string_view last, std::string_view first,
+                                 std::string_view written) {
+  if (recno == 0 || recno > person_envelopes.size()) return;
+  const EnvelopeText& before = person_envelopes[recno - 1];
+  const std::string_view read(before.data(), before.size());
+  if (envelope_number(read) == envelope_number(written)) return;
+  envelope_changes.push_back({std::string(trim(last)), std::string(trim(first)),
+                              person_source(recno), before, envelope_text(written)});
+}
+
+uint32_t ReportFacts::add_giver(std::string_view last, std::string_view first,
+                                std::string_view envelope) {
+  givers.push_back({std::string(trim(last)), std::string(trim(first)), envelope_text(envelope)});
+  return static_cast<uint32_t>(givers.size());
+}
+
+void ReportFacts::contribution_written(uint32_t recno, std::string_view written) {
+  if (recno == 0 || recno > giver_of.size() || giver_of[recno - 1] == 0) return;
+  Giver& g = givers[giver_of[recno - 1] - 1];
+  if (g.written) return;  // all its contributions carry the number settled for it
+  g.written = true;
+  const std::string_view read(g.envelope.data(), g.envelope.size());
+  if (envelope_number(read) == envelope_number(written)) return;
+  envelope_changes.push_back({g.last, g.first, Input::kPeople, g.envelope, envelope_text(written)});
+}
+
+}  // namespace prx

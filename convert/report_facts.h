@@ -1,0 +1,197 @@
+// What a run read, converted and set aside, counted by the phases and writers as they work: the
+// figures of the conversion report ("/R"). A figure is what happened to the records, never worked
+// out again afterwards from the tables, so a row that does not add up is a real finding.
+//
+// The counts cost one increment per record and are always kept. What costs more (amounts per
+// account and year, envelope numbers, the problem lists' entries) is kept only when `on`.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tables/layouts.h"
+
+namespace prx {
+
+// The input tables, in the order the report lists them.
+enum class Input : uint8_t {
+  kMembers,
+  kPMem,
+  kProsM,
+  kFamily,
+  kPFam,
+  kProsF,
+  kLabels,
+  kPeople,
+  kAccounts,
+  kAccNum,
+};
+inline constexpr size_t kInputCount = 10;
+
+// The input table `def` is; none for a work table.
+std::optional<Input> input_of(const TableDef& def);
+// The input a comb_f family came from, by its origin letter (the fourth character of misc_code):
+// the three family tables, the labels, or, for a family without a letter, a giver of the people
+// table.
+Input family_source(std::string_view misc_code);
+
+// Why a record of an input table reached neither an import file nor a problem list.
+enum class LeftOut : uint8_t {
+  kMarkedDeleted,    // marked deleted before the run, and dropped when its table was packed
+  kNoContributions,  // a giver without a single contribution
+  kBlankLabel,       // a label with nothing on it
+  kNoFamilyId,       // a family without an identifier, which Labels.SDF leaves out
+};
+inline constexpr size_t kLeftOutCount = 4;
+
+// Where the records of one input table went. Every record read is in exactly one of: the lines
+// of an import file, the givers who joined a family already there, the entries of a problem
+// list, the records left out.
+struct TableFate {
+  std::string file;   // as spelled on disk; empty when the run did not read the table
+  uint32_t read = 0;  // every record of the file, those marked deleted included
+  std::string_view into;
+  uint32_t lines = 0;                // lines of `into` made from its records
+  std::array<uint32_t, 3> joined{};  // givers who joined a family by matching method 1, 2, 3
+  std::string_view listed_in;
+  uint32_t listed = 0;
+  std::array<uint32_t, kLeftOutCount> left_out{};
+
+  uint32_t converted() const { return lines + joined[0] + joined[1] + joined[2]; }
+  uint32_t left_out_total() const;
+  // Read = converted + listed + left out, or a record was lost (or made twice) on the way.
+  bool adds_up() const;
+};
+
+// One heading of a problem list and the entries written under it.
+struct ProblemGroup {
+  std::string_view heading;                   // the file's line above them; empty where none
+  std::span<const std::string_view> columns;  // what each cell of an entry is
+  uint32_t count = 0;
+  std::vector<std::vector<std::string>> entries;  // the cells as written (code page 437), "/R"
+};
+
+struct ProblemList {
+  std::string_view file;
+  std::span<const std::string_view> notes;  // what the console says about the list
+  std::vector<ProblemGroup> groups;
+  uint32_t entries() const;
+  // The next heading's group; the reference stays valid until the next group.
+  ProblemGroup& add_group(std::string_view heading, std::span<const std::string_view> columns);
+};
+
+// Contribution amounts of one account and year, in cents: as read from the contribution table,
+// set aside there (in the problem list, or left out with their records), and as written in
+// Gables.SDF. read - set_aside - written is 0 when no cent was lost.
+struct Money {
+  int64_t read = 0, set_aside = 0, written = 0;
+  uint32_t unwritten = 0;  // lines of Gables.SDF whose amount did not fit its columns
+  int64_t difference() const { return read - set_aside - written; }
+};
+
+using AccountNumber = std::array<char, 2>;
+using EnvelopeText = std::array<char, 4>;
+
+struct AccountMoney {
+  // The names its contributions carry, each spelling once without regard to letter case.
+  std::vector<std::string> names;
+  std::map<int, Money> years;  // by the contribution's year; 0 for contributions without a date
+};
+
+// A person or giver whose envelope number in the import files is not the one read: another
+// number, a number where there was none, or none where there was one.
+struct EnvelopeChange {
+  std::string last, first;  // code page 437, trimmed
+  Input table;
+  EnvelopeText before, after;  // as read and as written; blanks when none is written
+};
+
+// The envelope number a text holds, 1 to 9999; 0 for none.
+int32_t envelope_number(std::string_view text);
+// The four stored characters of an envelope text, blank-padded.
+EnvelopeText envelope_text(std::string_view text);
+
+// The amount `value` in cents as the contribution table's two-decimal amount field holds it:
+// rounded as the field's stored form is (number_text), at a width no stored amount overflows.
+int64_t cents_of(double value);
+// The amount written with two decimals ("   -12.34"), in cents; none for asterisks or anything
+// else that is not such an amount.
+std::optional<int64_t> parse_cents(std::string_view text);
+
+class ReportFacts {
+ public:
+  bool on = false;  // "/R": the report is written
+
+  // --- the run, as the program starts it ----------------------------------------------------
+  std::string_view program;  // "PRX2SDF"
+  std::string_view version;  // the "/V" line
+  std::string tail;          // the command tail as typed
+  struct Option {
+    std::string_view option;  // "/N"
+    std::string meaning;
+  };
+  std::vector<Option> options;
+  std::tm started{};  // local time at the start
+
+  // --- records --------------------------------------------------------------------------------
+  TableFate& table(Input i) { return tables_[static_cast<size_t>(i)]; }
+  const TableFate& table(Input i) const { return tables_[static_cast<size_t>(i)]; }
+  // The first read of an input table from disk: its name there and its records.
+  void read(const TableDef& def, std::string_view file, uint32_t records);
+
+  // The import files in the order written, with their lines.
+  struct ImportFile {
+    std::string_view file;
+    uint32_t lines;
+  };
+  std::vector<ImportFile> import_files;
+  void wrote(std::string_view file, size_t lines);
+
+  // The problem lists in the order written. The reference stays valid until the next list.
+  std::vector<ProblemList> problem_lists;
+  ProblemList& problem_list(std::string_view file, std::span<const std::string_view> notes);
+
+  // --- money ("/R") ---------------------------------------------------------------------------
+  std::map<AccountNumber, AccountMoney> accounts;
+  // The money of one contribution: its account (number and the name it carries) and year.
+  Money& money(std::string_view number, std::string_view name, int year);
+
+  // --- envelope numbers ("/R") ----------------------------------------------------------------
+  // comb_m holds the persons of members, p_mem and pros_m in this order: the record number of
+  // the last of each (always kept), and every person's envelope as read (with "/R").
+  std::array<uint32_t, 3> person_ends{};
+  std::vector<EnvelopeText> person_envelopes;
+  // The input a comb_m record came from.
+  Input person_source(uint32_t recno) const;
+  // Person.SDF wrote comb_m record `recno` with envelope `written`.
+  void person_written(uint32_t recno, std::string_view last, std::string_view first,
+                      std::string_view written);
+
+  // The givers the contributions were tied to, and the giver of each account1 record (from 1;
+  // 0 for none).
+  struct Giver {
+    std::string last, first;
+    EnvelopeText envelope;
+    bool written = false;  // Gables.SDF has written one of its contributions
+  };
+  std::vector<Giver> givers;
+  std::vector<uint32_t> giver_of;
+  // A contribution tied to a new giver; returns the giver's number (from 1).
+  uint32_t add_giver(std::string_view last, std::string_view first, std::string_view envelope);
+  // Gables.SDF wrote account1 record `recno` with envelope `written` (blanks: none).
+  void contribution_written(uint32_t recno, std::string_view written);
+
+  std::vector<EnvelopeChange> envelope_changes;
+
+ private:
+  std::array<TableFate, kInputCount> tables_;
+};
+
+}  // namespace prx

@@ -1,0 +1,499 @@
+#include "output/report.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/dosfs.h"
+#include "names/text.h"
+#include "output/html.h"
+#include "tables/value.h"
+
+namespace prx {
+
+namespace {
+
+// Screen and paper: the page prints on A4 and Letter alike (no page size is set, the margins fit
+// both), tables keep their rows whole and repeat their headings on every page, and the red of a
+// figure that does not add up is printed too.
+constexpr std::string_view kStyle =
+    R"(body { font-family: "Segoe UI", Helvetica, Arial, sans-serif; font-size: 15px; line-height: 1.4;
+  color: #1b1b1b; background: #fff; max-width: 62em; margin: 2em auto; padding: 0 1.5em; }
+h1 { font-size: 1.6em; margin: 0 0 .2em; }
+h2 { font-size: 1.25em; margin: 1.8em 0 .5em; padding-bottom: .2em; border-bottom: 2px solid #4a7ab5; }
+h3 { font-size: 1.05em; margin: 1.4em 0 .4em; }
+h4 { font-size: 1em; font-weight: normal; font-style: italic; margin: 1em 0 .3em; }
+p { margin: .4em 0 .8em; }
+table { border-collapse: collapse; width: 100%; margin: .3em 0 1em; }
+table.narrow { width: auto; min-width: 50%; }
+th, td { border: 1px solid #c8c8c8; padding: .25em .5em; text-align: left; vertical-align: top;
+  overflow-wrap: break-word; }
+thead th, th[scope="row"] { background: #eef2f7; }
+th[scope="row"] { width: 9em; }
+.n { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
+.file { white-space: nowrap; }
+.problems td { white-space: pre-wrap; }
+tfoot th, tfoot td { font-weight: bold; border-top: 2px solid #888; }
+.wrong, .wrong td, .wrong th { color: #b00000; background: #fde8e8; font-weight: bold; }
+.note { white-space: pre-wrap; font-family: Consolas, "Courier New", monospace; font-size: .9em;
+  background: #f6f6f6; border-left: 3px solid #c8c8c8; padding: .4em .7em; margin: .4em 0 .8em; }
+.none { color: #555; font-style: italic; }
+code { font-family: Consolas, "Courier New", monospace; }
+figure { margin: .5em 0 1em; }
+svg { max-width: 100%; height: auto; }
+figcaption { font-size: .9em; color: #555; }
+@page { margin: 15mm 12mm; }
+@media print {
+  body { font-size: 9.5pt; max-width: none; margin: 0; padding: 0; }
+  h2, h3, h4 { break-after: avoid; page-break-after: avoid; }
+  tr, figure { break-inside: avoid; page-break-inside: avoid; }
+  thead { display: table-header-group; }
+  .wrong, .wrong td, .wrong th, thead th, th[scope="row"], .note {
+    -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+}
+)";
+
+// The page as it is written: markup as given, values escaped.
+class Page {
+ public:
+  std::string out;
+
+  Page& raw(std::string_view markup) {
+    out += markup;
+    return *this;
+  }
+  // The program's own words, or a name of the system's (UTF-8).
+  Page& text(std::string_view utf8) {
+    html::append_utf8(out, utf8);
+    return *this;
+  }
+  // A value of the tables (code page 437), without the blanks around it.
+  Page& value(std::string_view cp437) {
+    html::append_cp437(out, trim(cp437));
+    return *this;
+  }
+  Page& cell(std::string_view utf8, std::string_view cls = "") {
+    open_cell(cls);
+    return text(utf8).raw("</td>");
+  }
+  Page& number(uint64_t n) { return cell(html::count(n), "n"); }
+  Page& money(int64_t cents) { return cell(html::money(cents), "n"); }
+  // A difference that must be 0.00, red when it is not.
+  Page& difference(int64_t cents) { return cell(html::money(cents), cents == 0 ? "n" : "n wrong"); }
+  Page& open_cell(std::string_view cls = "") {
+    if (cls.empty()) return raw("<td>");
+    return raw("<td class=\"").raw(cls).raw("\">");
+  }
+  // The column headings; one that begins with '#' heads a column of figures, set to the right.
+  Page& head_row(std::initializer_list<std::string_view> headings) {
+    raw("<thead><tr>");
+    for (std::string_view h : headings) {
+      const bool numeric = !h.empty() && h.front() == '#';
+      raw(numeric ? "<th class=\"n\">" : "<th>").text(numeric ? h.substr(1) : h).raw("</th>");
+    }
+    return raw("</tr></thead>\n");
+  }
+};
+
+std::string plural(uint64_t n, std::string_view one, std::string_view many) {
+  return html::count(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// The number an envelope text holds, as the office reads it, or "none".
+std::string envelope_shown(const EnvelopeText& e) {
+  const int32_t v = envelope_number(std::string_view(e.data(), e.size()));
+  return v == 0 ? "none" : std::to_string(v);
+}
+
+// --- 1. The run ----------------------------------------------------------------------------------
+
+// Whether every record and every cent is accounted for.
+struct Checks {
+  int tables_wrong = 0;
+  int64_t money_difference = 0;
+  bool money_wrong = false;
+};
+
+Checks checks_of(const ReportFacts& f) {
+  Checks c;
+  for (size_t i = 0; i < kInputCount; ++i) {
+    const TableFate& t = f.table(static_cast<Input>(i));
+    if (!t.file.empty() && !t.adds_up()) ++c.tables_wrong;
+  }
+  for (const auto& [number, account] : f.accounts)
+    for (const auto& [year, m] : account.years) {
+      c.money_difference += m.difference();
+      c.money_wrong = c.money_wrong || m.difference() != 0 || m.unwritten > 0;
+    }
+  return c;
+}
+
+// The folder's name in UTF-8: on Windows made from the system's wide name, elsewhere the bytes the
+// system gives (checked when they are written to the page).
+std::string folder_text(const Run& r) {
+  const std::filesystem::path& folder = r.dir.root();
+  const std::u8string name = folder.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+void run_section(Page& p, const Run& r, const Checks& checks) {
+  const ReportFacts& f = r.facts;
+  char when[32] = "";
+  std::strftime(when, sizeof when, "%m/%d/%Y %H:%M", &f.started);
+  p.raw("<section id=\"run\">\n<h2>1. The run</h2>\n<table class=\"facts\" id=\"run-table\">\n");
+  p.raw("<tr><th scope=\"row\">Program</th>").cell(f.version).raw("</tr>\n");
+  p.raw("<tr><th scope=\"row\">Folder</th>").cell(folder_text(r)).raw("</tr>\n");
+  p.raw("<tr><th scope=\"row\">Date and time</th>").cell(when).raw("</tr>\n");
+  p.raw("<tr><th scope=\"row\">Options</th><td>");
+  for (const auto& o : f.options)
+    p.raw("<b>").text(o.option).raw("</b> ").text(o.meaning).raw("<br>\n");
+  p.raw("as typed: <code>").text(f.tail.empty() ? std::string_view("(nothing)") : f.tail);
+  p.raw("</code></td></tr>\n");
+  p.raw(
+      "<tr><th scope=\"row\">Outcome</th><td>Complete (exit code 0): the import files and "
+      "problem lists below are written, and every table of the folder is back as it was "
+      "before the run.<br>\n");
+  if (checks.tables_wrong == 0 && !checks.money_wrong) {
+    p.raw(
+        "Every record read is accounted for, and every cent read is written to Gables.SDF or "
+        "set aside.");
+  } else {
+    if (checks.tables_wrong > 0)
+      p.raw("<span class=\"wrong\">")
+          .text(plural(static_cast<uint64_t>(checks.tables_wrong), "table does", "tables do"))
+          .raw(" not add up (in red below).</span> ");
+    if (checks.money_wrong)
+      p.raw("<span class=\"wrong\">The money read and written differ by ")
+          .text(html::money(checks.money_difference))
+          .raw(" (in red below).</span>");
+  }
+  p.raw("</td></tr>\n</table>\n</section>\n");
+}
+
+// --- 2. Where every record went --------------------------------------------------------------
+
+std::string into_text(const TableFate& t) {
+  const uint32_t joined = t.joined[0] + t.joined[1] + t.joined[2];
+  std::string s;
+  if (t.lines > 0 || joined == 0) s = t.into.empty() ? "-" : std::string(t.into);
+  if (joined == 0) return s;
+  if (t.lines > 0) s += " (" + plural(t.lines, "new family", "new families") + "); ";
+  s += html::count(joined) + " joined a family:";
+  static constexpr std::string_view kMethods[] = {"by last name and envelope", "by address",
+                                                  "by telephone"};
+  const char* comma = " ";
+  for (size_t m = 0; m < 3; ++m) {
+    if (t.joined[m] == 0) continue;
+    s += comma + html::count(t.joined[m]) + " " + std::string(kMethods[m]);
+    comma = ", ";
+  }
+  return s;
+}
+
+std::string why_text(const TableFate& t) {
+  static constexpr std::string_view kWhy[kLeftOutCount] = {
+      "marked deleted", "without contributions", "blank", "without a family identifier"};
+  std::string s;
+  for (size_t k = 0; k < kLeftOutCount; ++k) {
+    if (t.left_out[k] == 0) continue;
+    if (!s.empty()) s += ", ";
+    s += html::count(t.left_out[k]) + " " + std::string(kWhy[k]);
+  }
+  return s;
+}
+
+void records_section(Page& p, const ReportFacts& f) {
+  p.raw("<section id=\"records\">\n<h2>2. Where every record went</h2>\n");
+  p.raw(
+      "<p>Every record read is converted into an import file, listed in a problem list to be "
+      "entered by hand, or left out for the reason given. A row in red does not add up: "
+      "records were lost or made twice on the way.</p>\n");
+  p.raw("<table id=\"records-table\">\n");
+  p.head_row(
+      {"Table", "#Read", "#Converted", "into", "#Listed", "in", "#Left out", "why", "Adds up"});
+  p.raw("<tbody>\n");
+  for (size_t i = 0; i < kInputCount; ++i) {
+    const TableFate& t = f.table(static_cast<Input>(i));
+    if (t.file.empty()) continue;
+    const bool ok = t.adds_up();
+    p.raw(ok ? "<tr>" : "<tr class=\"wrong\">");
+    p.cell(t.file, "file").number(t.read).number(t.converted()).cell(into_text(t));
+    p.number(t.listed).cell(t.listed_in.empty() ? "-" : t.listed_in, "file");
+    p.number(t.left_out_total()).cell(why_text(t));
+    const uint64_t accounted = uint64_t(t.converted()) + t.listed + t.left_out_total();
+    if (ok)
+      p.cell("yes");
+    else if (accounted < t.read)
+      p.cell("no: " + plural(t.read - accounted, "record", "records") + " unaccounted for");
+    else
+      p.cell("no: " + plural(accounted - t.read, "record", "records") + " more than read");
+    p.raw("</tr>\n");
+  }
+  p.raw("</tbody>\n</table>\n");
+
+  p.raw("<h3>Files written</h3>\n<table id=\"files-table\" class=\"narrow\">\n");
+  p.head_row({"File", "#Holds"});
+  p.raw("<tbody>\n");
+  for (const auto& file : f.import_files) {
+    p.raw("<tr>").cell(file.file, "file").cell(plural(file.lines, "line", "lines"), "n");
+    p.raw("</tr>\n");
+  }
+  for (const ProblemList& list : f.problem_lists)
+    p.raw("<tr>")
+        .cell(list.file, "file")
+        .cell(plural(list.entries(), "entry", "entries"), "n")
+        .raw("</tr>\n");
+  p.raw("</tbody>\n</table>\n</section>\n");
+}
+
+// --- 3. Money ------------------------------------------------------------------------------------
+
+// The account's number and the names its contributions carry (code page 437).
+void account_cell(Page& p, const AccountNumber& number, const AccountMoney& account) {
+  const std::string_view digits = trim(std::string_view(number.data(), number.size()));
+  p.raw("<td>");
+  if (digits.empty())
+    p.text("(no number)");
+  else
+    p.value(digits);
+  for (size_t i = 0; i < account.names.size(); ++i)
+    p.raw(i == 0 ? " " : " / ").value(account.names[i]);
+  p.raw("</td>");
+}
+
+std::string year_text(int year) { return year == 0 ? "no date" : std::to_string(year); }
+
+// The years of an account in calendar order, contributions without a date last.
+std::vector<std::pair<int, const Money*>> in_year_order(const AccountMoney& account) {
+  std::vector<std::pair<int, const Money*>> years;
+  for (const auto& [year, m] : account.years)
+    if (year != 0) years.emplace_back(year, &m);
+  if (auto none = account.years.find(0); none != account.years.end())
+    years.emplace_back(0, &none->second);
+  return years;
+}
+
+// An SVG bar chart of the yearly totals written to Gables.SDF, drawn to a fixed grid of 640 by
+// 240 that the page scales. Bars go up from the zero line, or down for a year of refunds.
+void yearly_chart(Page& p, const std::vector<std::pair<int, int64_t>>& totals) {
+  constexpr int64_t kWidth = 640, kHeight = 240, kTop = 24, kBottom = 30, kSide = 10;
+  constexpr int64_t kPlot = kHeight - kTop - kBottom;
+  int64_t high = 0, low = 0;
+  for (const auto& [year, cents] : totals) high = std::max(high, cents), low = std::min(low, cents);
+  const int64_t range = std::max<int64_t>(1, high - low);
+  const int64_t zero = kTop + kPlot * high / range;
+  const int64_t slot = (kWidth - 2 * kSide) / int64_t(totals.size());
+  const int64_t bar = std::min<int64_t>(64, slot * 3 / 5);
+  auto px = [](int64_t v) { return std::to_string(v); };
+  p.raw(
+      "<figure>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 640 240\" "
+      "width=\"640\" height=\"240\" role=\"img\" aria-labelledby=\"chart-title\" "
+      "font-family=\"Segoe UI, Helvetica, Arial, sans-serif\" font-size=\"12\">\n");
+  p.raw("<title id=\"chart-title\">Contributions written to Gables.SDF per year</title>\n");
+  p.raw("<line x1=\"").raw(px(kSide)).raw("\" y1=\"").raw(px(zero)).raw("\" x2=\"");
+  p.raw(px(kWidth - kSide)).raw("\" y2=\"").raw(px(zero)).raw("\" stroke=\"#888\"/>\n");
+  int64_t x = kSide;
+  for (const auto& [year, cents] : totals) {
+    const int64_t size = cents < 0 ? -cents : cents;
+    const int64_t h = std::max<int64_t>(cents == 0 ? 0 : 1, kPlot * size / range);
+    const int64_t y = cents < 0 ? zero : zero - h;
+    const int64_t middle = x + slot / 2;
+    p.raw("<rect x=\"").raw(px(middle - bar / 2)).raw("\" y=\"").raw(px(y));
+    p.raw("\" width=\"").raw(px(bar)).raw("\" height=\"").raw(px(h));
+    p.raw(cents < 0 ? "\" fill=\"#b00000\"/>\n" : "\" fill=\"#4a7ab5\"/>\n");
+    p.raw("<text x=\"").raw(px(middle)).raw("\" y=\"").raw(px(cents < 0 ? y + h + 14 : y - 6));
+    p.raw("\" text-anchor=\"middle\">").text(html::money(cents)).raw("</text>\n");
+    p.raw("<text x=\"").raw(px(middle)).raw("\" y=\"").raw(px(kHeight - 8));
+    p.raw("\" text-anchor=\"middle\">").text(year_text(year)).raw("</text>\n");
+    x += slot;
+  }
+  p.raw(
+      "</svg>\n<figcaption>The contributions written to Gables.SDF, per year.</figcaption>\n"
+      "</figure>\n");
+}
+
+void money_section(Page& p, const ReportFacts& f) {
+  const TableFate& contributions = f.table(Input::kAccounts);
+  const std::string read_from =
+      contributions.file.empty() ? "the contribution table" : contributions.file;
+  const std::string_view listed_in = contributions.listed_in.empty()
+                                         ? std::string_view("the problem list")
+                                         : contributions.listed_in;
+  p.raw(
+       "<section id=\"money\">\n<h2>3. Money</h2>\n<p>The contributions per account and year, "
+       "as read from ")
+      .text(read_from)
+      .raw(" and as written in Gables.SDF. Set aside are the contributions listed in ")
+      .text(listed_in)
+      .raw(
+          " and those left out (marked deleted). The difference, read less set aside less "
+          "written, is 0.00 when no cent was lost.</p>\n");
+  p.raw("<table id=\"money-table\">\n");
+  p.head_row({"Account", "Year", "#Read", "#Set aside", "#Written", "#Difference"});
+  p.raw("<tbody>\n");
+
+  // Accounts by the value of their number, as the office counts them.
+  std::vector<const std::pair<const AccountNumber, AccountMoney>*> accounts;
+  for (const auto& a : f.accounts) accounts.push_back(&a);
+  std::stable_sort(accounts.begin(), accounts.end(), [](const auto* a, const auto* b) {
+    return value_of(std::string_view(a->first.data(), 2)) <
+           value_of(std::string_view(b->first.data(), 2));
+  });
+  Money total;
+  std::map<int, int64_t> yearly;
+  uint32_t unwritten = 0;
+  for (const auto* a : accounts) {
+    for (const auto& [year, m] : in_year_order(a->second)) {
+      const bool ok = m->difference() == 0 && m->unwritten == 0;
+      p.raw(ok ? "<tr>" : "<tr class=\"wrong\">");
+      account_cell(p, a->first, a->second);
+      p.cell(year_text(year));
+      p.money(m->read).money(m->set_aside).money(m->written).difference(m->difference());
+      p.raw("</tr>\n");
+      total.read += m->read, total.set_aside += m->set_aside, total.written += m->written;
+      unwritten += m->unwritten;
+      yearly[year] += m->written;
+    }
+  }
+  p.raw("</tbody>\n<tfoot><tr><th colspan=\"2\">Total</th>");
+  p.money(total.read).money(total.set_aside).money(total.written).difference(total.difference());
+  p.raw("</tr></tfoot>\n</table>\n");
+  if (unwritten > 0)
+    p.raw("<p class=\"wrong\">")
+        .text(plural(unwritten, "amount", "amounts"))
+        .raw(" did not fit the twelve columns of Gables.SDF and stand there as asterisks.</p>\n");
+  if (yearly.empty()) {
+    p.raw("<p class=\"none\">No contributions were read.</p>\n");
+  } else {
+    std::vector<std::pair<int, int64_t>> totals;
+    for (const auto& [year, cents] : yearly)
+      if (year != 0) totals.emplace_back(year, cents);
+    if (auto none = yearly.find(0); none != yearly.end()) totals.emplace_back(0, none->second);
+    yearly_chart(p, totals);
+  }
+  p.raw("</section>\n");
+}
+
+// --- 4. Envelope numbers ---------------------------------------------------------------------
+
+bool name_order(const EnvelopeChange* a, const EnvelopeChange* b) {
+  const std::string x = upper(a->last) + '\0' + upper(a->first);
+  const std::string y = upper(b->last) + '\0' + upper(b->first);
+  if (x != y) return x < y;
+  if (a->table != b->table) return a->table < b->table;
+  return a->before < b->before;
+}
+
+void envelope_table(Page& p, const ReportFacts& f, std::string_view id,
+                    std::vector<const EnvelopeChange*> changes) {
+  if (changes.empty()) {
+    p.raw("<p class=\"none\">None.</p>\n");
+    return;
+  }
+  std::sort(changes.begin(), changes.end(), name_order);
+  p.raw("<table id=\"").raw(id).raw("\">\n");
+  p.head_row({"Name", "Table", "Import file", "#Number read", "#Number written"});
+  p.raw("<tbody>\n");
+  for (const EnvelopeChange* c : changes) {
+    p.raw("<tr><td>").value(c->last);
+    if (!trim(c->first).empty()) p.raw(", ").value(c->first);
+    p.raw("</td>").cell(f.table(c->table).file, "file");
+    p.cell(c->table == Input::kPeople ? "Gables.SDF" : "Person.SDF", "file");
+    p.cell(envelope_shown(c->before), "n").cell(envelope_shown(c->after), "n").raw("</tr>\n");
+  }
+  p.raw("</tbody>\n</table>\n");
+}
+
+void envelopes_section(Page& p, const ReportFacts& f) {
+  std::vector<const EnvelopeChange*> changed, given, dropped;
+  for (const EnvelopeChange& c : f.envelope_changes) {
+    const bool before = envelope_number({c.before.data(), c.before.size()}) != 0;
+    const bool after = envelope_number({c.after.data(), c.after.size()}) != 0;
+    (before && after ? changed : before ? dropped : given).push_back(&c);
+  }
+  p.raw("<section id=\"envelopes\">\n<h2>4. Envelope numbers</h2>\n");
+  p.raw(
+      "<p>A person's number is the one Person.SDF gives him, a giver's the one his "
+      "contributions carry in Gables.SDF.</p>\n");
+  p.raw(
+      "<h3>Changed numbers</h3>\n<p>Every person and giver whose number is not the one read, "
+      "by name: the list for handing out new envelopes.</p>\n");
+  envelope_table(p, f, "envelopes-changed", changed);
+  p.raw("<h3>Numbers given to those who had none</h3>\n");
+  envelope_table(p, f, "envelopes-given", given);
+  p.raw(
+      "<h3>Numbers not carried over</h3>\n<p>Those who had a number and have none in the "
+      "import files.</p>\n");
+  envelope_table(p, f, "envelopes-dropped", dropped);
+  p.raw("</section>\n");
+}
+
+// --- 5. The problem lists ------------------------------------------------------------------------
+
+void problems_section(Page& p, const ReportFacts& f) {
+  p.raw(
+      "<section id=\"problems\">\n<h2>5. The problem lists</h2>\n<p>What could not be "
+      "converted, to be entered by hand: every entry of the lists, as the files hold "
+      "it.</p>\n");
+  for (const ProblemList& list : f.problem_lists) {
+    p.raw("<h3>").text(list.file).raw(": ").text(plural(list.entries(), "entry", "entries"));
+    p.raw("</h3>\n");
+    if (!list.notes.empty()) {
+      p.raw("<div class=\"note\">");
+      for (size_t i = 0; i < list.notes.size(); ++i) {
+        if (i > 0) p.raw("\n");
+        p.text(list.notes[i]);
+      }
+      p.raw("</div>\n");
+    }
+    for (const ProblemGroup& g : list.groups) {
+      if (!g.heading.empty()) p.raw("<h4>").text(g.heading).raw("</h4>\n");
+      if (g.entries.empty()) {
+        p.raw("<p class=\"none\">None listed.</p>\n");
+        continue;
+      }
+      p.raw("<table class=\"problems\" data-list=\"").text(list.file).raw("\">\n<thead><tr>");
+      for (std::string_view c : g.columns) p.raw("<th>").text(c).raw("</th>");
+      p.raw("</tr></thead>\n<tbody>\n");
+      for (const auto& entry : g.entries) {
+        p.raw("<tr>");
+        for (const std::string& cell : entry) p.raw("<td>").value(cell).raw("</td>");
+        p.raw("</tr>\n");
+      }
+      p.raw("</tbody>\n</table>\n");
+    }
+  }
+  p.raw("</section>\n");
+}
+
+}  // namespace
+
+void write_report(Run& r) {
+  r.console.line("Creating a file called " + std::string(kReportFile));
+  const ReportFacts& f = r.facts;
+  const Checks checks = checks_of(f);
+  TextFile file(r.dir, kReportFile);
+  Page p;
+  p.raw("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
+  p.raw("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+  p.text(f.program).raw(" conversion report</title>\n<style>\n").raw(kStyle);
+  p.raw("</style>\n</head>\n<body>\n<h1>Conversion report: ").text(f.program).raw("</h1>\n");
+  run_section(p, r, checks);
+  records_section(p, f);
+  file.write(p.out);
+  p.out.clear();
+  money_section(p, f);
+  envelopes_section(p, f);
+  file.write(p.out);
+  p.out.clear();
+  problems_section(p, f);
+  p.raw("</body>\n</html>\n");
+  file.write(p.out);
+  file.close();
+}
+
+}  // namespace prx

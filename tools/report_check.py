@@ -1,0 +1,462 @@
+#!/usr/bin/python3
+"""The conversion report against the tables and the files, worked out here independently.
+
+For prx2sdf and gablev14 in turn: a folder made by prxgen is converted twice, once as it always
+was and once with /R. The two runs must leave the same files and show the same console but for the
+report's two lines. Report.htm must be well-formed, self-contained HTML in UTF-8, and its figures
+must be those this script works out from the tables (read with dbfread and by their bytes) and the
+import files and problem lists: where every record went, the money per account and year to the
+cent, the envelope numbers that changed against what Person.SDF and Gables.SDF show, and every
+entry of the problem lists.
+
+    report_check.py BIN_DIR     (exit 77 when dbfread is missing)
+"""
+import collections
+import datetime
+import decimal
+import html.parser
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+try:
+    import dbfread
+except ImportError:
+    print("report_check: skipped: python3-dbfread is not installed")
+    sys.exit(77)
+
+BIN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin")
+FAKETIME = next((p for p in ("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",)
+                 if os.path.exists(p)), None)
+failures = []
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+        print("FAIL:", what, file=sys.stderr)
+
+
+# --- The tables, record by record -----------------------------------------------------------------
+
+def records(path):
+    """Every record in file order, those marked deleted too: (deleted, {field: raw bytes})."""
+    table = dbfread.DBF(path, raw=True, load=False, ignore_missing_memofile=True)
+    fields = [(f.name.lower(), f.length) for f in table.fields]
+    with open(path, "rb") as f:
+        data = f.read()
+    out = []
+    for n in range(table.header.numrecords):
+        at = table.header.headerlen + n * table.header.recordlen
+        deleted, offset, rec = data[at:at + 1] == b"*", at + 1, {}
+        for name, length in fields:
+            rec[name] = data[offset:offset + length]
+            offset += length
+        out.append((deleted, rec))
+    check(sum(1 for d, _ in out if not d) == len(table) and
+          sum(1 for d, _ in out if d) == len(list(table.deleted)),
+          f"{path}: records and deletion marks as dbfread reads them")
+    return out
+
+
+def find(folder, name):
+    for entry in os.listdir(folder):
+        if entry.lower() == name.lower():
+            return os.path.join(folder, entry)
+    raise FileNotFoundError(name)
+
+
+def value_of(text):
+    """The numeric value of an envelope text: blanks, a sign, the digits up to anything else."""
+    m = re.match(rb" *([+-]?)(\d*)", text)
+    v = int(m.group(2)) if m.group(2) else 0
+    return -v if m.group(1) == b"-" else v
+
+
+def envelope(text):
+    v = value_of(text)
+    return v if 1 <= v <= 9999 else 0
+
+
+def blank(b):
+    return b.strip(b" ") == b""
+
+
+# The PC screen's symbols of the control bytes, as the report shows them; the rest is cp437.
+LOW = " \u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C" \
+      "\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC"
+
+
+def text(b):
+    return "".join(LOW[c] if c < 32 else "\u2302" if c == 127 else bytes([c]).decode("cp437")
+                   for c in b).strip(" \t")
+
+
+def cents(raw):
+    """A stored amount at the field's two decimals, half up."""
+    s = raw.strip().decode("ascii")
+    d = decimal.Decimal(s if s else "0")
+    return int((d.quantize(decimal.Decimal("0.01"), rounding=decimal.ROUND_HALF_UP) * 100))
+
+
+def year(raw):
+    try:
+        return datetime.date(int(raw[:4]), int(raw[4:6]), int(raw[6:8])).year
+    except ValueError:
+        return 0
+
+
+def file_lines(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    check(data == b"" or data.endswith(b"\r\n"), f"{path}: ends with CR LF")
+    return data.split(b"\r\n")[:-1] if data else []
+
+
+# --- The report as parsed ---------------------------------------------------------------------------
+
+VOID = {"meta", "br", "line", "rect", "img", "hr", "link", "input", "col", "wbr"}
+
+
+class Report(html.parser.HTMLParser):
+    """Every table (by id, or the problem lists' by list), its rows of cell texts; the headings."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.stack, self.tables, self.problems = [], {}, collections.OrderedDict()
+        self.table = self.row = self.cell = None
+        self.charset = self.heading = None
+        self.h3 = self.h4 = ""
+        self.texts = []
+        self.bad = []
+
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == "script" or tag == "link" or tag == "iframe" or tag == "img":
+            self.bad.append(f"<{tag}>")
+        for name in ("src", "href"):
+            if name in a:
+                self.bad.append(f"{tag} {name}={a[name]}")
+        if tag == "meta" and "charset" in a:
+            self.charset = a["charset"]
+        if tag not in VOID:
+            self.stack.append(tag)
+        if tag == "table":
+            self.table = []
+            if "id" in a:
+                self.tables[a["id"]] = self.table
+            if "data-list" in a:
+                self.problems[self.h3][-1][1].extend([self.table])
+        elif tag == "tr":
+            self.row = []
+            self.table.append(self.row)
+        elif tag in ("td", "th"):
+            self.cell = []
+        elif tag in ("h3", "h4"):
+            self.heading = []
+
+    def handle_endtag(self, tag):
+        if tag in VOID:
+            return
+        if not self.stack or self.stack[-1] != tag:
+            self.bad.append(f"</{tag}> does not close <{self.stack[-1] if self.stack else ''}>")
+            return
+        self.stack.pop()
+        if tag in ("td", "th") and self.cell is not None:
+            self.row.append("".join(self.cell))
+            self.cell = None
+        elif tag == "h3":
+            self.h3 = "".join(self.heading)
+            self.heading = None
+            name = self.h3.split(":")[0]
+            if name.endswith(".BAD"):
+                self.h3 = name
+                self.problems[name] = [("", [])]
+        elif tag == "h4":
+            self.h4 = "".join(self.heading)
+            self.heading = None
+            if self.h3 in self.problems:
+                groups = self.problems[self.h3]
+                if groups == [("", [])]:
+                    groups.clear()
+                groups.append((self.h4, []))
+
+    def handle_data(self, data):
+        if self.cell is not None:
+            self.cell.append(data)
+        if self.heading is not None:
+            self.heading.append(data)
+        self.texts.append(data)
+
+
+def read_report(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        page = data.decode("utf-8", errors="strict")
+    except UnicodeDecodeError as e:
+        check(False, f"Report.htm is not UTF-8: {e}")
+        page = data.decode("utf-8", errors="replace")
+    check(page.startswith("<!DOCTYPE html>\n"), "Report.htm begins with its doctype")
+    for pattern in ("url(", "@import", "<script", "javascript:"):
+        check(pattern not in page, f"Report.htm holds {pattern}")
+    r = Report()
+    r.feed(page)
+    r.close()
+    check(r.charset == "utf-8", "Report.htm declares its charset utf-8")
+    check(not r.bad, f"Report.htm: {r.bad[:5]}")
+    check(not r.stack, f"Report.htm: elements left open: {r.stack}")
+    return r, page
+
+
+def number(cell):
+    """A count or amount of the report ("1,234", "-12.34", "287 lines") in units or cents."""
+    token = cell.split()[0].replace(",", "")
+    return int(token.replace(".", "")) if "." in token else int(token)
+
+
+# --- One program --------------------------------------------------------------------------------------
+
+PERSON_HEADINGS = {
+    "Members are listed below if there were any found:",
+    "Prospects are listed below if there were any found:",
+    "Prior Members are listed below if there were any found:",
+    "People in Gable module are listed below if there were any found:",
+}
+CONTRIBUTION_HEADING = "Contributions in Gable module are listed below if applicable:"
+
+
+def problem_list(path):
+    """A list with headings: [(heading, [cells of each entry])]; Labels.BAD: five lines each."""
+    lines = file_lines(path)
+    if os.path.basename(path) == "Labels.BAD":
+        check(len(lines) % 7 == 0, "Labels.BAD: seven lines a label")
+        return [("", [[text(l) for l in lines[i:i + 5]] for i in range(0, len(lines), 7)])]
+    groups = []
+    for line in lines:
+        s = line.decode("cp437")
+        if s in PERSON_HEADINGS or s == CONTRIBUTION_HEADING:
+            groups.append((s, []))
+        elif groups[-1][0] == CONTRIBUTION_HEADING:
+            groups[-1][1].append([text(line[a:b]) for a, b in
+                                  ((0, 4), (6, 8), (9, 29), (30, 42), (43, 53))])
+        else:
+            groups[-1][1].append([text(line[a:b]) for a, b in ((0, 4), (6, 21), (22, 37))])
+    return groups
+
+
+def run(program, folder, tail):
+    env = dict(os.environ)
+    if FAKETIME:
+        env.update(LD_PRELOAD=FAKETIME, FAKETIME="@1993-03-02 10:00:00")
+        env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":")
+    p = subprocess.run([os.path.join(BIN, program)] + tail.split(), cwd=folder, env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       timeout=600)
+    check(p.returncode == 0, f"{program} {tail}: exit code {p.returncode} {p.stderr[-300:]!r}")
+    return p.stdout
+
+
+def snapshot(folder):
+    out = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            out[name] = f.read()
+    return out
+
+
+def check_program(program, gen_args, tail, work):
+    print(f"== {program}: {' '.join(gen_args)}")
+    sample = os.path.join(work, program + "-sample")
+    subprocess.run([os.path.join(BIN, "prxgen"), "--out", sample, "--quiet"] + gen_args, check=True)
+    plain, reported = os.path.join(work, program + "-plain"), os.path.join(work, program + "-r")
+    shutil.copytree(sample, plain)
+    shutil.copytree(sample, reported)
+    console_plain = run(program, plain, tail)
+    console_report = run(program, reported, (tail + " /R").strip())
+
+    # Without /R the run is as it always was; with it, the same but for Report.htm and two lines.
+    files_plain, files_report = snapshot(plain), snapshot(reported)
+    check("Report.htm" not in files_plain, f"{program}: a report without /R")
+    check(files_report.pop("Report.htm", None) is not None, f"{program}: no Report.htm with /R")
+    check(files_plain == files_report, f"{program}: /R changed another file")
+    closing = console_plain.rfind(b"\r\n************************ IMPORTANT")
+    check(console_report == console_plain[:closing] + b"\r\nCreating a file called Report.htm" +
+          console_plain[closing:-2] + b"\r\n\r\nA report of this conversion is in Report.htm: "
+          b"open it in a web browser.\r\n", f"{program}: the console with /R")
+
+    r, page = read_report(os.path.join(reported, "Report.htm"))
+    check(os.path.realpath(reported) in page or reported in page, f"{program}: the folder's name")
+    if FAKETIME:
+        check("<td>03/02/1993 10:00</td>" in page, f"{program}: the date and time of the run")
+    prx = program == "prx2sdf"
+    out = lambda name: os.path.join(reported, name)
+
+    # Where every record went, worked out from the tables.
+    expected = collections.OrderedDict()
+    bad = "EnvZero.BAD" if prx else "People.BAD"
+    lists = {bad: problem_list(out(bad))}
+    if prx:
+        lists["Labels.BAD"] = problem_list(out("Labels.BAD"))
+    flags = collections.Counter(l[128:132] for l in file_lines(out("Labels.SDF"))) if prx else None
+    tables = {name: records(find(reported, name)) for name in
+              (["MEMBERS.DBF", "P_MEM.DBF", "Pros_M.dbf", "FAMILY.DBF", "P_FAM.DBF", "Pros_F.dbf",
+                "LABELS.DBF"] if prx else []) + ["PEOPLE.DBF", "Accounts.DBF", "ACC_NUM.DBF"]}
+
+    def screened(name):
+        """The records the screening lists and the ones its pack drops for their old mark."""
+        rows = tables[name]
+        listed = [rec for d, rec in rows if value_of(rec["env_num"]) <= 0]
+        kept = [(d, rec) for d, rec in rows if value_of(rec["env_num"]) > 0]
+        dropped = [rec for d, rec in kept if d] if listed else []
+        return listed, [(d, rec) for d, rec in kept if not (d and listed)], dropped
+
+    converted_persons = []
+    if prx:
+        for name in ("MEMBERS.DBF", "P_MEM.DBF", "Pros_M.dbf"):
+            listed, kept, dropped = screened(name)
+            converted_persons += [rec for _, rec in kept]
+            expected[name] = (len(tables[name]), len(kept), len(listed), len(dropped))
+        for name, flag in (("FAMILY.DBF", b"YNNN"), ("P_FAM.DBF", b"NNYN"), ("Pros_F.dbf", b"NYNN")):
+            expected[name] = (len(tables[name]), len(tables[name]), 0, 0)
+            check(flags[flag] == len(tables[name]), f"{name}: families in Labels.SDF")
+        labels = [rec for _, rec in tables["LABELS.DBF"]]
+        long_ = lambda r: not blank(r["line4"]) or not blank(r["line5"])
+        listed = [r for r in labels if long_(r) or (blank(r["line3"]) and not (
+            blank(r["line1"]) and blank(r["line2"])))]
+        empty = [r for r in labels if not long_(r) and blank(r["line1"]) and blank(r["line2"])
+                 and blank(r["line3"])]
+        expected["LABELS.DBF"] = (len(labels), len(labels) - len(listed) - len(empty), len(listed),
+                                  len(empty))
+        check(flags[b"NNNY"] == expected["LABELS.DBF"][1], "labels in Labels.SDF")
+        check(len(lists["Labels.BAD"][0][1]) == len(listed), "labels in Labels.BAD")
+
+    a_listed, a_kept, a_dropped = screened("Accounts.DBF")
+    contribution_texts = {rec["env_num"] for _, rec in a_kept}
+    p_listed, p_kept, _ = screened("PEOPLE.DBF")
+    givers = [rec for d, rec in p_kept if not d and rec["env_num"] in contribution_texts]
+    expected["PEOPLE.DBF"] = (len(tables["PEOPLE.DBF"]), len(givers), len(p_listed),
+                              len(tables["PEOPLE.DBF"]) - len(givers) - len(p_listed))
+    expected["Accounts.DBF"] = (len(tables["Accounts.DBF"]), len(a_kept), len(a_listed),
+                                len(a_dropped))
+    expected["ACC_NUM.DBF"] = (len(tables["ACC_NUM.DBF"]),) * 2 + (0, 0)
+
+    rows = {row[0]: row for row in r.tables["records-table"][1:]}
+    for name, (read, converted, listed, left) in expected.items():
+        row = rows.get(os.path.basename(find(reported, name)))
+        check(row is not None, f"{program}: no row for {name}")
+        if row:
+            check([number(row[i]) for i in (1, 2, 4, 6)] == [read, converted, listed, left],
+                  f"{program} {name}: read, converted, listed, left out {row} != "
+                  f"{[read, converted, listed, left]}")
+            check(row[8] == "yes", f"{program} {name}: adds up")
+    check(len(rows) == len(expected), f"{program}: one row per table read")
+    people = rows.get(os.path.basename(find(reported, "PEOPLE.DBF")))
+    if prx and people:
+        check(f"({flags[b'NNNN']} new famil" in people[3], f"new families in Labels.SDF: {people}")
+
+    # Lines and entries per file.
+    holds = {row[0]: number(row[1]) for row in r.tables["files-table"][1:]}
+    for name in (["Labels.SDF", "Person.SDF", "Gables.SDF", "GableAcc.SDF"] if prx else
+                 ["Labels.SDF", "Gables.SDF", "GableAcc.SDF"]):
+        check(holds.get(name) == len(file_lines(out(name))), f"{program}: lines of {name}")
+    for name, groups in lists.items():
+        check(holds.get(name) == sum(len(e) for _, e in groups), f"{program}: entries of {name}")
+    if prx:
+        check(len(file_lines(out("Person.SDF"))) == len(converted_persons), "persons in Person.SDF")
+    check(len(file_lines(out("Gables.SDF"))) == len(a_kept), "contributions in Gables.SDF")
+
+    # Money per account and year, to the cent.
+    want = collections.defaultdict(lambda: [0, 0, 0])
+    for _, rec in tables["Accounts.DBF"]:
+        want[(rec["accountnum"].decode("cp437").strip(), year(rec["date"]))][0] += cents(
+            rec["amount"])
+    for rec in a_listed + a_dropped:
+        want[(rec["accountnum"].decode("cp437").strip(), year(rec["date"]))][1] += cents(
+            rec["amount"])
+    gables = file_lines(out("Gables.SDF"))
+    for line in gables:
+        want[(line[12:14].decode("cp437").strip(), year(line[14:22]))][2] += int(
+            decimal.Decimal(line[22:34].decode()) * 100)
+    got = {}
+    for row in r.tables["money-table"][1:-1]:
+        y = 0 if row[1] == "no date" else int(row[1])
+        got[(row[0].split()[0], y)] = [number(c) for c in row[2:5]]
+        check(row[5] == "0.00", f"{program}: money difference {row}")
+    check(got == {k: v for k, v in want.items()}, f"{program}: money per account and year\n"
+          f"  report {sorted(got.items())}\n  tables {sorted(want.items())}")
+    total = r.tables["money-table"][-1]
+    check([number(c) for c in total[1:4]] == [sum(v[i] for v in want.values()) for i in range(3)]
+          and total[4] == "0.00", f"{program}: the grand total {total}")
+    check("<svg" in page and page.count("<rect ") == len({y for _, y in want}),
+          f"{program}: one bar a year in the chart")
+
+    # Envelope numbers: the changes the report lists turn the numbers read into the numbers the
+    # import files show, and none is listed that did not change.
+    changes = [row for tid in ("envelopes-changed", "envelopes-given", "envelopes-dropped")
+               for row in r.tables.get(tid, [])[1:]]
+    num = lambda cell: 0 if cell == "none" else int(cell)
+    name_of = lambda rec: text(rec["lname"]) + (", " + text(rec["fname"]) if text(rec["fname"])
+                                                 else "")
+    for row in changes:
+        check(num(row[3]) != num(row[4]), f"{program}: listed without a change: {row}")
+    if prx:
+        have = collections.Counter((name_of(rec), envelope(rec["env_num"]))
+                                   for rec in converted_persons)
+        for row in changes:
+            if row[2] == "Person.SDF":
+                have[(row[0], num(row[3]))] -= 1
+                have[(row[0], num(row[4]))] += 1
+        shown = collections.Counter(
+            (text(l[13:28]) + (", " + text(l[28:43]) if text(l[28:43]) else ""),
+             envelope(l[9:13])) for l in file_lines(out("Person.SDF")))
+        check(+have == shown, f"{program}: Person.SDF's envelope numbers against the changes\n"
+              f"  {sorted((+have - shown).items())[:8]}\n  {sorted((shown - +have).items())[:8]}")
+    giver_change = {(row[0], num(row[3])): num(row[4]) for row in changes
+                    if row[2] == "Gables.SDF"}
+    first_giver = {}
+    for rec in givers:
+        first_giver.setdefault(rec["env_num"], rec)
+    have = collections.Counter()
+    for _, rec in a_kept:
+        g = first_giver[rec["env_num"]]
+        old = envelope(rec["env_num"])
+        have[(rec["accountnum"], rec["date"], cents(rec["amount"]),
+              giver_change.get((name_of(g), old), old))] += 1
+    shown = collections.Counter((l[12:14], l[14:22], int(decimal.Decimal(l[22:34].decode()) * 100),
+                                 envelope(l[8:12])) for l in gables)
+    check(have == shown, f"{program}: Gables.SDF's envelope numbers against the changes\n"
+          f"  {sorted((have - shown).items())[:5]}\n  {sorted((shown - have).items())[:5]}")
+
+    # Every entry of every problem list, under its heading, in order.
+    for name, groups in lists.items():
+        shown = [(h, [row for t in tables_ for row in t[1:]]) for h, tables_ in
+                 r.problems.get(name, [])]
+        check(shown == groups, f"{program}: the entries of {name}\n  report {shown[:3]}\n"
+              f"  file   {groups[:3]}")
+    print(f"   {len(expected)} tables, {len(got)} account years, {len(changes)} envelope changes, "
+          f"{sum(len(e) for g in lists.values() for _, e in g)} problem entries checked")
+
+
+def main():
+    for b in ("prx2sdf", "gablev14", "prxgen"):
+        if not os.access(os.path.join(BIN, b), os.X_OK):
+            sys.exit(f"report_check: {BIN}/{b} not built")
+    work = tempfile.mkdtemp(prefix="prx-report.")
+    try:
+        check_program("prx2sdf", ["--kind", "prx", "--seed", "77", "--families", "300",
+                                  "--contributions", "4000", "--labels", "40"], "/J", work)
+        check_program("gablev14", ["--kind", "gable", "--seed", "78", "--givers", "200",
+                                   "--contributions", "4000"], "", work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        sys.exit(f"report_check: {len(failures)} check(s) failed")
+    print("report_check: the report's figures are those of the tables and files")
+
+
+if __name__ == "__main__":
+    main()
