@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <istream>
 #include <limits>
@@ -140,11 +141,20 @@ class StreamConsole : public Console {
   // The key wait takes one key straight from the keyboard (the program's own console).
   void use_keyboard() { single_key_ = true; }
 
+  void finish() override {
+#if !defined(_WIN32)
+    if (!at_line_start()) end_row();
+#endif
+    flush();
+  }
+
  protected:
   virtual void put_text(std::string_view text) = 0;
   virtual void end_row() = 0;
   virtual void to_column(int col) = 0;
   virtual void after_put() {}
+  // Nothing stands on the current line, and the cursor is at its start.
+  virtual bool at_line_start() const = 0;
   // Shows the value the entry starts from, after the prompt already on the row.
   virtual void show_entry(int32_t) {}
   // The user's Enter has been read.
@@ -190,6 +200,7 @@ class TerminalConsole final : public StreamConsole {
     row_.col = static_cast<size_t>(col);
   }
   void after_put() override { out_.flush(); }
+  bool at_line_start() const override { return row_.text.empty() && row_.col == 0; }
   void show_entry(int32_t initial) override {
     // The cursor goes back onto the shown value, so that typing replaces it on the screen.
     std::string shown = std::to_string(initial);
@@ -240,6 +251,9 @@ class PlainConsole final : public StreamConsole {
     orphan_ = false;
   }
   void to_column(int col) override { row_.col = col < 0 ? 0 : static_cast<size_t>(col); }
+  // The output's last line is empty: nothing of the row is pending or written, and no text from
+  // before a clear stands on it.
+  bool at_line_start() const override { return row_.text.empty() && written_ == 0 && !orphan_; }
 
  private:
   // Writes what of the row has not been written yet.
@@ -281,13 +295,16 @@ std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool 
 }
 
 #if defined(_WIN32)
-// Output to a console window goes through WriteConsoleA: that is the call for which every Windows
-// console, wine's included, interprets the control sequences; bytes written to the console handle
-// as to a file can reach the screen uninterpreted.
+// Output to a console window goes through WriteConsoleW (WriteConsoleA): those are the calls for
+// which every Windows console, wine's included, interprets the control sequences; bytes written to
+// the console handle as to a file can reach the screen uninterpreted. The programs' text is UTF-8
+// (the messages are ASCII, a file name may be in any language), so it goes to the screen as wide
+// characters, whatever the console's code page; bytes that are not UTF-8 go as they always did,
+// in the console's code page.
 class ConsoleWindowBuf final : public std::streambuf {
  public:
   explicit ConsoleWindowBuf(HANDLE h) : h_(h) { setp(buf_, buf_ + sizeof buf_); }
-  ~ConsoleWindowBuf() override { sync(); }
+  ~ConsoleWindowBuf() override { drain(true); }
 
  protected:
   int_type overflow(int_type c) override {
@@ -298,20 +315,48 @@ class ConsoleWindowBuf final : public std::streambuf {
     }
     return traits_type::not_eof(c);
   }
-  int sync() override {
-    for (const char* p = pbase(); p < pptr();) {
-      DWORD done = 0;
-      if (!WriteConsoleA(h_, p, static_cast<DWORD>(pptr() - p), &done, nullptr) || done == 0)
-        return -1;
-      p += done;
+  int sync() override { return drain(false); }
+
+ private:
+  // Writes the buffer out; unless `all`, a UTF-8 character cut off by its end stays in it, to be
+  // completed by what comes next.
+  int drain(bool all) {
+    const char* end = pptr();
+    size_t cut = 0;
+    if (!all) {
+      while (cut < 3 && end - cut > pbase() && (end[-1 - cut] & 0xC0) == 0x80) ++cut;
+      const unsigned char lead =
+          end - cut > pbase() ? static_cast<unsigned char>(end[-1 - cut]) : 0;
+      const size_t needs = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      cut = needs > cut + 1 ? cut + 1 : 0;
     }
+    if (!write(pbase(), static_cast<size_t>(end - pbase()) - cut)) return -1;
+    std::memmove(buf_, end - cut, cut);
     setp(buf_, buf_ + sizeof buf_);
+    pbump(static_cast<int>(cut));
     return 0;
   }
 
- private:
+  bool write(const char* text, size_t size) {
+    if (size == 0) return true;
+    const int n = static_cast<int>(size);
+    wide_.resize(size);  // never more UTF-16 units than UTF-8 bytes
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, n, wide_.data(), n);
+    for (int at = 0, left = units > 0 ? units : n; left > 0;) {
+      DWORD done = 0;
+      const DWORD count = static_cast<DWORD>(left);
+      const BOOL ok = units > 0 ? WriteConsoleW(h_, wide_.data() + at, count, &done, nullptr)
+                                : WriteConsoleA(h_, text + at, count, &done, nullptr);
+      if (!ok || done == 0) return false;
+      at += static_cast<int>(done);
+      left -= static_cast<int>(done);
+    }
+    return true;
+  }
+
   HANDLE h_;
   char buf_[4096];
+  std::wstring wide_;
 };
 #endif
 

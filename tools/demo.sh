@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A first look: builds the programs, converts a fresh copy of the bundled sample folder and shows
-# the files the conversion wrote, with their first lines.
+# A first look: builds the programs, converts a fresh copy of the bundled sample folder with the
+# conversion report (/R) and shows the files the conversion wrote, with their first lines, and
+# where the report is.
 #
 #   bash tools/demo.sh          prx2sdf on a copy of sample/prx, in demo/prx
 #   bash tools/demo.sh gable    gablev14 on a copy of sample/gable, in demo/gable
@@ -10,18 +11,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+bash tools/setup.sh build  # cmake and the compiler, when a fresh machine lacks them
 
 kind=${1:-prx}
 case $kind in
   prx)
     program=prx2sdf
-    outputs=(Labels.SDF Person.SDF Gables.SDF GableAcc.SDF EnvZero.BAD Labels.BAD)
+    outputs=(Labels.SDF Person.SDF Gables.SDF GableAcc.SDF EnvZero.BAD Labels.BAD Report.htm)
     make_sample=(--kind prx --seed 1993 --families 250 --persons 650 --givers 150
                  --contributions 3000 --labels 30)
     ;;
   gable)
     program=gablev14
-    outputs=(Labels.SDF Gables.SDF GableAcc.SDF People.BAD)
+    outputs=(Labels.SDF Gables.SDF GableAcc.SDF People.BAD Report.htm)
     make_sample=(--kind gable --seed 1994 --givers 150 --contributions 3000)
     ;;
   *)
@@ -57,7 +59,7 @@ mkdir -p demo
 cp -r "$sample" "$work"
 status=0
 # No keyboard: a stop that waits for a key goes on at once.
-(cd "$work" && "$bin/$program" </dev/null) || status=$?
+(cd "$work" && "$bin/$program" /R </dev/null) || status=$?
 echo
 if ((status != 0)); then
   echo "== $program stopped with exit code $status; the folder is $work/" >&2
@@ -91,8 +93,13 @@ for f in "${outputs[@]}"; do
   fi
 done
 for f in "${outputs[@]}"; do
-  [[ -s $work/$f ]] || continue
+  [[ -s $work/$f && $f != *.htm ]] || continue
   echo
   echo "-- $work/$f (first lines)"
   show "$work/$f" "$([[ $f == *.BAD ]] && echo 8 || echo 4)"
 done
+
+echo
+echo "== The conversion report (where every record and every cent went, the envelope numbers"
+echo "   that changed, the problem lists): $root/$work/Report.htm"
+echo "   Open it in a web browser: file://$root/$work/Report.htm"

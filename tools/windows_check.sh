@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # Builds the Windows executables PRX2SDF.EXE and GABLEV14.EXE with mingw-w64, runs both under wine
 # on a sample folder and checks that every file they leave in the folder, and what they show on the
-# console, is byte for byte what the Linux programs give on the same folder and date. Then, on
+# console, is byte for byte what the Linux programs give on the same folder and date; the same in
+# folders and beside a table named in other languages ("Żółw 日本", "Brüder.dbf"). Then, on
 # folders large enough for a run to last about a second under wine: a run started in a second
-# console while one works in the same folder is refused and changes nothing, and Ctrl-C stops a
-# run at work and leaves the folder as it was.
+# console while one works in the same folder is refused and changes nothing, Ctrl-C stops a run at
+# work and leaves the folder as it was, and a table named outside ASCII has its copy name while a
+# run works.
 #
-# Needs: g++-mingw-w64-x86-64, wine, wine64, faketime, tmux (Debian packages), and the Linux
-# programs (built here when missing).
+# Needs: g++-mingw-w64-x86-64, wine, wine64, faketime, tmux (Debian packages, installed by
+# tools/setup.sh when missing), and the Linux programs (built here when missing).
 #
 # Settings (environment):
 #   PRX_WINDOWS_BUILD  build folder of the Windows executables   (default: build-windows)
 #   PRX_LINUX_BUILD    build folder of the Linux programs         (default: build)
 #   PRX_WINE_TIMEOUT   seconds one wine command may take          (default: 300)
+# (build folders relative to the source folder, or absolute)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-win_build=$root/${PRX_WINDOWS_BUILD:-build-windows}
-linux_build=$root/${PRX_LINUX_BUILD:-build}
+in_root() { if [[ $1 == /* ]]; then echo "$1"; else echo "$root/$1"; fi; }
+bash tools/setup.sh build windows
+win_build=$(in_root "${PRX_WINDOWS_BUILD:-build-windows}")
+linux_build=$(in_root "${PRX_LINUX_BUILD:-build}")
 wine_timeout=${PRX_WINE_TIMEOUT:-300}
 jobs=$(nproc 2>/dev/null || echo 2)
 ((jobs > 4)) && jobs=4
@@ -29,11 +34,13 @@ jobs=$(nproc 2>/dev/null || echo 2)
 fixed_time="1993-07-07 10:00:00"
 # The library (faketime_lib, found by run_lib.sh, which also gives the pause `nap`) is preloaded
 # directly: the faketime wrapper keeps a semaphore per process id in /dev/shm, and one left by an
-# earlier killed run makes it refuse to start.
+# earlier killed run makes it refuse to start. The files' own dates stay as they are
+# (NO_FAKE_STAT): shifted by the clock's offset they would differ between two runs started a few
+# seconds apart, and the refusal lines show them.
 # shellcheck source=tools/run_lib.sh
 source "$root/tools/run_lib.sh"
 if [[ -n $faketime_lib ]]; then
-  at_date() { LD_PRELOAD=$faketime_lib FAKETIME="@$fixed_time" "$@"; }
+  at_date() { LD_PRELOAD=$faketime_lib FAKETIME="@$fixed_time" NO_FAKE_STAT=1 "$@"; }
 else
   echo "faketime not found: both runs use today's date"
   at_date() { "$@"; }
@@ -69,6 +76,9 @@ export WINEPREFIX=$tmp/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko installer in a headless prefix
 export DISPLAY=
+# Wine turns Unix file names into Windows ones through the locale's character set: in a UTF-8
+# locale a folder named "Żółw 日本" on disk is that name in Windows too.
+export LC_ALL=C.UTF-8
 # shellcheck disable=SC2317 # run by the trap
 cleanup() {
   tmux -S "$tmp/tmux.sock" kill-server 2>/dev/null || true
@@ -85,12 +95,14 @@ small=$tmp/small
 /usr/bin/python3 "$root/apps/prx2sdf/testdata/make_folder.py" "$small"
 samples=("prx2sdf PRX2SDF.EXE $small /N /J")
 if [[ -d $root/sample/prx && -d $root/sample/gable ]]; then
-  samples+=("prx2sdf PRX2SDF.EXE $root/sample/prx" "gablev14 GABLEV14.EXE $root/sample/gable")
+  gable_sample=$root/sample/gable
+  samples+=("prx2sdf PRX2SDF.EXE $root/sample/prx" "gablev14 GABLEV14.EXE $gable_sample")
 else
   # gablev14 reads only the contribution module's tables.
-  mkdir -p "$tmp/gable"
-  for t in PEOPLE.DBF ACCOUNTS.DBF ACC_NUM.DBF; do cp "$small/$t" "$tmp/gable/"; done
-  samples+=("gablev14 GABLEV14.EXE $tmp/gable")
+  gable_sample=$tmp/gable
+  mkdir -p "$gable_sample"
+  for t in PEOPLE.DBF ACCOUNTS.DBF ACC_NUM.DBF; do cp "$small/$t" "$gable_sample/"; done
+  samples+=("gablev14 GABLEV14.EXE $gable_sample")
 fi
 
 step "Fresh wine prefix"
@@ -98,22 +110,25 @@ timeout "$wine_timeout" wine wineboot --init >/dev/null 2>&1 || true
 timeout "$wine_timeout" wineserver -w || true
 
 # Runs one program in a fresh copy of `folder`: LABEL FOLDER COMMAND...; the folder is left in
-# $tmp/LABEL, the console output in $tmp/LABEL.out, the exit code in $tmp/LABEL.rc. The input
-# answers the "/N" question when it is asked.
+# $tmp/LABEL (a LABEL "a/b" is the folder b inside a), the console output in $tmp/LABEL.out, the
+# exit code in $tmp/LABEL.rc. The copy keeps the files' dates, which the refusal lines show. The
+# input answers the "/N" question when it is asked.
 run_in_copy() {
   local label=$1 folder=$2
   shift 2
   rm -rf "${tmp:?}/$label"
-  cp -r "$folder" "$tmp/$label"
+  mkdir -p "$(dirname "$tmp/$label")"
+  cp -rp "$folder" "$tmp/$label"
   local rc=0
   (cd "$tmp/$label" && printf '120\n' | at_date "$@" >"$tmp/$label.out" 2>"$tmp/$label.err") ||
     rc=$?
   echo "$rc" >"$tmp/$label.rc"
 }
 
-# Compares the two folders file by file, the console output and the exit codes.
+# A B [EXIT]: compares the two folders file by file, the console output and the exit codes, which
+# must both be EXIT (0 unless told).
 same_results() {
-  local a=$1 b=$2 ok=0
+  local a=$1 b=$2 want=${3:-0} ok=0
   if ! diff <(cd "$tmp/$a" && find . -type f | sort) <(cd "$tmp/$b" && find . -type f | sort); then
     echo "the folders hold different files after $a and $b" >&2
     ok=1
@@ -123,8 +138,16 @@ same_results() {
     [[ -f $tmp/$b/$f ]] || continue
     cmp "$tmp/$a/$f" "$tmp/$b/$f" || ok=1
   done < <(cd "$tmp/$a" && find . -type f | sort)
-  cmp "$tmp/$a.out" "$tmp/$b.out" || { echo "the console output differs" >&2; ok=1; }
-  if [[ $(cat "$tmp/$a.rc") != 0 || $(cat "$tmp/$b.rc") != 0 ]]; then
+  # A Linux program that ends with the cursor after text writes one more line end, so that the
+  # shell's prompt starts on a line of its own; cmd.exe does that itself, so the Windows programs
+  # need not.
+  if ! cmp -s "$tmp/$a.out" "$tmp/$b.out" &&
+    ! cmp -s "$tmp/$a.out" <(cat "$tmp/$b.out" && printf '\r\n'); then
+    cmp "$tmp/$a.out" "$tmp/$b.out" || true
+    echo "the console output differs" >&2
+    ok=1
+  fi
+  if [[ $(cat "$tmp/$a.rc") != "$want" || $(cat "$tmp/$b.rc") != "$want" ]]; then
     echo "exit codes: $a $(cat "$tmp/$a.rc"), $b $(cat "$tmp/$b.rc")" >&2
     sed 's/^/  /' "$tmp/$a.err" "$tmp/$b.err" >&2
     ok=1
@@ -132,27 +155,30 @@ same_results() {
   return $ok
 }
 
-# Every file the folder held before the run is there again, byte for byte, under its own name.
+# Every table and memo file the folder held before the run is there again, byte for byte, under
+# its own name. (An import file of an earlier run is replaced.)
 tables_back() {
   local before=$1 after=$tmp/$2 ok=0 f
   while IFS= read -r f; do
     cmp "$before/$f" "$after/$f" || { echo "$f did not come back as it was" >&2; ok=1; }
-  done < <(cd "$before" && find . -type f | sort)
+  done < <(cd "$before" && find . -type f \( -iname '*.dbf' -o -iname '*.dbt' \) | sort)
   return $ok
 }
 
-# LINUX_PROGRAM WINDOWS_EXE FOLDER [OPTIONS...]: both conversions on copies of FOLDER; same
-# results, or fails.
+# LINUX_PROGRAM WINDOWS_EXE FOLDER PLACE EXIT [OPTIONS...]: both conversions on copies of FOLDER,
+# in $tmp/LINUX_PROGRAM-linux and -windows, or in a folder named PLACE inside each when PLACE is
+# not empty; the same results and the exit code EXIT for both, or fails.
 check_program() {
-  local name=$1 exe=$2 folder=$3
-  shift 3
+  local name=$1 exe=$2 folder=$3 place=${4:-} want=$5
+  shift 5
+  local linux=$name-linux${place:+/$place} windows=$name-windows${place:+/$place}
   for _ in 1 2; do
     local day
     day=$(date +%F)
-    run_in_copy "$name-linux" "$folder" "$linux_build/bin/$name" "$@"
-    run_in_copy "$name-windows" "$folder" timeout "$wine_timeout" wine "$win_build/bin/$exe" "$@"
-    if same_results "$name-linux" "$name-windows" && tables_back "$folder" "$name-windows"; then
-      echo "$exe under wine: $(find "$tmp/$name-windows" -type f | wc -l) files and the console" \
+    run_in_copy "$linux" "$folder" "$linux_build/bin/$name" "$@"
+    run_in_copy "$windows" "$folder" timeout "$wine_timeout" wine "$win_build/bin/$exe" "$@"
+    if same_results "$linux" "$windows" "$want" && tables_back "$folder" "$windows"; then
+      echo "$exe under wine: $(find "$tmp/$windows" -type f | wc -l) files and the console" \
         "output identical to $name, the tables back as they were"
       return 0
     fi
@@ -170,7 +196,43 @@ for sample in "${samples[@]}"; do
   read -r name exe folder options <<<"$sample"
   step "$name and $exe on $(basename "$folder") ${options:-}"
   # shellcheck disable=SC2086 # the options are separate words
-  check_program "$name" "$exe" "$folder" ${options:-} || status=1
+  check_program "$name" "$exe" "$folder" "" 0 ${options:-} || status=1
+done
+
+# --- Folders and tables named in other languages -------------------------------------------------
+# Windows gives and takes every name as wide characters: both programs in folders whose names hold
+# letters outside ASCII, beside a table of the user's named so too (Brüder.dbf, kept aside as
+# Brüder.xxf for the run like every table), must leave exactly the files the Linux programs leave
+# in a folder of the same name and content, and say the same: replacing the import files of an
+# earlier run, and making the tables "/T" creates. Two names of one table that differ only in the
+# case of A-Z (Brüder.dbf, BRüDER.DBF) stop both programs alike, the refusal naming both files.
+step "Folders and tables named in other languages"
+rm -rf "${tmp:?}/named-prx" "$tmp/named-gable"
+cp -r "$small" "$tmp/named-prx"
+cp -r "$gable_sample" "$tmp/named-gable"
+for kind in prx gable; do
+  cp "$tmp/named-$kind/PEOPLE.DBF" "$tmp/named-$kind/Brüder.dbf"
+  printf 'from an earlier run\r\n' >"$tmp/named-$kind/Labels.SDF"
+done
+rm -rf "$tmp/twice-named"
+cp -r "$tmp/named-gable" "$tmp/twice-named"
+printf 'not the same bytes' >"$tmp/twice-named/BRüDER.DBF"
+touch -d "1994-02-26 09:00" "$tmp/twice-named"/*  # the refusal lines show each file's date
+named_cases=(
+  # program  Windows name  folder       exit  options
+  "prx2sdf   PRX2SDF.EXE   named-prx    0     /N /J"
+  "gablev14  GABLEV14.EXE  named-gable  0"
+  "prx2sdf   PRX2SDF.EXE   named-gable  0     /T"
+  "gablev14  GABLEV14.EXE  twice-named  1"
+)
+for place in "Église Saint-Loup" "Kirche ü" "Żółw 日本"; do
+  for case in "${named_cases[@]}"; do
+    read -r name exe folder want options <<<"$case"
+    [[ $folder == twice-named && $place != "Kirche ü" ]] && continue  # once is enough
+    step "$name and $exe in \"$place\" ($folder${options:+ $options})"
+    # shellcheck disable=SC2086 # the options are separate words
+    check_program "$name" "$exe" "$tmp/$folder" "$place" "$want" ${options:-} || status=1
+  done
 done
 
 # --- One run per folder, and Ctrl-C --------------------------------------------------------------
@@ -470,6 +532,76 @@ for case in "${ctrl_c_cases[@]}"; do
   check_ctrl_c "$exe" "$folder" "$way" "$moment" || status=1
   [[ -z $ctrl_c_skipped ]] || break
 done
+
+# EXE FOLDER: a run of EXE in a copy of $tmp/FOLDER named "Żółw 日本", beside the user's table
+# Brüder.dbf, is held still (SIGSTOP) while it reads the largest table, when every table has its
+# copy name: Brüder.xxf must be there holding Brüder.dbf's bytes. Let go, the run completes with
+# the undisturbed result and takes the copy name away again.
+check_kept_aside() {
+  local exe=$1 folder=$2 ok=0 rc pid
+  local orig=$tmp/aside-orig dir="$tmp/aside/Żółw 日本" end=$tmp/aside.rc
+  rm -rf "$orig" "$tmp/aside" "$tmp/aside.pid" "$end"
+  cp -rl "$tmp/$folder" "$orig"  # second names: no bytes copied
+  cp "$orig/PEOPLE.DBF" "$orig/Brüder.dbf"
+  mkdir -p "$tmp/aside"
+  cp -r "$orig" "$dir"
+  (
+    cd "$dir"
+    rc=0
+    wine_run "$tmp/aside.pid" "$win_build/bin/$exe" </dev/null >"$tmp/aside.out" 2>&1 || rc=$?
+    echo "$rc" >"$end"
+  ) &
+  local job=$!
+  wait_for "$end" test -s "$tmp/aside.pid" || true
+  pid=$(cat "$tmp/aside.pid" 2>/dev/null || true)
+  if [[ -n $pid ]] && wait_for "$end" reached "$pid" "$dir" Accounts.DBF && [[ ! -e $end ]]; then
+    kill -STOP "$pid" 2>/dev/null || true
+    if [[ ! -e $end ]] && ! cmp -s "$dir/Brüder.dbf" "$dir/Brüder.xxf"; then
+      echo "$exe: Brüder.dbf is not kept aside as Brüder.xxf while the run works" >&2
+      find "$dir" -maxdepth 1 -type f -printf '  | %f\n' >&2
+      ok=1
+    fi
+    kill -CONT "$pid" 2>/dev/null || true
+  else
+    echo "$exe: the run ended before it read Accounts.DBF" >&2
+    ok=1
+  fi
+  wait "$job" || true
+  rc=$(cat "$end" 2>/dev/null || echo none)
+  [[ $rc == 0 ]] || { echo "$exe: exit code $rc" >&2; show_console "$tmp/aside.out"; ok=1; }
+  folder_as_expected "$orig" "$dir" "$tmp/$folder-ref" complete ||
+    { echo "$exe: the folder after the run is not the undisturbed result" >&2; ok=1; }
+  if ((ok == 0)); then
+    echo "$exe in \"Żółw 日本\": Brüder.dbf kept aside as Brüder.xxf during the run, the folder" \
+      "then the undisturbed result"
+  fi
+  return $ok
+}
+
+step "A table named outside ASCII, kept aside during a run"
+check_kept_aside PRX2SDF.EXE large-prx || status=1
+check_kept_aside GABLEV14.EXE large-gable || status=1
+
+# A refusal that names tables outside ASCII, in a console window (a tmux pane) under wine: the
+# screen shows the names as they are spelled, whatever the console's code page.
+if command -v tmux >/dev/null; then
+  step "GABLEV14.EXE names Brüder.dbf on the screen as it is spelled"
+  rm -rf "$tmp/shown" "$tmp/shown.rc"
+  cp -rp "$tmp/twice-named" "$tmp/shown"
+  tm new-session -d -s shown -x 80 -y 25 -c "$tmp/shown" \
+    "wine '$win_build/bin/GABLEV14.EXE'; echo \$? >'$tmp/shown.rc'; exec sleep $run_timeout"
+  wait_for "$tmp/shown.rc" false || true
+  tm capture-pane -p -t shown >"$tmp/shown.screen"
+  tm kill-session -t shown
+  if grep -qF "  Brüder.dbf " "$tmp/shown.screen" && grep -qF "  BRüDER.DBF " "$tmp/shown.screen"
+  then
+    echo "the refusal on the screen names Brüder.dbf and BRüDER.DBF as they are spelled"
+  else
+    echo "the screen does not show Brüder.dbf and BRüDER.DBF as they are spelled:" >&2
+    show_console "$tmp/shown.screen"
+    status=1
+  fi
+fi
 
 # The console of PRX2SDF.EXE in a terminal: the screens it waits on and the one it leaves must be
 # those of the Linux program (the expected screens of its terminal test).
