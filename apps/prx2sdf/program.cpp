@@ -43,11 +43,7 @@ Request request_of(std::string_view tail) {
   return request;
 }
 
-int answer(Console& c, std::string_view text) {
-  c.put(text);
-  c.flush();
-  return static_cast<int>(Exit::kComplete);
-}
+namespace {
 
 // Where each release puts the README: beside the programs in the Windows zip, with the Debian
 // package's documentation elsewhere.
@@ -57,6 +53,26 @@ const std::string_view kReadmeLine =
 #else
     "More in /usr/share/doc/prx2sdf/README.md, the README of the source.\r\n";
 #endif
+
+}  // namespace
+
+std::optional<int> answer_request(Console& c, std::string_view normalized_tail,
+                                  std::string_view version, std::string_view usage) {
+  std::string text(version);
+  switch (request_of(normalized_tail)) {
+    case Request::kConvert:
+      return std::nullopt;
+    case Request::kHelp:
+      text.append(usage).append(kReadmeLine);
+      break;
+    case Request::kVersion:
+      text.append("\r\n");
+      break;
+  }
+  c.put(text);
+  c.flush();
+  return static_cast<int>(Exit::kComplete);
+}
 
 bool inputs_present(Run& r, std::span<const InputCheck> inputs) {
   bool all = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,12 +28,12 @@ std::string normalize_tail(std::string_view tail);
 enum class Request { kConvert, kHelp, kVersion };
 Request request_of(std::string_view normalized_tail);
 
-// Shows `text`, lines ended by CR LF, where the cursor stands: no screen is cleared, nothing in
-// the folder is looked at. Returns the exit code of a request answered (0).
-int answer(Console& c, std::string_view text);
-
-// The line of the usage texts that says where the README is.
-extern const std::string_view kReadmeLine;
+// Answers a help or version request of `normalized_tail` (request_of) with the program's version
+// line, followed for help by `usage` and the line that says where the README is, where the cursor
+// stands: no screen is cleared, nothing in the folder is looked at. Returns the exit code (0);
+// none when the tail asks for a conversion.
+std::optional<int> answer_request(Console& c, std::string_view normalized_tail,
+                                  std::string_view version, std::string_view usage);
 
 struct InputCheck {
   std::string_view file;

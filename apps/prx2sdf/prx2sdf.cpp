@@ -155,14 +155,7 @@ void convert(Run& r) {
 int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, DateSource today,
                 Clock clock) {
   std::string tail = normalize_tail(raw_tail);
-  switch (request_of(tail)) {
-    case Request::kHelp:
-      return answer(console, std::string(kVersion).append(kUsage).append(kReadmeLine));
-    case Request::kVersion:
-      return answer(console, std::string(kVersion).append("\r\n"));
-    case Request::kConvert:
-      break;
-  }
+  if (auto answered = answer_request(console, tail, kVersion, kUsage)) return *answered;
   Run r(dir, console, std::move(today));
   bool ask_number = contains(tail, "/N");
   bool version = contains(tail, "/V");
