@@ -36,13 +36,7 @@ constexpr std::string_view kUsage =
     "\r\n"
     "Options, anywhere on the command line, in either letter case:\r\n"
     "  /R   also writes Report.htm, a report of the conversion for a web browser\r\n"
-    "  /V   shows the version line\r\n"
-    "  /?, /H, -h, --help, help   shows this text;  --version   the version line\r\n"
-    "\r\n"
-    "Exit codes: 0 complete, 1 not started (nothing changed), 2 stopped on the data,\r\n"
-    "3 a file that cannot be read or written, 128+n ended by signal n (POSIX),\r\n"
-    "0xC000013A interrupted (Windows).\r\n"
-    "\r\n";
+    "  /V   shows the version line\r\n";
 
 constexpr ClosingLine kClosing[] = {
     {1, "************************ IMPORTANT, PLEASE READ ALL **********************"},

@@ -45,6 +45,15 @@ Request request_of(std::string_view tail) {
 
 namespace {
 
+// What both programs' usage texts end with: the help and version requests, the exit codes.
+constexpr std::string_view kUsageEnd =
+    "  /?, /H, -h, --help, help   shows this text;  --version   the version line\r\n"
+    "\r\n"
+    "Exit codes: 0 complete, 1 not started (nothing changed), 2 stopped on the data,\r\n"
+    "3 a file that cannot be read or written, 128+n ended by signal n (POSIX),\r\n"
+    "0xC000013A interrupted (Windows).\r\n"
+    "\r\n";
+
 // Where each release puts the README: beside the programs in the Windows zip, with the Debian
 // package's documentation elsewhere.
 const std::string_view kReadmeLine =
@@ -63,7 +72,7 @@ std::optional<int> answer_request(Console& c, std::string_view normalized_tail,
     case Request::kConvert:
       return std::nullopt;
     case Request::kHelp:
-      text.append(usage).append(kReadmeLine);
+      text.append(usage).append(kUsageEnd).append(kReadmeLine);
       break;
     case Request::kVersion:
       text.append("\r\n");

@@ -29,7 +29,8 @@ enum class Request { kConvert, kHelp, kVersion };
 Request request_of(std::string_view normalized_tail);
 
 // Answers a help or version request of `normalized_tail` (request_of) with the program's version
-// line, followed for help by `usage` and the line that says where the README is, where the cursor
+// line, followed for help by `usage` (what the program does and its options), the help requests,
+// the exit codes and the line that says where the README is, where the cursor
 // stands: no screen is cleared, nothing in the folder is looked at. Returns the exit code (0);
 // none when the tail asks for a conversion.
 std::optional<int> answer_request(Console& c, std::string_view normalized_tail,

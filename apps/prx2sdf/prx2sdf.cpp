@@ -107,13 +107,7 @@ constexpr std::string_view kUsage =
     "  /J   Person.SDF carries each person's job text\r\n"
     "  /T   creates the missing member-side tables empty (a folder of Gable tables)\r\n"
     "  /R   also writes Report.htm, a report of the conversion for a web browser\r\n"
-    "  /V   shows the version line\r\n"
-    "  /?, /H, -h, --help, help   shows this text;  --version   the version line\r\n"
-    "\r\n"
-    "Exit codes: 0 complete, 1 not started (nothing changed), 2 stopped on the data,\r\n"
-    "3 a file that cannot be read or written, 128+n ended by signal n (POSIX),\r\n"
-    "0xC000013A interrupted (Windows).\r\n"
-    "\r\n";
+    "  /V   shows the version line\r\n";
 
 // The closing instructions: line breaks before each line, and its text.
 constexpr ClosingLine kClosing[] = {
