@@ -78,10 +78,6 @@ TEST(AuditContributionChain, MatchedGiverAndNewFamilyThroughToUniqueEnvelopes) {
   expect_table(r, "Comb_F.DBF", kFamilyLayout,
                {family("AAAAA1", "5 Elm"), family("AAAAA2", "9 Oak"),
                 family(fresh, "1 Main St", "Ned Nobody")});
-  // In envelope-text order, one envelope's contributions in their accounts order.
-  expect_table(r, "TempAcc.DBF", kAccountsLayout,
-               {gift("  12", "10", "19930101"), gift("  12", "20", "19921231"),
-                gift("  77", "5", "19930102")});
   // 12 is used by two persons: the giver takes the first free number with his contributions, the
   // prospect the next one; the new family's contributions have no person with their number.
   expect_table(r, "Account1.DBF", kAccount1Layout,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/envelope_keys.h"
 #include "convert/phases.h"
 #include "tables/error.h"
 
@@ -20,44 +21,21 @@ Table& givers_by_envelope(Run& r) {
   return people1;
 }
 
-// The identifiers found so far, by the four bytes of their envelope text: an open-addressed
-// table, since a contribution-only folder's contributions change envelope at nearly every record.
-// Givers are numbered from 1 in the order they are found.
+// The identifiers found so far, by envelope text: a contribution-only folder's contributions
+// change envelope at nearly every record. Givers are numbered from 1 in the order they are found.
 class FoundGivers {
  public:
   // The number of the giver found for `envelope`, or 0.
-  uint32_t find(uint32_t envelope) const {
-    if (ids_.empty()) return 0;
-    for (size_t i = slot(envelope);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i] == 0) return 0;
-      if (static_cast<uint32_t>(slots_[i] >> 32) == envelope)
-        return static_cast<uint32_t>(slots_[i]);
-    }
-  }
+  uint32_t find(uint32_t envelope) const { return numbers_.find(envelope); }
   uint32_t add(uint32_t envelope, std::string_view id) {
-    if ((ids_.size() + 1) * 2 > slots_.size()) grow();
     ids_.emplace_back(id);
-    place(envelope, static_cast<uint32_t>(ids_.size()));
+    numbers_.add(envelope, static_cast<uint32_t>(ids_.size()));
     return static_cast<uint32_t>(ids_.size());
   }
   const std::string& id(uint32_t number) const { return ids_[number - 1]; }
 
  private:
-  size_t slot(uint32_t envelope) const {
-    return static_cast<size_t>((envelope * 0x9E3779B1u) >> 8) & (slots_.size() - 1);
-  }
-  void place(uint32_t envelope, uint32_t number) {
-    size_t i = slot(envelope);
-    while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = uint64_t(envelope) << 32 | number;
-  }
-  void grow() {
-    std::vector<uint64_t> old(std::max<size_t>(64, slots_.size() * 2), 0);
-    old.swap(slots_);
-    for (uint64_t e : old)
-      if (e != 0) place(static_cast<uint32_t>(e >> 32), static_cast<uint32_t>(e));
-  }
-  std::vector<uint64_t> slots_;  // envelope << 32 | giver number; 0 = free
+  EnvelopeMap numbers_;
   std::deque<std::string> ids_;  // by giver number; stays in place as it grows
 };
 
@@ -76,8 +54,7 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
   FoundGivers found;
   for (account1.first(); !account1.eof(); account1.skip()) {
     const std::string_view envelope = account1.text(env);
-    uint32_t bytes = 0;
-    std::memcpy(&bytes, envelope.data(), std::min<size_t>(4, envelope.size()));
+    const uint32_t bytes = envelope_key(envelope);
     uint32_t giver = found.find(bytes);
     if (giver == 0) {
       if (!people1.seek(envelope)) {
@@ -97,8 +74,7 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
 }  // namespace
 
 // Account1.DBF holds the contributions in envelope-text order (one envelope's contributions in
-// their accounts order), each with its giver's family. TempAcc.DBF is the sorted copy of the
-// user's accounts with all its fields, undeclared ones included.
+// their accounts order), each with its giver's family.
 void build_contribution_records(Run& r) {
   // Two images of the contributions at a time at most: accounts goes once tempacc holds them.
   Table& accounts = r.open(kAccounts);

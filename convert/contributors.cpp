@@ -1,14 +1,25 @@
+#include "convert/envelope_keys.h"
 #include "convert/people1.h"
 #include "convert/phases.h"
 
 namespace prx {
 
-// Only givers with at least one contribution are carried over. Envelope numbers are compared as
-// the four stored characters here, not by value: a prefix search of the giver's env_num on the
-// env_num + date key finds any contribution of that exact text.
+// Only givers with at least one contribution (a record marked deleted counts too) are carried
+// over. Envelope numbers are compared as the four stored characters here, not by value.
 void remove_non_contributors(Run& r) {
-  Table& accounts = r.open(kAccounts);
-  accounts.build_index(kTemp2);
+  EnvelopeMap contributed;
+  {
+    Table& accounts = r.open(kAccounts);
+    const Field env = accounts.field("env_num");
+    // One envelope's contributions often come together.
+    uint32_t last = 0;
+    for (accounts.first(); !accounts.eof(); accounts.skip()) {
+      const uint32_t key = envelope_key(accounts.text(env));
+      if (key == last && contributed.size() > 0) continue;
+      last = key;
+      if (contributed.find(key) == 0) contributed.add(key, 1);
+    }
+  }
   Table& people = r.open(kPeople);
   r.console.line("Finding/Removing those that have not contributed.");
   const Field env = people.field("env_num");
@@ -16,7 +27,7 @@ void remove_non_contributors(Run& r) {
   auto& left_out = r.facts.table(Input::kPeople).left_out;
   for (people.first(); !people.eof(); people.skip()) {
     const bool marked_before = people.deleted();
-    if (!accounts.seek(people.text(env))) {
+    if (contributed.find(envelope_key(people.text(env))) == 0) {
       people.mark_deleted();
       if (!marked_before) ++left_out[static_cast<size_t>(LeftOut::kNoContributions)];
     }

@@ -19,7 +19,7 @@ void convert_labels(Run& r);          // Labels.BAD, label families in comb_f
 // --- contribution side (shared with Gablev14 where noted) ---
 void screen_contributors(Run& r);         // removes non-contributors, builds people1
 void match_family_ids(Run& r);            // methods 1-3 and new families
-void build_contribution_records(Run& r);  // TempAcc.DBF, Account1.DBF
+void build_contribution_records(Run& r);  // Account1.DBF
 
 // --- Gablev14 ---
 void screen_gable_zero_envelopes(Run& r);  // People.BAD: people and accounts, no note lines
