@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <numeric>
 
 #include "tables/value.h"
 
@@ -139,10 +140,113 @@ void Index::need_keys(const char* records, uint32_t record_len) {
   keyed_ = true;
 }
 
+// At most this many distinct leading parts are counted; a key with more is radix-sorted.
+constexpr uint32_t kMaxGroups = 1u << 15;
+// Leading parts of at most this many bytes are counted.
+constexpr uint16_t kMaxLead = 16;
+
+bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_len) {
+  // The closing date, if the key ends with one, orders the records within their group.
+  uint16_t lead = filled_;
+  const bool dated = !segments_.empty() && segments_.back().kind == Kind::kDate &&
+                     segments_.back().dst + segments_.back().len == filled_ &&
+                     segments_.back().len == 8;
+  if (dated) lead = segments_.back().dst;
+  if (lead > kMaxLead) return false;
+
+  // The distinct leading parts, by hash: each a slot holding its group number + 1.
+  struct Lead {
+    uint64_t a = 0, b = 0;
+  };
+  std::vector<Lead> leads;
+  std::vector<uint32_t> slots(size_t(kMaxGroups) * 2, 0);
+  const size_t slot_mask = slots.size() - 1;
+  std::vector<uint32_t> group_of(count);
+  std::vector<uint32_t> date_of(dated ? count : 0);
+  std::string scratch(length_, ' ');
+  char* const key = scratch.data();
+  for (uint32_t i = 0; i < count; ++i) {
+    make_key(records + size_t(i) * record_len, key);
+    Lead l;
+    std::memcpy(&l.a, key, std::min<uint16_t>(lead, 8));
+    if (lead > 8) std::memcpy(&l.b, key + 8, lead - 8u);
+    size_t h = static_cast<size_t>(((l.a * 0x9E3779B97F4A7C15u) ^ l.b) * 0xC2B2AE3D27D4EB4Fu >> 40);
+    for (;; h = (h + 1) & slot_mask) {
+      const uint32_t s = slots[h & slot_mask];
+      if (s == 0) {
+        if (leads.size() == kMaxGroups) return false;
+        leads.push_back(l);
+        slots[h & slot_mask] = static_cast<uint32_t>(leads.size());
+        group_of[i] = static_cast<uint32_t>(leads.size() - 1);
+        break;
+      }
+      if (leads[s - 1].a == l.a && leads[s - 1].b == l.b) {
+        group_of[i] = s - 1;
+        break;
+      }
+    }
+    if (dated) {
+      // Eight digits of a real date or eight blanks, which sort first: the date's number keeps
+      // the byte order.
+      const char* d = key + lead;
+      uint32_t v = 0;
+      if (d[0] != ' ')
+        for (int k = 0; k < 8; ++k) v = v * 10 + static_cast<uint32_t>(d[k] - '0');
+      date_of[i] = v;
+    }
+  }
+
+  // The groups in byte order of their leading parts; then the records counted into place by
+  // group, in record order within each.
+  std::vector<uint32_t> by_bytes(leads.size());
+  std::iota(by_bytes.begin(), by_bytes.end(), 0u);
+  auto bytes_of = [&](const Lead& l, unsigned char* out) {
+    std::memcpy(out, &l.a, 8);
+    std::memcpy(out + 8, &l.b, 8);
+  };
+  std::sort(by_bytes.begin(), by_bytes.end(), [&](uint32_t x, uint32_t y) {
+    unsigned char bx[16], by[16];
+    bytes_of(leads[x], bx);
+    bytes_of(leads[y], by);
+    return std::memcmp(bx, by, lead) < 0;
+  });
+  std::vector<uint32_t> start(leads.size() + 1, 0);
+  {
+    std::vector<uint32_t> rank(leads.size());
+    for (uint32_t r = 0; r < by_bytes.size(); ++r) rank[by_bytes[r]] = r;
+    for (uint32_t& g : group_of) g = rank[g];
+  }
+  for (uint32_t g : group_of) ++start[g + 1];
+  for (size_t g = 0; g < leads.size(); ++g) start[g + 1] += start[g];
+  order_.resize(count);
+  {
+    std::vector<uint32_t> at(start.begin(), start.end() - 1);
+    for (uint32_t i = 0; i < count; ++i) order_[at[group_of[i]]++] = i + 1;
+  }
+  if (dated) {
+    std::vector<uint64_t> entries;
+    for (size_t g = 0; g < leads.size(); ++g) {
+      uint32_t* first = order_.data() + start[g];
+      const uint32_t n = start[g + 1] - start[g];
+      bool sorted = true;
+      for (uint32_t k = 1; k < n && sorted; ++k)
+        sorted = date_of[first[k - 1] - 1] <= date_of[first[k] - 1];
+      if (sorted) continue;
+      entries.resize(n);
+      for (uint32_t k = 0; k < n; ++k)
+        entries[k] = uint64_t(date_of[first[k] - 1]) << 32 | first[k];
+      std::sort(entries.begin(), entries.end());
+      for (uint32_t k = 0; k < n; ++k) first[k] = static_cast<uint32_t>(entries[k]);
+    }
+  }
+  return true;
+}
+
 void Index::build(const char* records, uint32_t count, uint32_t record_len) {
   keys_.clear();
   keys_.shrink_to_fit();
   keyed_ = false;
+  if (build_grouped(records, count, record_len)) return;
   // A key made again where it is needed costs less than holding every key.
   std::string scratch_key(length_, ' ');
   char* const key_of = scratch_key.data();

@@ -56,6 +56,9 @@ class Index {
 
  private:
   void make_key(const char* record, char* out) const;
+  // build() for keys whose leading bytes (all but a closing date) take few distinct values, as
+  // every contribution key does: false, having done nothing, when they take too many.
+  bool build_grouped(const char* records, uint32_t count, uint32_t record_len);
   const char* key(uint32_t recno) const { return keys_.data() + size_t(recno - 1) * length_; }
   // First position whose (key, recno) is not less than (k, recno).
   uint32_t lower(const char* k, uint32_t recno) const;

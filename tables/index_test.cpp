@@ -255,6 +255,8 @@ TEST(TableIndex, OrderIsTheStableByteOrderOfTheKeys) {
       {"letters, accents", "abcdefghijklmnopqrstuvwxyzABCZ \x81\x82\x84\x94\x9A\xA4", 2000},
       {"any byte", any, 2000},
       {"one record", "12", 1},
+      // More distinct families and envelopes than are counted into groups: sorted another way.
+      {"too many to count", any, 40000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
