@@ -76,15 +76,12 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
 // Account1.DBF holds the contributions in envelope-text order (one envelope's contributions in
 // their accounts order), each with its giver's family.
 void build_contribution_records(Run& r) {
-  // Two images of the contributions at a time at most: accounts goes once tempacc holds them.
+  // Two images of the contributions at a time at most: accounts goes once account1 holds them.
   Table& accounts = r.open(kAccounts);
   accounts.build_index(kTemp16);
-  Table& tempacc = r.adopt(kTempAcc, accounts.copy_to_open(kTempAcc.file, *kTempAcc.layout));
-  r.release(kAccounts);
-
   Table& account1 = r.create(kAccount1);
-  account1.append_from(tempacc);
-  r.release(kTempAcc);
+  account1.append_from(accounts);
+  r.release(kAccounts);
   tie_to_givers(r, account1, givers_by_envelope(r));
   r.release(kPeople1);
 

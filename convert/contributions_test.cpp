@@ -59,7 +59,7 @@ Row in_account1(const Row& row, const std::string& family) {
   return out;
 }
 
-TEST(BuildContributionRecords, SortedCopyTiedToGiversAndTablesHandedOver) {
+TEST(BuildContributionRecords, EnvelopeOrderTiedToGiversAndTablesHandedOver) {
   TempDir tmp;
   Dir dir = tmp.dir();
   make_table(dir, "accounts.dbf", kAccountsWithNote, {kA20, kA12, kA0012, kA12b, kA20Marked});
@@ -94,8 +94,8 @@ TEST(BuildContributionRecords, SortedCopyTiedToGiversAndTablesHandedOver) {
   r.close_all();
 
   // Envelope text order (blanks before zeros), one number's contributions in accounts order;
-  // the undeclared field and the deletion mark travel in TempAcc.DBF only.
-  expect_table(r, "TempAcc.DBF", kAccountsWithNote, {kA12, kA12b, kA20, kA20Marked, kA0012});
+  // neither the undeclared field nor the deletion mark travels, and no sorted copy is made.
+  EXPECT_EQ(r.find("TempAcc.DBF"), nullptr);
   expect_table(
       r, "Account1.DBF", kAccount1Layout,
       {in_account1(kA12, "FAM012"), in_account1(kA12b, "FAM012"), in_account1(kA20, "FAMAAA"),
@@ -119,7 +119,6 @@ TEST(BuildContributionRecords, EmptyAccountsGiveAnEmptyAccount1) {
   r.close_all();
 
   EXPECT_EQ(cap.text(), "");
-  expect_table(r, "TempAcc.DBF", kAccountsLayout, {});
   expect_table(r, "Account1.DBF", kAccount1Layout, {});
 }
 

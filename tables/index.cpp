@@ -154,37 +154,58 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   if (dated) lead = segments_.back().dst;
   if (lead > kMaxLead) return false;
 
-  // The distinct leading parts, by hash: each a slot holding its group number + 1.
+  // The distinct leading parts, by hash: each slot holds its group number + 1, and the table
+  // is kept at most half full.
   struct Lead {
     uint64_t a = 0, b = 0;
+    bool operator==(const Lead&) const = default;
   };
   std::vector<Lead> leads;
-  std::vector<uint32_t> slots(size_t(kMaxGroups) * 2, 0);
-  const size_t slot_mask = slots.size() - 1;
+  std::vector<uint32_t> slots(1024, 0);
+  auto slot_of = [&](const Lead& l) {
+    return static_cast<size_t>(((l.a * 0x9E3779B97F4A7C15u) ^ l.b) * 0xC2B2AE3D27D4EB4Fu >> 32) &
+           (slots.size() - 1);
+  };
+  auto place = [&](uint32_t group) {
+    size_t h = slot_of(leads[group]);
+    while (slots[h] != 0) h = (h + 1) & (slots.size() - 1);
+    slots[h] = group + 1;
+  };
   std::vector<uint32_t> group_of(count);
   std::vector<uint32_t> date_of(dated ? count : 0);
   std::string scratch(length_, ' ');
   char* const key = scratch.data();
+  Lead last;
+  uint32_t last_group = UINT32_MAX;  // neighbours in the table mostly share their leading part
   for (uint32_t i = 0; i < count; ++i) {
     make_key(records + size_t(i) * record_len, key);
     Lead l;
     std::memcpy(&l.a, key, std::min<uint16_t>(lead, 8));
     if (lead > 8) std::memcpy(&l.b, key + 8, lead - 8u);
-    size_t h = static_cast<size_t>(((l.a * 0x9E3779B97F4A7C15u) ^ l.b) * 0xC2B2AE3D27D4EB4Fu >> 40);
-    for (;; h = (h + 1) & slot_mask) {
-      const uint32_t s = slots[h & slot_mask];
-      if (s == 0) {
-        if (leads.size() == kMaxGroups) return false;
-        leads.push_back(l);
-        slots[h & slot_mask] = static_cast<uint32_t>(leads.size());
-        group_of[i] = static_cast<uint32_t>(leads.size() - 1);
-        break;
+    if (last_group == UINT32_MAX || !(l == last)) {
+      size_t h = slot_of(l);
+      for (;; h = (h + 1) & (slots.size() - 1)) {
+        const uint32_t s = slots[h];
+        if (s == 0) {
+          if (leads.size() == kMaxGroups) return false;
+          leads.push_back(l);
+          last_group = static_cast<uint32_t>(leads.size() - 1);
+          if (leads.size() * 2 > slots.size()) {
+            slots.assign(slots.size() * 2, 0);
+            for (uint32_t g = 0; g < leads.size(); ++g) place(g);
+          } else {
+            slots[h] = last_group + 1;
+          }
+          break;
+        }
+        if (leads[s - 1] == l) {
+          last_group = s - 1;
+          break;
+        }
       }
-      if (leads[s - 1].a == l.a && leads[s - 1].b == l.b) {
-        group_of[i] = s - 1;
-        break;
-      }
+      last = l;
     }
+    group_of[i] = last_group;
     if (dated) {
       // Eight digits of a real date or eight blanks, which sort first: the date's number keeps
       // the byte order.
