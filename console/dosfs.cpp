@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "console/big_buffer.h"
 #include "console/interrupt.h"
 #include "tables/error.h"
 
@@ -175,7 +176,10 @@ std::string Dir::read(std::string_view name) const {
   std::string data;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     long size = std::ftell(f);
-    if (size > 0) data.resize(static_cast<size_t>(size));
+    if (size > 0) {
+      reserve_big(data, static_cast<size_t>(size));
+      data.resize(static_cast<size_t>(size));
+    }
     std::fseek(f, 0, SEEK_SET);
   }
   size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f);

@@ -8,6 +8,7 @@
 #include <exception>
 #include <numeric>
 
+#include "console/big_buffer.h"
 #include "tables/dbf.h"
 #include "tables/error.h"
 #include "tables/index.h"
@@ -477,7 +478,7 @@ void Table::append_from(Table& source) {
   const uint32_t first = m.h.count + 1;
   // Grown once, blank, so that the source's records stay in place even when it is this table;
   // with room for the end mark flush() adds, which would otherwise move the whole image.
-  m.image.reserve(m.image.size() + size_t(n) * len + 1);
+  reserve_big(m.image, m.image.size() + size_t(n) * len + 1);
   m.image.resize(m.image.size() + size_t(n) * len, ' ');
   for (uint32_t i = 0; i < n; ++i) {
     if (from && i + kPrefetchAhead < n) prefetch(s.record(from[i + kPrefetchAhead]));
@@ -533,6 +534,7 @@ Table::Copy Table::write_copy(std::string_view file) {
   const uint32_t* rows = m.index ? m.index->order().data() : nullptr;
   const size_t len = m.h.record_len;
   std::string out;
+  reserve_big(out, m.h.header_len + size_t(n) * len + 1);
   out.resize(m.h.header_len + size_t(n) * len + 1);
   std::memcpy(out.data(), m.image.data(), m.h.header_len);
   char* at = out.data() + m.h.header_len;
