@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -6,6 +7,7 @@
 #include "output/writers.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
+#include "tables/value.h"
 
 namespace prx {
 
@@ -40,9 +42,14 @@ void write_contributions(Run& r, bool with_envelope) {
   TableFate& contributions = facts.table(Input::kAccounts);
   contributions.into = "Gables.SDF";
   const size_t lines = write_lines(t, file, kGablesLineLength, [&](std::string& line) {
+    // An amount stored in the line's form already (as nearly all are) is copied as it stands
+    // instead of being read and written again.
+    const std::string_view stored = t.raw(amount);
+    const bool as_stored = stored.size() == 12 && is_number_text(stored, 2);
     const ContributionRecord c{t.text(familyid), t.text(env_num), t.text(accountnum), t.date(date),
-                               t.number(amount)};
+                               as_stored ? 0 : t.number(amount)};
     gables_line(c, with_envelope, line);
+    if (as_stored) line.replace(kGablesAmountColumn, 12, stored);
     ++contributions.lines;
     if (facts.on) count_written(facts, t.recno(), c.accountnum, t.text(accountnam), line);
     return true;

@@ -797,6 +797,7 @@ TEST(NumberText, StoredAmountsReadAndWrittenAgainUnchanged) {
     want.insert(0, 12 - want.size(), ' ');
     t->set_text(amount, text);
     EXPECT_EQ(number_text(t->number(amount), 12, 2), want) << text;
+    EXPECT_TRUE(is_number_text(want, 2)) << want;
     for (int dec = 0; dec <= 4; ++dec) {
       double scale = 1;
       for (int d = 0; d < dec; ++d) scale *= 10;
@@ -809,6 +810,49 @@ TEST(NumberText, StoredAmountsReadAndWrittenAgainUnchanged) {
       expect.insert(0, 16 - expect.size(), ' ');
       EXPECT_EQ(n, expect) << cents << " " << dec;
     }
+  }
+}
+
+// A stored text is in number_text()'s form exactly when reading it and writing it again gives it
+// back: checked over texts made of the bytes a numeric field holds, at widths and decimals alike.
+TEST(NumberText, StoredTextInWrittenFormIsRecognised) {
+  struct Case {
+    const char* stored;
+    int decimals;
+    bool written_form;
+  };
+  const Case cases[] = {
+      {"       12.50", 2, true},  {"        0.05", 2, true},  {"      -12.50", 2, true},
+      {"123456789.12", 2, true},  {"      12.5  ", 2, false}, {"       .50", 2, false},
+      {"       00.50", 2, false}, {"       -0.00", 2, false}, {"        0.00", 2, true},
+      {"            ", 2, false}, {"************", 2, false}, {"      +12.50", 2, false},
+      {"     12", 0, true},       {"    -12", 0, true},       {"     -0", 0, false},
+      {"  1.234", 3, true},       {"12.50", 2, true},         {" 1 2.50", 2, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(is_number_text(c.stored, c.decimals), c.written_form) << c.stored;
+
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  Table::create(dir, "Account1.DBF", kAccount1Layout);
+  auto t = Table::open(dir, kAccount1);
+  const Field amount = t->field("amount");
+  t->append_blank();
+  uint64_t seed = 7;
+  const std::string alphabet = "    -.00123456789";
+  for (int i = 0; i < 50000; ++i) {
+    std::string s;
+    for (int k = 0; k < 12; ++k) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      s.push_back(alphabet[(seed >> 33) % alphabet.size()]);
+    }
+    // Half of them right-aligned with a point before two decimals, as stored amounts are.
+    if (i % 2 == 0) {
+      s[9] = '.';
+      s.replace(0, (seed >> 20) % 9, (seed >> 20) % 9, ' ');
+    }
+    t->set_text(amount, s);
+    EXPECT_EQ(is_number_text(s, 2), number_text(t->number(amount), 12, 2) == s) << s;
   }
 }
 

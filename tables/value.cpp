@@ -95,6 +95,29 @@ std::string lower(std::string_view s) {
   return r;
 }
 
+bool is_number_text(std::string_view s, int decimals) {
+  const size_t w = s.size(), dec = decimals < 0 ? 0 : static_cast<size_t>(decimals);
+  if (w < dec + 1 + (dec > 0 ? 1 : 0)) return false;
+  size_t i = 0;
+  while (i < w && s[i] == ' ') ++i;
+  const bool minus = i < w && s[i] == '-';
+  if (minus) ++i;
+  // The whole digits end at the point (or at the end without decimals).
+  const size_t point = dec > 0 ? w - dec - 1 : w;
+  if (i >= point || (dec > 0 && s[point] != '.')) return false;
+  // One 0 before the point below 1, no other leading zero; up to 15 digits, held exactly.
+  if (s[i] == '0' && point - i > 1) return false;
+  if (point - i + dec > 15) return false;
+  bool nonzero = false;
+  for (size_t k = i; k < w; ++k) {
+    if (k == point) continue;
+    if (s[k] < '0' || s[k] > '9') return false;
+    nonzero = nonzero || s[k] != '0';
+  }
+  // Zero is written without a sign.
+  return nonzero || !minus;
+}
+
 std::string number_text(double value, int width, int decimals) {
   if (width <= 0) return std::string();
   const size_t w = static_cast<size_t>(width);
