@@ -48,8 +48,10 @@ void write_contributions(Run& r, bool with_envelope) {
     const bool as_stored = stored.size() == 12 && is_number_text(stored, 2);
     const ContributionRecord c{t.text(familyid), t.text(env_num), t.text(accountnum), t.date(date),
                                as_stored ? 0 : t.number(amount)};
-    gables_line(c, with_envelope, line);
-    if (as_stored) line.replace(kGablesAmountColumn, 12, stored);
+    if (as_stored)
+      gables_line(c, stored, with_envelope, line);
+    else
+      gables_line(c, with_envelope, line);
     ++contributions.lines;
     if (facts.on) count_written(facts, t.recno(), c.accountnum, t.text(accountnam), line);
     return true;

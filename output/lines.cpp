@@ -127,7 +127,10 @@ void person_line(const PersonRecord& p, bool job_text, std::string& out) {
   out += "NNN";
 }
 
-void gables_line(const ContributionRecord& c, bool with_envelope, std::string& out) {
+namespace {
+
+// Every column of a Gables.SDF line but the amount, which is left blank for the caller.
+char* gables_columns(const ContributionRecord& c, bool with_envelope, std::string& out) {
   // Built in place at its fixed width: one line per contribution, millions of them.
   out.assign(kGablesLineLength, ' ');
   char* at = out.data();
@@ -145,8 +148,19 @@ void gables_line(const ContributionRecord& c, bool with_envelope, std::string& o
   place(c.accountnum, 2);
   c.date.write_yyyymmdd(at);
   at += 8;
-  place(number_text(c.amount, 12, 2), 12);
-  at[6] = 'N';
+  at[18] = 'N';
+  return at;
+}
+
+}  // namespace
+
+void gables_line(const ContributionRecord& c, bool with_envelope, std::string& out) {
+  std::memcpy(gables_columns(c, with_envelope, out), number_text(c.amount, 12, 2).data(), 12);
+}
+
+void gables_line(const ContributionRecord& c, std::string_view stored_amount, bool with_envelope,
+                 std::string& out) {
+  std::memcpy(gables_columns(c, with_envelope, out), stored_amount.data(), 12);
 }
 
 void account_line(std::string_view acc_num, std::string& out) {

@@ -116,6 +116,10 @@ inline constexpr size_t kGablesLineLength = 41;
 inline constexpr size_t kGablesEnvelopeColumn = 8, kGablesDateColumn = 14, kGablesAmountColumn = 22;
 // `with_envelope` false (Gablev14) leaves columns 7-12 blank instead of two blanks and env_num.
 void gables_line(const ContributionRecord& c, bool with_envelope, std::string& out);
+// The same with the amount's stored text (12 wide, 2 decimals) already in the line's form
+// (is_number_text): copied as it stands, and c.amount is not read.
+void gables_line(const ContributionRecord& c, std::string_view stored_amount, bool with_envelope,
+                 std::string& out);
 
 // One acc_num account name, proper-cased at its full width.
 inline constexpr size_t kAccountLineLength = 20;

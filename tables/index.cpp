@@ -221,15 +221,19 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   // group, in record order within each.
   std::vector<uint32_t> by_bytes(leads.size());
   std::iota(by_bytes.begin(), by_bytes.end(), 0u);
-  auto bytes_of = [&](const Lead& l, unsigned char* out) {
-    std::memcpy(out, &l.a, 8);
-    std::memcpy(out + 8, &l.b, 8);
+  // Read as big-endian numbers, the leading parts compare as their bytes do (the bytes past
+  // `lead` are zero in every one).
+  auto big_endian = [](uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) {
+      uint64_t r = 0;
+      for (int k = 0; k < 8; ++k) r = r << 8 | (v >> (8 * k) & 0xFF);
+      return r;
+    }
+    return v;
   };
+  for (Lead& l : leads) l = Lead{big_endian(l.a), big_endian(l.b)};
   std::sort(by_bytes.begin(), by_bytes.end(), [&](uint32_t x, uint32_t y) {
-    unsigned char bx[16], by[16];
-    bytes_of(leads[x], bx);
-    bytes_of(leads[y], by);
-    return std::memcmp(bx, by, lead) < 0;
+    return leads[x].a != leads[y].a ? leads[x].a < leads[y].a : leads[x].b < leads[y].b;
   });
   std::vector<uint32_t> start(leads.size() + 1, 0);
   {
