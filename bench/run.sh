@@ -96,6 +96,7 @@ fresh() {
 record() {
   local line
   read -r line <"$5"
+  [[ ${line##* } == 0 ]] || echo "bench: $2 $3 at $1 ended with exit code ${line##* } (see $5.err)" >&2
   printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "${line// /$'\t'}" "$6" >>"$runs_tsv"
 }
 
@@ -116,9 +117,9 @@ convert() {
     SHELL=/bin/bash script -qfec "$(printf '%q ' "$measure" -C "$scratch" "$res" "$bin/$program" "${args[@]}")" \
       /dev/null >"$res.out" 2>"$res.err" </dev/null
   fi
-  local rc
-  read -r _ _ _ _ rc <"$res"
-  if ((rc != 0)) || [[ ! -f $scratch/Gables.SDF ]]; then
+  local rc=none
+  [[ -s $res ]] && read -r _ _ _ _ rc <"$res"
+  if [[ $rc != 0 || ! -f $scratch/Gables.SDF ]]; then
     echo "bench: $program failed on $src ($mode, exit $rc); its output:" >&2
     tail -c 600 "$res.out" >&2
     return 1
