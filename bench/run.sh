@@ -15,12 +15,13 @@
 #   bash bench/run.sh --small         2,000 / 20,000 / 200,000 only
 #   bash bench/run.sh --sizes "200000 2000000" --runs 5
 #
-# Options: --small, --sizes "N ...", --runs N (rounds, default 3), --terminal-max N (the terminal
-# runs are made up to N contributions, default 2,000,000), --args "ARGS" (the programs' command
-# line, e.g. "/R"; default none), --work DIR (generated folders are kept there and reused; default
-# $TMPDIR/prx-bench), --build DIR (Release build folder, default build-bench), --report (the table
-# again from the figures of the last run in WORK). The table goes to stdout and, as Markdown, to
-# WORK/results.md.
+# Options: --small, --sizes "N ...", --runs N (rounds at every size; default 5 up to 2,000,000
+# contributions, where runs are short and the noise the larger, 3 above), --terminal-max N (the
+# terminal runs are made up to N contributions, default 2,000,000), --args "ARGS" (the programs'
+# command line, e.g. "/R"; default none), --work DIR (generated folders are kept there and reused;
+# default $TMPDIR/prx-bench), --build DIR (Release build folder, default build-bench), --report
+# (the table again from the figures of the last run in WORK). The table goes to stdout and, as
+# Markdown, to WORK/results.md. shellcheck: `shellcheck -x bench/*.sh` (folders.sh is sourced).
 #
 # measure.cpp gives each command's wall time, peak RSS and /proc/PID/io counters. "Written" is the
 # redirected run's wchar (every byte passed to write()) less its console output, which went to the
@@ -30,7 +31,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 sizes="200000 2000000 10000000"
-runs=3
+runs=
 terminal_max=2000000
 prog_args=
 work=${TMPDIR:-/tmp}/prx-bench
@@ -51,8 +52,10 @@ while (($#)); do
   esac
   shift
 done
-((runs >= 1)) || { echo "bench: --runs needs at least 1" >&2; exit 2; }
-((runs >= 3)) || echo "bench: $runs round(s): the targets ask for medians of at least 3" >&2
+if [[ -n $runs ]]; then
+  ((runs >= 1)) || { echo "bench: --runs needs at least 1" >&2; exit 2; }
+  ((runs >= 3)) || echo "bench: $runs round(s): the targets ask for medians of at least 3" >&2
+fi
 read -r -a args <<<"$prog_args"
 
 mkdir -p "$work/m"
@@ -175,13 +178,14 @@ if [[ -z $report_only ]]; then
   rm -f "$m"/*
   {
     echo "commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . || echo ' (with changes)'), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
-    echo "program arguments: ${prog_args:-none}; $runs rounds, medians"
+    echo "program arguments: ${prog_args:-none}; ${runs:-5 (3 above 2,000,000)} rounds, medians"
   } >"$work/about"
   for c in $sizes; do
     generate "$c"
-    echo "== $c contributions ($runs rounds)" >&2
+    n=${runs:-$( ((c <= 2000000)) && echo 5 || echo 3)}
+    echo "== $c contributions ($n rounds)" >&2
     failed=
-    for ((k = 0; k < runs; k++)); do
+    for ((k = 0; k < n; k++)); do
       if ((c > terminal_max)); then
         modes=(redirected)
       elif ((k % 2 == 0)); then
