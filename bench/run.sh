@@ -1,22 +1,39 @@
 #!/usr/bin/env bash
-# Speed and memory of prx2sdf and gablev14 at growing sizes, beside two baselines measured in the
-# same run on the same folders: `cp -r` of the folder (touching every byte once) and Debian's
-# pgdbf dumping the folder's accounts.dbf to /dev/null (a fast C reader of the same table).
+# Speed, memory and output of prx2sdf and gablev14 at growing sizes, beside two baselines measured
+# in the same run on the same folders:
+#   - `pgdbf -P` dumping the folder's accounts.dbf to /dev/null (a fast C reader of the largest
+#     table; -P: no progress bar);
+#   - the I/O floor, bench/floor.cpp: every file of the folder read once, one read() each, and as
+#     many bytes written into a scratch folder as the program's run left in import files and
+#     problem lists (and Report.htm with /R), file for file.
+# Every program run is timed twice, redirected to a file and on a terminal (a pty made by
+# `script`), each time on a fresh copy of the folder. A round runs prx2sdf (both ways), gablev14
+# (both ways), then the baselines, and the rounds alternate which way goes first; the figures are
+# the medians of the rounds.
 #
-#   bash bench/run.sh                 2,000 / 20,000 / 200,000 / 2,000,000 / 10,000,000
+#   bash bench/run.sh                 200,000 / 2,000,000 / 10,000,000 contributions
 #   bash bench/run.sh --small         2,000 / 20,000 / 200,000 only
-#   bash bench/run.sh --sizes "2000 2000000" --runs 3
+#   bash bench/run.sh --sizes "200000 2000000" --runs 5
 #
-# Options: --small, --sizes "N ...", --runs N (best of N; default 3 up to 200,000, 1 above),
-# --work DIR (generated folders are kept there and reused; default $TMPDIR/prx-bench),
-# --build DIR (Release build folder, default build-bench), --report (the table again from the
-# figures of the last run in WORK). The table goes to stdout and, as Markdown, to WORK/results.md.
+# Options: --small, --sizes "N ...", --runs N (rounds at every size; default 5 up to 2,000,000
+# contributions, where runs are short and the noise the larger, 3 above), --terminal-max N (the
+# terminal runs are made up to N contributions, default 2,000,000), --args "ARGS" (the programs'
+# command line, e.g. "/R"; default none), --work DIR (generated folders are kept there and reused;
+# default $TMPDIR/prx-bench), --build DIR (Release build folder, default build-bench), --report
+# (the table again from the figures of the last run in WORK). The table goes to stdout and, as
+# Markdown, to WORK/results.md. shellcheck: `shellcheck -x bench/*.sh` (folders.sh is sourced).
+#
+# measure.cpp gives each command's wall time, peak RSS and /proc/PID/io counters. "Written" is the
+# redirected run's wchar (every byte passed to write()) less its console output, which went to the
+# log files: the bytes the run wrote into files, set against the bytes of the files it left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-sizes="2000 20000 200000 2000000 10000000"
+sizes="200000 2000000 10000000"
 runs=
+terminal_max=2000000
+prog_args=
 work=${TMPDIR:-/tmp}/prx-bench
 build="build-bench"
 report_only=
@@ -25,189 +42,277 @@ while (($#)); do
     --small) sizes="2000 20000 200000" ;;
     --sizes) sizes=$2; shift ;;
     --runs) runs=$2; shift ;;
+    --terminal-max) terminal_max=$2; shift ;;
+    --args) prog_args=$2; shift ;;
     --work) work=$2; shift ;;
     --build) build=$2; shift ;;
     --report) report_only=1 ;;
-    *) echo "usage: bash bench/run.sh [--small] [--sizes \"N ...\"] [--runs N] [--work DIR] [--build DIR] [--report]" >&2
+    *) echo "usage: bash bench/run.sh [--small] [--sizes \"N ...\"] [--runs N] [--terminal-max N] [--args \"ARGS\"] [--work DIR] [--build DIR] [--report]" >&2
        exit 2 ;;
   esac
   shift
 done
+if [[ -n $runs ]]; then
+  ((runs >= 1)) || { echo "bench: --runs needs at least 1" >&2; exit 2; }
+  ((runs >= 3)) || echo "bench: $runs round(s): the targets ask for medians of at least 3" >&2
+fi
+read -r -a args <<<"$prog_args"
 
-for tool in /usr/bin/time pgdbf; do
-  [[ -z $report_only ]] || break
-  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (apt-get install -y ${tool##*/})" >&2; exit 1; }
-done
+mkdir -p "$work/m"
+work=$(cd "$work" && pwd)
+m=$work/m  # the measurements: one result line per command, and its console output
+bin=$root/$build/bin
+tools=$root/$build/bench-tools
+# shellcheck source-path=SCRIPTDIR source=folders.sh
+source "$root/bench/folders.sh"
 
 if [[ -z $report_only ]]; then
+  for tool in pgdbf script g++; do
+    command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
+  done
   echo "== Release build in $build/" >&2
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPRX_SANITIZE=OFF -DPRX_WERROR=OFF \
     -DPRX_TESTS=OFF -DPRX_BENCH=OFF >/dev/null
-  cmake --build "$build" --target prx2sdf gablev14 prxgen -j 4 >/dev/null
+  cmake --build "$build" --target prx2sdf gablev14 prxgen -j 6 >/dev/null
+  mkdir -p "$tools"
+  for tool in measure floor; do
+    if [[ ! -x $tools/$tool || $root/bench/$tool.cpp -nt $tools/$tool ]]; then
+      g++ -std=c++20 -O2 -Wall -Wextra -o "$tools/$tool" "$root/bench/$tool.cpp"
+    fi
+  done
 fi
-bin=$root/$build/bin
-mkdir -p "$work/m"
-work=$(cd "$work" && pwd)
-m=$work/m  # the measurements: time -v reports and the programs' output
+measure=$tools/measure
 
-# Family and person counts grow with the contributions up to 28,000 / 80,000 (28,000 families
-# and the free-form labels stay below the 28,739 identifiers of one run).
-params() {
-  local c=$1
-  case $c in
-    2000) echo "--families 200 --persons 520 --givers 100 --labels 20" ;;
-    20000) echo "--families 2000 --persons 5200 --givers 600 --labels 200" ;;
-    200000) echo "--families 8000 --persons 22000 --givers 3000 --labels 300" ;;
-    *)
-      local f=$((c / 25)) g=$((c / 33))
-      ((f < 100)) && f=100
-      ((f > 28000)) && f=28000
-      ((g < 50)) && g=50
-      ((g > 6000)) && g=6000
-      local p=$((f * 80000 / 28000)) l=$((f / 10))
-      ((l > 300)) && l=300
-      echo "--families $f --persons $p --givers $g --labels $l"
-      ;;
-  esac
+# The raw figures: one line per measured command, and one per size and program for the folder
+# and what the program left in it.
+runs_tsv=$work/runs.tsv  # size, program, mode, round, seconds, RSS KB, wchar, write_bytes, exit, console bytes
+left_tsv=$work/left.tsv  # size, program, folder bytes, bytes left, files left, unexpected files left
+scratch=$work/run
+
+# fresh SRC: a new copy of SRC in $scratch (not timed).
+fresh() {
+  rm -rf "$scratch"
+  cp -a "$1" "$scratch"
 }
 
-# Generates the folder once per size and generator; the Gable folder holds the same contribution
-# tables, so both programs convert the same contributions.
-generate() {
-  local c=$1 dir=$work/gen-$1
-  local args stamp
-  args="--kind prx --seed 42 --contributions $c $(params "$c")"
-  stamp="$args $(md5sum <"$bin/prxgen" | cut -c1-12)"
-  if [[ -f $dir/stamp && $(cat "$dir/stamp") == "$stamp" ]]; then return; fi
-  echo "== Generating $c contributions: prxgen $args" >&2
-  rm -rf "$dir"
-  # shellcheck disable=SC2086
-  "$bin/prxgen" --out "$dir/prx" --quiet $args
-  mkdir -p "$dir/gable"
-  cp "$dir/prx/PEOPLE.DBF" "$dir/prx/Accounts.DBF" "$dir/prx/ACC_NUM.DBF" "$dir/gable/"
-  echo "$stamp" >"$dir/stamp"
+# record SIZE NAME MODE ROUND RESULT CONSOLE_BYTES: adds the result line of one command.
+record() {
+  local line
+  read -r line <"$5"
+  [[ ${line##* } == 0 ]] || echo "bench: $2 $3 at $1 ended with exit code ${line##* } (see $5.err)" >&2
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" "${line// /$'\t'}" "$6" >>"$runs_tsv"
 }
 
-# measure OUT CMD...: wall seconds (clock around the command) and peak RSS in KB into OUT.
-measure() {
-  local out=$1
-  shift
-  local t0 t1 rc=0
-  t0=$EPOCHREALTIME
-  /usr/bin/time -v -o "$out.time" "$@" >"$out.stdout" 2>"$out.stderr" </dev/null || rc=$?
-  t1=$EPOCHREALTIME
-  local rss
-  rss=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$out.time")
-  echo "$(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.4f", b - a}') $rss $rc" >"$out"
-}
+names() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort; }
 
-# best OUT CMD...: the fastest of the runs (its RSS with it).
-best_of() {
-  local n=$1 out=$2
-  shift 2
-  local k best=
-  for ((k = 0; k < n; k++)); do
-    measure "$out.$k" "$@"
-    if [[ -z $best ]] || awk -v a="$(cut -d' ' -f1 "$out.$k")" -v b="$(cut -d' ' -f1 "$best")" \
-      'BEGIN {exit !(a < b)}'; then best=$out.$k; fi
-  done
-  cp "$best" "$out"
-}
-
-folder_bytes() { du -sb --apparent-size "$1" | cut -f1; }
-
-# convert PROGRAM FOLDER OUT N: N fresh copies (each copy timed as the cp baseline), converted.
+# convert SIZE PROGRAM MODE ROUND: one run of PROGRAM on a fresh copy of its folder, redirected to
+# files or on a terminal. Returns 1 when the run failed.
 convert() {
-  local program=$1 src=$2 out=$3 n=$4 k
-  local cp_best='' run_best=''
-  for ((k = 0; k < n; k++)); do
-    local run=$work/run
-    rm -rf "$run"
-    measure "$out.cp.$k" cp -r "$src" "$run"
-    measure "$out.run.$k" env -C "$run" "$bin/$program"
-    read -r _ _ rc <"$out.run.$k"
-    if ((rc != 0)) || [[ ! -f $run/Gables.SDF ]]; then
-      echo "bench: $program failed on $src (exit $rc); its output:" >&2
-      tail -c 600 "$out.run.$k.stdout" >&2
-      echo "FAILED" >"$out"
-      return
-    fi
-    for pair in "cp:$out.cp.$k" "run:$out.run.$k"; do
-      local name=${pair%%:*} file=${pair#*:} var
-      var=${name}_best
-      if [[ -z ${!var} ]] || awk -v a="$(cut -d' ' -f1 "$file")" -v b="$(cut -d' ' -f1 "${!var}")" \
-        'BEGIN {exit !(a < b)}'; then printf -v "$var" '%s' "$file"; fi
-    done
-    rm -rf "$run"
-  done
-  echo "$(cat "$run_best") $(cut -d' ' -f1 "$cp_best")" >"$out"
+  local c=$1 program=$2 mode=$3 k=$4 src
+  src=$(folder "$c" "$program")
+  local res=$m/$c-$program-$mode-$k
+  fresh "$src"
+  if [[ $mode == redirected ]]; then
+    "$measure" -C "$scratch" "$res" "$bin/$program" "${args[@]}" >"$res.out" 2>"$res.err" </dev/null
+  else
+    # script gives the program a pty for its standard streams and copies what it shows into
+    # $res.out; the program is timed inside, so script's own start and end are not in the figure.
+    SHELL=/bin/bash script -qfec "$(printf '%q ' "$measure" -C "$scratch" "$res" "$bin/$program" "${args[@]}")" \
+      /dev/null >"$res.out" 2>"$res.err" </dev/null
+  fi
+  local rc=none
+  [[ -s $res ]] && read -r _ _ _ _ rc <"$res"
+  if [[ $rc != 0 || ! -f $scratch/Gables.SDF ]]; then
+    echo "bench: $program failed on $src ($mode, exit $rc); its output:" >&2
+    tail -c 600 "$res.out" >&2
+    return 1
+  fi
+  local console
+  console=$(($(stat -c %s "$res.out") + $(stat -c %s "$res.err")))
+  record "$c" "$program" "$mode" "$k" "$res" "$console"
+  # What the run left: the files that were not in the folder before. The first redirected run
+  # of a size gives the sizes the floor writes.
+  if [[ $mode == redirected && ! -f $m/$c-$program.left ]]; then
+    local name bytes=0 count=0 others=
+    : >"$m/$c-$program.left"
+    while IFS= read -r name; do
+      local size
+      size=$(stat -c %s "$scratch/$name")
+      echo "$size" >>"$m/$c-$program.left"
+      bytes=$((bytes + size))
+      count=$((count + 1))
+      shopt -s nocasematch
+      [[ $name == *.sdf || $name == *.bad || $name == report.htm ]] || others+="$name "
+      shopt -u nocasematch
+    done < <(comm -13 <(names "$src") <(names "$scratch"))
+    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$c" "$program" "$(du -sb --apparent-size "$src" | cut -f1)" \
+      "$bytes" "$count" "${others% }" >>"$left_tsv"
+  fi
+  rm -rf "$scratch"
 }
 
-results=$work/results.tsv
-[[ -n $report_only ]] || : >"$results"
-for c in $sizes; do
-  [[ -z $report_only ]] || break
-  generate "$c"
-  n=${runs:-$( ((c <= 200000)) && echo 3 || echo 1)}
-  dir=$work/gen-$c
-  echo "== $c contributions ($n run(s) each)" >&2
-  best_of "$n" "$m/pgdbf" pgdbf "$dir/prx/Accounts.DBF"
-  pg=$(cut -d' ' -f1 "$m/pgdbf")
-  for program in prx2sdf gablev14; do
-    folder=$dir/prx
-    [[ $program == gablev14 ]] && folder=$dir/gable
-    convert "$program" "$folder" "$m/$program" "$n"
-    if [[ $(cat "$m/$program") == FAILED ]]; then
-      printf '%s\t%s\t%s\tFAILED\n' "$c" "$program" "$(folder_bytes "$folder")" >>"$results"
-      continue
-    fi
-    read -r secs rss _ cps <"$m/$program"
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$c" "$program" "$(folder_bytes "$folder")" "$secs" \
-      "$rss" "$cps" "$pg" >>"$results"
-  done
-done
+# baselines SIZE PROGRAM ROUND: pgdbf and the floor on fresh copies of PROGRAM's folder.
+baselines() {
+  local c=$1 program=$2 k=$3 src accounts
+  src=$(folder "$c" "$program")
+  local res=$m/$c-$program-pgdbf-$k
+  fresh "$src"
+  accounts=$(find "$scratch" -maxdepth 1 -iname accounts.dbf | head -1)
+  "$measure" "$res" pgdbf -P "$accounts" >/dev/null 2>"$res.err" </dev/null
+  record "$c" "$program" pgdbf "$k" "$res" 0
+  res=$m/$c-$program-floor-$k
+  fresh "$src"
+  rm -rf "$work/floor-out"
+  mkdir -p "$work/floor-out"
+  local sizes_left
+  mapfile -t sizes_left <"$m/$c-$program.left"
+  "$measure" "$res" "$tools/floor" "$scratch" "$work/floor-out" "${sizes_left[@]}" \
+    >/dev/null 2>"$res.err" </dev/null
+  record "$c" "$program" floor "$k" "$res" 0
+  rm -rf "$scratch" "$work/floor-out"
+}
 
-# One table: per size and program.
-awk -F'\t' '
-  BEGIN {
-    printf "| contributions | program | input MB | seconds | MB/s | s per M contributions | peak RSS MB | RSS per input byte | cp -r s | x cp -r | pgdbf s | x pgdbf |\n"
-    printf "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n"
-  }
-  $4 == "FAILED" { printf "| %d | %s | %.1f | FAILED | | | | | | | | |\n", $1, $2, $3 / 1e6; next }
+if [[ -z $report_only ]]; then
+  : >"$runs_tsv"
+  : >"$left_tsv"
+  rm -f "$m"/*
   {
-    mb = $3 / 1e6; s = $4; rss = $5 * 1024
-    printf "| %d | %s | %.1f | %.3f | %.1f | %.2f | %.1f | %.2f | %.3f | %.1f | %.3f | %.2f |\n",
-      $1, $2, mb, s, mb / s, s / ($1 / 1e6), rss / 1e6, rss / $3, $6, s / $6, $7, s / $7
-  }' "$results" | tee "$work/results.md"
+    echo "commit $(git rev-parse --short HEAD)$(git diff --quiet HEAD -- . || echo ' (with changes)'), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
+    echo "program arguments: ${prog_args:-none}; ${runs:-5 (3 above 2,000,000)} rounds, medians"
+  } >"$work/about"
+  for c in $sizes; do
+    generate "$c"
+    n=${runs:-$( ((c <= 2000000)) && echo 5 || echo 3)}
+    echo "== $c contributions ($n rounds)" >&2
+    failed=
+    for ((k = 0; k < n; k++)); do
+      if ((c > terminal_max)); then
+        modes=(redirected)
+      elif ((k % 2 == 0)); then
+        modes=(redirected terminal)
+      else
+        modes=(terminal redirected)
+      fi
+      for program in prx2sdf gablev14; do
+        [[ " $failed " == *" $program "* ]] && continue
+        for mode in "${modes[@]}"; do
+          convert "$c" "$program" "$mode" "$k" || { failed+=" $program"; break; }
+        done
+      done
+      for program in prx2sdf gablev14; do
+        [[ " $failed " == *" $program "* ]] || baselines "$c" "$program" "$k"
+      done
+    done
+    for program in $failed; do
+      printf '%s\t%s\t%s\tFAILED\t\t\n' "$c" "$program" "$(du -sb --apparent-size "$(folder "$c" "$program")" | cut -f1)" >>"$left_tsv"
+    done
+  done
+fi
 
-# The targets, read off the same figures.
-awk -F'\t' '
-  $4 != "FAILED" { key = $1 SUBSEP $2; sec[key] = $4; rss[key] = $5 * 1024; bytes[key] = $3; pg[$1] = $7; seen[$1] = 1 }
-  END {
-    print ""
-    if ((2000000 SUBSEP "prx2sdf") in sec)
-      printf "- prx2sdf at 2,000,000: %.2f s against pgdbf %.2f s: %s\n", sec[2000000, "prx2sdf"], pg[2000000],
-        sec[2000000, "prx2sdf"] <= pg[2000000] ? "met" : "NOT met"
-    split("prx2sdf gablev14", names, " ")
-    for (i = 1; i <= 2; i++) {
-      n = names[i]
-      if (((200000 SUBSEP n) in sec) && ((10000000 SUBSEP n) in sec)) {
-        r = (sec[10000000, n] / 10) / (sec[200000, n] / 0.2)
-        printf "- %s time per contribution at 10,000,000 / at 200,000: %.2f (target at most 1.3): %s\n", n, r, r <= 1.3 ? "met" : "NOT met"
-      }
-      worst = ""; ok = 1
-      for (k in sec) {
-        split(k, part, SUBSEP)
-        if (part[2] != n) continue
-        limit = 2 * bytes[k] + 64 * 1024 * 1024
-        if (rss[k] > limit) { ok = 0; worst = worst " " part[1] }
-      }
-      printf "- %s peak memory at most twice the folder plus 64 MB: %s\n", n, ok ? "met at every size" : "NOT met at" worst
+# The table and the targets, from the medians of the rounds.
+awk -F'\t' -v about="$(cat "$work/about" 2>/dev/null)" '
+  function median(key,    n, i, j, v, t) {
+    n = count[key]
+    if (n == 0) return ""
+    for (i = 1; i <= n; i++) v[i] = val[key, i]
+    for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+    return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+  }
+  function add(key, x) { val[key, ++count[key]] = x }
+  function f(x, fmt) { return x == "" ? "-" : sprintf(fmt, x) }
+  function verdict(ok, any) { return !any ? "not measured" : ok ? "met" : "NOT met" }
+  # One target line: RATIO[size, P] at most MOST at every size measured, with TEXT of each size.
+  function every_size(p, ratio, most, text, what,    r, key, part, ok, any, figs) {
+    ok = 1; any = 0; figs = ""
+    for (r = 1; r <= rows; r++) {
+      key = order[r]; split(key, part, SUBSEP)
+      if (part[2] != p || !(key in red) || ratio[key] == "") continue
+      any = 1; if (ratio[key] > most) ok = 0
+      figs = figs sprintf("%s%d: %s", figs == "" ? "" : "; ", part[1], text[key])
     }
-    for (c in seen)
-      if (((c SUBSEP "prx2sdf") in sec) && ((c SUBSEP "gablev14") in sec) && sec[c, "gablev14"] > sec[c, "prx2sdf"])
-        slower = slower " " c
-    printf "- gablev14 at least as fast as prx2sdf: %s\n", slower == "" ? "met at every size" : "NOT met at" slower
-  }' "$results" | tee -a "$work/results.md"
+    printf "- %s %s at every size: %s%s\n", p, what, verdict(ok, any), any ? " (" figs ")" : ""
+  }
+  FNR == NR {  # left.tsv
+    key = $1 SUBSEP $2
+    if (!(key in folder)) order[++rows] = key
+    folder[key] = $3; left[key] = $4; files[key] = $5; others[key] = $6
+    if ($4 == "FAILED") failed[key] = 1
+    next
+  }
+  {  # runs.tsv: size program mode round seconds rss wchar write_bytes exit console
+    key = $1 SUBSEP $2
+    add(key SUBSEP $3 SUBSEP "s", $5)
+    if ($3 == "redirected" || $3 == "terminal") if ($6 > peak[key]) peak[key] = $6
+    if ($3 == "redirected") { add(key SUBSEP "written", $7 - $10); add(key SUBSEP "wbytes", $8) }
+  }
+  END {
+    mb = 1e6
+    if (about != "") printf "%s\n\n", about
+    print "| contributions | program | folder MB | redirected s | terminal s | terminal / redirected | peak RSS MB | RSS limit MB | written MB (wchar less console) | write_bytes MB | left MB | written / left | pgdbf -P s | x pgdbf | floor s | x floor | s per M contributions |"
+    print "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    for (r = 1; r <= rows; r++) {
+      key = order[r]; split(key, part, SUBSEP); c = part[1]; p = part[2]
+      limit[key] = 1.2 * folder[key] + 64 * 1024 * 1024
+      if (key in failed) {
+        printf "| %d | %s | %.1f | FAILED | | | | %.1f | | | | | | | | | |\n", c, p, folder[key] / mb, limit[key] / mb
+        continue
+      }
+      red[key] = median(key SUBSEP "redirected" SUBSEP "s"); term[key] = median(key SUBSEP "terminal" SUBSEP "s")
+      pg[key] = median(key SUBSEP "pgdbf" SUBSEP "s"); fl[key] = median(key SUBSEP "floor" SUBSEP "s")
+      wr[key] = median(key SUBSEP "written"); wb = median(key SUBSEP "wbytes")
+      tr[key] = term[key] == "" ? "" : term[key] / red[key]
+      wl[key] = left[key] > 0 ? wr[key] / left[key] : ""
+      xp[key] = pg[key] > 0 ? red[key] / pg[key] : ""; xf[key] = fl[key] > 0 ? red[key] / fl[key] : ""
+      rss = peak[key] * 1024
+      rss_x[key] = rss / limit[key]; rss_text[key] = sprintf("%.1f MB against %.1f MB", rss / mb, limit[key] / mb)
+      xf_text[key] = f(xf[key], "%.2f x"); wl_text[key] = f(wl[key], "%.2f x")
+      printf "| %d | %s | %.1f | %.3f | %s | %s | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %.3f | %s | %.3f | %s | %.2f |\n",
+        c, p, folder[key] / mb, red[key], f(term[key], "%.3f"), f(tr[key], "%.2f"), rss / mb, limit[key] / mb,
+        wr[key] / mb, wb / mb, left[key] / mb, f(wl[key], "%.2f"), pg[key], f(xp[key], "%.2f"), fl[key], f(xf[key], "%.2f"),
+        red[key] / (c / 1e6)
+      if (others[key] != "") unexpected = unexpected sprintf("\n  (%s at %d also left: %s)", p, c, others[key])
+    }
+    print ""
+    n = split("prx2sdf gablev14", names, " ")
+    for (i = 1; i <= n; i++) {
+      p = names[i]; key = 2000000 SUBSEP p
+      any = (key in red) && xp[key] != ""
+      printf "- %s at 2,000,000 at most 1.0 x pgdbf -P on its folder: %s%s\n", p, verdict(any && xp[key] <= 1.0, any),
+        any ? sprintf(" (%.3f s against %.3f s, %.2f x)", red[key], pg[key], xp[key]) : ""
+    }
+    for (i = 1; i <= n; i++) every_size(names[i], xf, 3.0, xf_text, "at most 3 x the I/O floor")
+    for (i = 1; i <= n; i++) {
+      p = names[i]; a = 200000 SUBSEP p; b = 10000000 SUBSEP p
+      any = (a in red) && (b in red)
+      g = any ? (red[b] / 10) / (red[a] / 0.2) : 0
+      printf "- %s time per contribution at 10,000,000 at most 1.3 x that at 200,000: %s%s\n", p, verdict(any && g <= 1.3, any),
+        any ? sprintf(" (%.3f against %.3f s per M, %.2f x)", red[b] / 10, red[a] / 0.2, g) : ""
+    }
+    for (i = 1; i <= n; i++) every_size(names[i], rss_x, 1.0, rss_text, "peak RSS at most 1.2 x the folder + 64 MB")
+    for (i = 1; i <= n; i++) {
+      p = names[i]; ok = 1; any = 0; figs = ""
+      for (j = 1; j <= 2; j++) {
+        c = j == 1 ? 200000 : 2000000; key = c SUBSEP p
+        if (!(key in red) || tr[key] == "") { figs = figs sprintf("%s%d: not measured", figs == "" ? "" : "; ", c); continue }
+        any++; if (tr[key] > 1.1) ok = 0
+        figs = figs sprintf("%s%d: %.3f s against %.3f s, %.2f x", figs == "" ? "" : "; ", c, term[key], red[key], tr[key])
+      }
+      printf "- %s on a terminal at most 1.1 x redirected at 200,000 and 2,000,000: %s (%s)\n", p,
+        !ok ? "NOT met" : any == 2 ? "met" : any ? "met where measured, not measured at both sizes" : "not measured", figs
+    }
+    for (i = 1; i <= n; i++)
+      every_size(names[i], wl, 1.2, wl_text, "bytes written at most 1.2 x the bytes of the files it leaves")
+    slower = ""; any = 0
+    for (r = 1; r <= rows; r++) {
+      key = order[r]; split(key, part, SUBSEP)
+      if (part[2] != "prx2sdf") continue
+      other = part[1] SUBSEP "gablev14"
+      if (!(key in red) || !(other in red)) continue
+      any = 1; if (red[other] > red[key]) slower = slower " " part[1]
+    }
+    printf "- gablev14 at least as fast as prx2sdf on the same contributions: %s\n", !any ? "not measured" : slower == "" ? "met at every size" : "NOT met at" slower
+    for (r = 1; r <= rows; r++) if (order[r] in failed) { split(order[r], part, SUBSEP); printf "- %s FAILED at %d\n", part[2], part[1] }
+    if (unexpected != "") printf "Files other than import files, problem lists and Report.htm:%s\n", unexpected
+  }' "$left_tsv" "$runs_tsv" | tee "$work/results.md"
 echo >&2
-echo "(table also in $work/results.md; folders kept in $work/gen-*)" >&2
+echo "(table also in $work/results.md; folders kept in $work/gen-*; raw figures in $runs_tsv)" >&2
