@@ -22,4 +22,18 @@ void reserve_big(std::string& buffer, size_t bytes) {
 #endif
 }
 
+void give_back(const char* begin, const char* end) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(end) & ~(kPage - 1);
+  // Also a hint: memory not given back is only memory held a little longer.
+  if (to > from && to - from >= (uintptr_t(1) << 20))
+    (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+  (void)begin;
+  (void)end;
+#endif
+}
+
 }  // namespace prx

@@ -76,11 +76,13 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
 // Account1.DBF holds the contributions in envelope-text order (one envelope's contributions in
 // their accounts order), each with its giver's family.
 void build_contribution_records(Run& r) {
-  // Two images of the contributions at a time at most: accounts goes once account1 holds them.
+  // One image of the contributions at a time: accounts is put in envelope order where it lies,
+  // and gives its memory back as account1 takes its records.
   Table& accounts = r.open(kAccounts);
   accounts.build_index(kTemp16);
+  accounts.sort_records();
   Table& account1 = r.create(kAccount1);
-  account1.append_from(accounts);
+  account1.take_from(accounts);
   r.release(kAccounts);
   tie_to_givers(r, account1, givers_by_envelope(r));
   r.release(kPeople1);
@@ -99,7 +101,7 @@ void tie_gable_contributions(Run& r) {
   Table& people1 = givers_by_envelope(r);
   Table& account1 = r.create(kAccount1);
   r.console.line(">>>>");
-  account1.append_from(r.open(kAccounts));
+  account1.take_from(r.open(kAccounts));
   r.release(kAccounts);
   r.console.line(">>>>>");
   tie_to_givers(r, account1, people1);

@@ -238,6 +238,56 @@ TEST(TableIndex, CopyAndAppendFollowTheIndexOrder) {
             "   |a                   |  12|            |19930302|      \n");
 }
 
+// Sorting the records into the index order where they lie, then taking them over as a last read,
+// gives what appending them in index order gives, over tables big enough to be given back in
+// parts; the sorted table keeps its marks, the source is left empty.
+TEST(TableIndex, SortedInPlaceAndTakenOverAsAppendedInIndexOrder) {
+  for (uint32_t records : {6u, 150000u}) {
+    SCOPED_TRACE(records);
+    TempDir tmp;
+    Dir dir = tmp.dir();
+    if (records == 6) {
+      make_accounts(dir);
+    } else {
+      Table::create(dir, "accounts.dbf", kAccountsLayout);
+      auto t = Table::open(dir, kAccounts);
+      const Field env = t->field("env_num"), name = t->field("accountnam");
+      uint64_t seed = 1;
+      for (uint32_t i = 0; i < records; ++i) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        t->append_blank();
+        t->set_text(env, std::to_string(seed >> 54));  // about a thousand envelopes
+        t->set_text(name, std::to_string(i));
+        if (seed % 7 == 0) t->mark_deleted();
+      }
+    }
+    Table::create(dir, "Account1.DBF", kAccount1Layout);
+    TempDir want_dir, got_dir;
+    {
+      auto acc = Table::open(dir, kAccounts);
+      acc->build_index(kTemp16);
+      auto out = Table::open(dir, kAccount1);
+      out->append_from(*acc);
+      out->write_to(want_dir.dir());
+      acc->copy_to("Sorted.DBF");
+    }
+    auto acc = Table::open(dir, kAccounts);
+    acc->keep_in_memory();
+    acc->build_index(kTemp16);
+    acc->sort_records();
+    EXPECT_FALSE(acc->has_index());
+    acc->write_to(got_dir.dir());
+    EXPECT_EQ(testing::dump_table(got_dir.dir(), "accounts.dbf", kAccountsLayout),
+              testing::dump_table(dir, "Sorted.DBF", kAccountsLayout));
+    auto out = Table::empty(dir, "Account1.DBF", kAccount1Layout);
+    out->take_from(*acc);
+    EXPECT_EQ(acc->count(), 0u);
+    out->write_to(got_dir.dir());
+    EXPECT_EQ(testing::dump_table(got_dir.dir(), "Account1.DBF", kAccount1Layout),
+              testing::dump_table(want_dir.dir(), "Account1.DBF", kAccount1Layout));
+  }
+}
+
 // The order of every key is checked against a plain stable sort of the key texts, over keys of few
 // distinct bytes (digits and blanks, as real folders hold), of many (any byte at all) and between,
 // so that every way the index packs and sorts its keys is met, ties included.

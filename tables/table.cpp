@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <numeric>
+#include <stdexcept>
 
 #include "console/big_buffer.h"
 #include "tables/dbf.h"
@@ -430,9 +431,17 @@ void Table::pack() {
 
 // --- whole-table operations -------------------------------------------------------------------
 
-void Table::append_from(Table& source) {
+void Table::append_from(Table& source) { append(source, false); }
+
+void Table::take_from(Table& source) {
+  if (source.impl_->index || &source == this)
+    throw std::logic_error("take_from() of " + source.file_ + " in an index order or into itself");
+  append(source, true);
+}
+
+void Table::append(Table& source, bool last_read) {
   Impl& m = *impl_;
-  const Impl& s = *source.impl_;
+  Impl& s = *source.impl_;
   struct Pair {
     Field from, to;
   };
@@ -479,9 +488,16 @@ void Table::append_from(Table& source) {
   // Grown once, blank, so that the source's records stay in place even when it is this table;
   // with room for the end mark flush() adds, which would otherwise move the whole image.
   reserve_big(m.image, m.image.size() + size_t(n) * len + 1);
-  m.image.resize(m.image.size() + size_t(n) * len, ' ');
+  // A last read grows the image as the source's memory goes; otherwise at once.
+  if (!last_read) m.image.resize(m.image.size() + size_t(n) * len, ' ');
+  // What a last read gives back, a few megabytes at a time.
+  constexpr uint32_t kGiveBackEvery = 1u << 16;
   for (uint32_t i = 0; i < n; ++i) {
     if (from && i + kPrefetchAhead < n) prefetch(s.record(from[i + kPrefetchAhead]));
+    if (last_read && i % kGiveBackEvery == 0) {
+      if (i > 0) give_back(s.record(1), s.record(i + 1));
+      m.image.resize(m.image.size() + size_t(std::min(kGiveBackEvery, n - i)) * len, ' ');
+    }
     const char* src = s.record(from ? from[i] : i + 1);
     char* dst = m.record(first + i);
     for (const Bytes& r : joined) std::memcpy(dst + r.to, src + r.from, r.len);
@@ -507,6 +523,54 @@ void Table::append_from(Table& source) {
     m.rec = m.h.count;
   }
   if (m.index) m.rebuild_index();
+  if (last_read) {
+    s.h.count = 0;
+    s.image.resize(s.h.header_len);
+    s.image.shrink_to_fit();
+    s.changed = true;
+    s.rec = 1;
+    s.pos = 0;
+  }
+}
+
+void Table::sort_records() {
+  Impl& m = *impl_;
+  if (!m.in_memory) throw std::logic_error("sort_records() of " + file_ + " on disk");
+  if (m.index) {
+    // Place by place, the record the order names is swapped in from wherever it lies now; the
+    // one it displaces moves to the freed place. Where the records of the next few places lie
+    // is known ahead, so they are asked for while the current one is moved.
+    const std::vector<uint32_t>& order = m.index->order();
+    const uint32_t n = m.h.count;
+    const size_t len = m.h.record_len;
+    std::vector<uint32_t> where(n), who(n);  // place of each record, record at each place (0-based)
+    std::iota(where.begin(), where.end(), 0u);
+    std::iota(who.begin(), who.end(), 0u);
+    std::string held(len, ' ');
+    for (uint32_t p = 0; p < n; ++p) {
+      // The place a record lies at is itself read at random: asked for twice as far ahead.
+      if (p + 2 * kPrefetchAhead < n)
+        prefetch(reinterpret_cast<const char*>(&where[order[p + 2 * kPrefetchAhead] - 1]));
+      if (p + kPrefetchAhead < n) prefetch(m.record(where[order[p + kPrefetchAhead] - 1] + 1));
+      const uint32_t wanted = order[p] - 1;
+      const uint32_t q = where[wanted];
+      if (q == p) continue;
+      char* here = m.record(p + 1);
+      char* there = m.record(q + 1);
+      std::memcpy(held.data(), here, len);
+      std::memcpy(here, there, len);
+      std::memcpy(there, held.data(), len);
+      const uint32_t displaced = who[p];
+      who[q] = displaced;
+      where[displaced] = q;
+      who[p] = wanted;
+      where[wanted] = p;
+    }
+    m.index.reset();
+    m.changed = true;
+  }
+  m.rec = 1;
+  m.pos = 0;
 }
 
 void Table::copy_to(std::string_view file) { write_copy(file); }

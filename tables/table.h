@@ -117,6 +117,11 @@ class Table {
   // present in both with the same name and type are copied (text cut or padded, numbers
   // re-aligned, memo text copied whole), other fields stay blank. Goes to the last new record.
   void append_from(Table& source);
+  // append_from() for a source read for the last time, in its record order (no index active):
+  // the memory of the source's records is given back to the system as they are copied, so that
+  // the two tables together hold little more than one of them. The source is left without
+  // records.
+  void take_from(Table& source);
   // Writes a new table `file` with this file's structure (undeclared fields included) holding the
   // records in the current reading order, deletion marks kept; memo texts carried along.
   void copy_to(std::string_view file);
@@ -133,6 +138,10 @@ class Table {
   // equal keys in record order. Writes its .fdx file (not for a table kept in memory), makes it the
   // reading order and goes to its first record.
   void build_index(const IndexDef& def);
+  // Makes the current reading order the record order for good: the records are rearranged in
+  // memory (deletion marks and memo references travel with them), the index goes and the first
+  // record is current. For a table kept in memory.
+  void sort_records();
   // Back to record order (the index file stays on disk).
   void clear_index();
   // Back to where open() leaves a table: record order, record 1, no search made.
@@ -165,6 +174,8 @@ class Table {
     std::unique_ptr<MemoFile> memo;
   };
   Copy write_copy(std::string_view file);
+  // append_from(), and take_from() when `last_read`.
+  void append(Table& source, bool last_read);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string file_;
