@@ -35,7 +35,8 @@ struct Outcome {
 
 Outcome read_table(const Dir& dir, const testing::SoundTable& t) {
   try {
-    return {false, Code::kNone, testing::read_every_field(dir, t.file, *t.layout)};
+    return {false, Code::kNone,
+            testing::dump_table(dir, t.file, *t.layout, testing::Numbers::kRead)};
   } catch (const Error& e) {
     return {e.exit() == Exit::kFatal, e.code(), e.line()};
   }
@@ -106,7 +107,8 @@ TEST(DamagedTables, EveryKindReadsFaithfullyOrStopsNamingTheFileAndTheProblem) {
         if (d.reads_as) d.reads_as(rows);
         TempDir same;
         testing::make_table(same.dir(), sound.file, *sound.layout, rows);
-        EXPECT_EQ(got.text, testing::read_every_field(same.dir(), sound.file, *sound.layout));
+        EXPECT_EQ(got.text, testing::dump_table(same.dir(), sound.file, *sound.layout,
+                                                testing::Numbers::kRead));
       }
       if (!d.needs_ordinary_user) {
         EXPECT_EQ(snapshot(tmp.path()), before) << "reading changed a file";
@@ -125,7 +127,8 @@ TEST(DamagedTables, SoundOddTablesWrittenBackReadTheSame) {
     TempDir tmp;
     testing::make_tables(tmp.dir(), {sound});
     d.apply(tmp.path());
-    const std::string read = testing::read_every_field(tmp.dir(), sound.file, *sound.layout);
+    const std::string read =
+        testing::dump_table(tmp.dir(), sound.file, *sound.layout, testing::Numbers::kRead);
     {
       auto t = Table::open(tmp.dir(), sound.file, *sound.layout);
       Field first = t->field(sound.layout->fields[0].name);
@@ -133,7 +136,8 @@ TEST(DamagedTables, SoundOddTablesWrittenBackReadTheSame) {
       if (!t->eof()) t->set_text(first, std::string(t->text(first)));
       t->flush();
     }
-    EXPECT_EQ(testing::read_every_field(tmp.dir(), sound.file, *sound.layout), read);
+    EXPECT_EQ(testing::dump_table(tmp.dir(), sound.file, *sound.layout, testing::Numbers::kRead),
+              read);
   }
 }
 

@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "tables/error.h"
+#include "testing/bytes.h"
 #include "testing/fixture.h"
 
 namespace prx {
 namespace {
 
+using testing::le16;
+using testing::le32;
 using testing::TempDir;
 
 // A small layout with one field of every kind but memo.
@@ -42,9 +45,6 @@ struct Desc {
   int width;
   int decimals = 0;
 };
-
-std::string le16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
 
 // A dBASE III file made byte by byte: header, descriptors, 0x0D, the given records (each with its
 // deletion flag first) and the 0x1A end mark. The last-update date is 93-03-02.

@@ -17,6 +17,7 @@
 
 #include "tables/error.h"
 #include "tables/layouts.h"
+#include "testing/bytes.h"
 #include "testing/fixture.h"
 
 namespace prx {
@@ -51,17 +52,6 @@ std::map<std::string, std::string> files_of(const fs::path& dir) {
     out.emplace(e.path().filename().string(), read_file(e.path()));
   }
   return out;
-}
-
-// Puts `stored` in place of the amount of `record` (from 1) of a file made with the accounts
-// layout: a value with a third decimal, as another program may have written it.
-void patch_amount(const fs::path& file, uint32_t record, std::string_view stored) {
-  ASSERT_EQ(stored.size(), 12u);
-  std::string data = read_file(file);
-  const size_t header = 32 + 5 * 32 + 1, record_len = 47, amount_at = 1 + 2 + 20 + 4;
-  ASSERT_EQ(static_cast<unsigned char>(data[8]), header);
-  data.replace(header + (record - 1) * record_len + amount_at, 12, stored);
-  testing::write_file(file, data);
 }
 
 const std::string J1 = "3#\"!!!";   // Amy Adams (ADAMS, first in record order)
@@ -146,7 +136,8 @@ void make_gable_folder(const Dir& d) {
                   {"amount", "12"},
                   {"date", "19930110"}},
              });
-  patch_amount(d.root() / "Accounts.DBF", 7, "      12.345");
+  // A value with a third decimal, as another program may have written it.
+  testing::patch_field(d.root() / "Accounts.DBF", 7, "AMOUNT", "      12.345");
   make_table(d, "ACC_NUM.DBF", kAccNumLayout,
              {{{"acc_num", "GENERAL"}}, {{"acc_num", "BUILDING FUND"}}});
 }

@@ -20,6 +20,7 @@
 #include "tables/error.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
+#include "testing/bytes.h"
 #include "testing/fixture.h"
 
 namespace prx {
@@ -54,31 +55,6 @@ std::string lines(const std::vector<std::string>& ls) {
   std::string s;
   for (const auto& l : ls) s += l + kCrLf;
   return s;
-}
-
-// Overwrites the stored text of one field of one record (from 1) in a table file: values the
-// table engine itself never stores, such as an amount with three decimals.
-void patch_field(const fs::path& file, uint32_t record, std::string_view field,
-                 std::string_view stored) {
-  std::string data = read_file(file);
-  auto u16 = [&](size_t at) {
-    return static_cast<size_t>(static_cast<unsigned char>(data[at])) |
-           static_cast<size_t>(static_cast<unsigned char>(data[at + 1])) << 8;
-  };
-  const size_t header = u16(8), record_len = u16(10);
-  size_t offset = 1;  // the deletion flag
-  for (size_t d = 32; d + 32 <= header && data[d] != '\r'; d += 32) {
-    const std::string name(data.c_str() + d);
-    const size_t len = static_cast<unsigned char>(data[d + 16]);
-    if (name == field) {
-      ASSERT_EQ(stored.size(), len);
-      data.replace(header + (record - 1) * record_len + offset, len, stored);
-      testing::write_file(file, data);
-      return;
-    }
-    offset += len;
-  }
-  FAIL() << "no field " << field;
 }
 
 // Each expected line must appear after the previous one, as a line of its own (after CR LF).
@@ -430,9 +406,9 @@ void make_sample(const Dir& d) {
                  {{"accountnum", "03"}, {"accountnam", "MISSIONS"}, {"amount", "1"}},
              });
   // Amounts written by another program with a third decimal: the third decides the second.
-  patch_field(d.root() / "Accounts.dbf", 5, "AMOUNT", "       1.005");
-  patch_field(d.root() / "Accounts.dbf", 6, "AMOUNT", "   99999.995");
-  patch_field(d.root() / "Accounts.dbf", 10, "AMOUNT", "       0.125");
+  testing::patch_field(d.root() / "Accounts.dbf", 5, "AMOUNT", "       1.005");
+  testing::patch_field(d.root() / "Accounts.dbf", 6, "AMOUNT", "   99999.995");
+  testing::patch_field(d.root() / "Accounts.dbf", 10, "AMOUNT", "       0.125");
   make_table(d, "ACC_NUM.dbf", kAccNumLayout,
              {
                  {{"acc_num", "GENERAL FUND"}},
@@ -899,7 +875,7 @@ TEST(Prx2sdfFullWidth, EveryLineHasItsLengthWhateverTheContent) {
                {"amount", "1"},
                {"date", "19000101"}}});
   // Ten digits before the point: more than the amount's columns can hold.
-  patch_field(d.root() / "accounts.dbf", 3, "AMOUNT", "1234567890.5");
+  testing::patch_field(d.root() / "accounts.dbf", 3, "AMOUNT", "1234567890.5");
   make_table(d, "acc_num.dbf", kAccNumLayout, {{{"acc_num", full(20)}}, {{"acc_num", ""}}});
 
   CapturedConsole cap;
