@@ -19,40 +19,23 @@
 #include "tables/layouts.h"
 #include "testing/bytes.h"
 #include "testing/fixture.h"
+#include "testing/import_layouts.h"
 
 namespace prx {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CapturedConsole;
+using testing::contribution_bad_line;
+using testing::crlf_lines;
+using testing::gableacc_sdf_line;
+using testing::gables_sdf_line;
+using testing::giver_labels_sdf_line;
 using testing::make_table;
+using testing::person_bad_line;
 using testing::read_file;
+using testing::snapshot;
 using testing::TempDir;
-
-// `text` blank-filled to `width` (a longer text is a mistake in the expectation).
-std::string col(std::string_view text, size_t width) {
-  EXPECT_LE(text.size(), width) << "'" << text << "'";
-  std::string s(text);
-  s.resize(width, ' ');
-  return s;
-}
-
-std::string amount(std::string_view text) { return std::string(12 - text.size(), ' ') += text; }
-
-std::string crlf_lines(const std::vector<std::string>& ls) {
-  std::string s;
-  for (const auto& l : ls) (s += l) += "\r\n";
-  return s;
-}
-
-// Every file of the folder by name, with its bytes.
-std::map<std::string, std::string> files_of(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    out.emplace(e.path().filename().string(), read_file(e.path()));
-  }
-  return out;
-}
 
 const std::string J1 = "3#\"!!!";   // Amy Adams (ADAMS, first in record order)
 const std::string J2 = "3#\"!!\"";  // Al Adams
@@ -142,19 +125,6 @@ void make_gable_folder(const Dir& d) {
              {{{"acc_num", "GENERAL"}}, {{"acc_num", "BUILDING FUND"}}});
 }
 
-std::string gable_label(std::string_view id, std::string_view name, std::string_view address,
-                        std::string_view city, std::string_view state, std::string_view zip,
-                        std::string_view phone) {
-  return col(id, 6) + col(name, 30) + col("", 30) + col(address, 25) + col("", 5) + col(city, 15) +
-         " " + col(state, 2) + col(zip, 10) + col(phone, 12);
-}
-
-// Columns 7-12 stay blank: this program writes no envelope number.
-std::string gable_line(std::string_view id, std::string_view account, std::string_view date,
-                       std::string_view amt) {
-  return col(id, 6) + col("", 6) + col(account, 2) + col(date, 8) + amount(amt) + "      N";
-}
-
 const std::string kClosing =
     "\r\n************************ IMPORTANT, PLEASE READ ALL **********************"
     "\r\n\r\nNow copy all files that end with SDF to the directory where Gable ver 2 is"
@@ -170,7 +140,7 @@ int run(const TempDir& tmp, std::string_view tail, CapturedConsole& cap) {
 TEST(Gablev14Folder, ConvertsGiversAndContributionsEndToEnd) {
   TempDir tmp;
   make_gable_folder(tmp.dir());
-  const auto before = files_of(tmp.path());
+  const auto before = snapshot(tmp.path());
   CapturedConsole cap;
   ASSERT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kComplete)) << cap.text();
 
@@ -178,33 +148,36 @@ TEST(Gablev14Folder, ConvertsGiversAndContributionsEndToEnd) {
   EXPECT_EQ(file("People.BAD"),
             crlf_lines({
                 "People in Gable module are listed below if there were any found:",
-                col("0000", 4) + "  " + col("Zero", 15) + " " + col("Zoe", 15),
+                person_bad_line("0000", "Zero", "Zoe"),
                 "Contributions in Gable module are listed below if applicable:",
-                col("0", 4) + "  01 " + col("GENERAL", 20) + " " + amount("99.00") + " 01/10/1993 ",
+                contribution_bad_line("0", "01", "GENERAL", "99.00", "01/10/1993"),
             }));
   // In record order of the givers left; the name is first name, the first letter of the middle
   // name and the last name, rearranged last name first.
   EXPECT_EQ(
       file("Labels.SDF"),
       crlf_lines({
-          gable_label(J1, "Adams, Amy B", "10 First St", "Albany", "NY", "12201", "518-555-0001"),
-          gable_label(J3, "Baker, Bill", "20 Second St", "Boston", "MA", "02101", ""),
-          gable_label(J4, "Cole, Cara", "30 Third Ave", "Chicago", "IL", "60601", "312-555-0003"),
-          gable_label(J2, "Adams, Al", "50 Fifth St", "Denver", "CO", "80201", ""),
+          giver_labels_sdf_line(
+              {J1, "Adams, Amy B", "10 First St", "Albany", "NY", "12201", "518-555-0001"}),
+          giver_labels_sdf_line({J3, "Baker, Bill", "20 Second St", "Boston", "MA", "02101", ""}),
+          giver_labels_sdf_line(
+              {J4, "Cole, Cara", "30 Third Ave", "Chicago", "IL", "60601", "312-555-0003"}),
+          giver_labels_sdf_line({J2, "Adams, Al", "50 Fifth St", "Denver", "CO", "80201", ""}),
       }));
   // By family, then date (the empty date first); both contributions of envelope 20 belong to
-  // the first giver of that number, none to the second.
+  // the first giver of that number, none to the second. This program writes no envelope number.
   EXPECT_EQ(file("Gables.SDF"), crlf_lines({
-                                    gable_line(J1, "02", "", "7.25"),
-                                    gable_line(J1, "02", "19930101", "10.00"),
-                                    gable_line(J1, "01", "19930201", "25.50"),
-                                    gable_line(J2, "01", "19930105", "-3.00"),
-                                    gable_line(J3, "01", "19930110", "12.35"),
-                                    gable_line(J3, "01", "19930115", "50.00"),
+                                    gables_sdf_line(J1, "", "02", "", "7.25"),
+                                    gables_sdf_line(J1, "", "02", "19930101", "10.00"),
+                                    gables_sdf_line(J1, "", "01", "19930201", "25.50"),
+                                    gables_sdf_line(J2, "", "01", "19930105", "-3.00"),
+                                    gables_sdf_line(J3, "", "01", "19930110", "12.35"),
+                                    gables_sdf_line(J3, "", "01", "19930115", "50.00"),
                                 }));
-  EXPECT_EQ(file("GableAcc.SDF"), crlf_lines({col("General", 20), col("Building Fund", 20)}));
+  EXPECT_EQ(file("GableAcc.SDF"),
+            crlf_lines({gableacc_sdf_line("General"), gableacc_sdf_line("Building Fund")}));
 
-  auto after = files_of(tmp.path());
+  auto after = snapshot(tmp.path());
   for (const char* name : {"People.BAD", "Labels.SDF", "Gables.SDF", "GableAcc.SDF"})
     EXPECT_EQ(after.erase(name), 1u) << name;
   EXPECT_EQ(after, before);
@@ -233,10 +206,10 @@ TEST(Gablev14Folder, ReportTellsWhereEveryRecordAndEveryCentWent) {
             static_cast<int>(Exit::kComplete))
       << with.text();
 
-  auto after = files_of(reported.path());
+  auto after = snapshot(reported.path());
   std::string report = after["Report.htm"];
   after.erase("Report.htm");
-  EXPECT_EQ(after, files_of(plain.path()));
+  EXPECT_EQ(after, snapshot(plain.path()));
 
   const std::string out = without.text();
   ASSERT_TRUE(out.ends_with(kClosing));
@@ -254,18 +227,18 @@ TEST(Gablev14Folder, ReportTellsWhereEveryRecordAndEveryCentWent) {
 TEST(Gablev14Folder, VersionLineInLowerCaseChangesNothing) {
   TempDir tmp;
   make_gable_folder(tmp.dir());
-  const auto before = files_of(tmp.path());
+  const auto before = snapshot(tmp.path());
   CapturedConsole cap;
   EXPECT_EQ(run(tmp, " /v ", cap), static_cast<int>(Exit::kComplete));
   EXPECT_EQ(cap.text(), "\r\nGablev14.EXE Version 1.0  2/26/94");
-  EXPECT_EQ(files_of(tmp.path()), before);
+  EXPECT_EQ(snapshot(tmp.path()), before);
 }
 
 TEST(Gablev14Folder, MissingAccountNamesStopBeforeAnythingIsCopied) {
   TempDir tmp;
   make_gable_folder(tmp.dir());
   ASSERT_TRUE(fs::remove(tmp.path() / "ACC_NUM.DBF"));
-  const auto before = files_of(tmp.path());
+  const auto before = snapshot(tmp.path());
   CapturedConsole cap;
   EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kNotStarted));
   EXPECT_EQ(cap.text(),
@@ -273,7 +246,7 @@ TEST(Gablev14Folder, MissingAccountNamesStopBeforeAnythingIsCopied) {
             "\r\nThe ACC_NUM.DBF file was not found."
             "\r\nMake sure the above Gable ver 1.4 data files are in this directory."
             "\r\n");
-  EXPECT_EQ(files_of(tmp.path()), before);
+  EXPECT_EQ(snapshot(tmp.path()), before);
 }
 
 TEST(Gablev14Folder, ContributionWithoutGiverStopsAndPutsTheTablesBack) {
@@ -284,7 +257,7 @@ TEST(Gablev14Folder, ContributionWithoutGiverStopsAndPutsTheTablesBack) {
              {{{"accountnum", "01"}, {"env_num", "  10"}, {"amount", "5"}},
               {{"accountnum", "01"}, {"env_num", "  99"}, {"amount", "6"}},
               {{"accountnum", "01"}, {"env_num", "  20"}, {"amount", "7"}}});
-  const auto before = files_of(tmp.path());
+  const auto before = snapshot(tmp.path());
   CapturedConsole cap("\n");
   EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kData));
 
@@ -299,7 +272,7 @@ TEST(Gablev14Folder, ContributionWithoutGiverStopsAndPutsTheTablesBack) {
 
   // The user's tables are back as they were; no copy, work table or index is left. The problem
   // list written before the stop may stay; no import file is made.
-  auto after = files_of(tmp.path());
+  auto after = snapshot(tmp.path());
   after.erase("People.BAD");
   EXPECT_EQ(after, before);
 }
