@@ -20,6 +20,7 @@
 #include "testing/bytes.h"
 #include "testing/fixture.h"
 #include "testing/import_layouts.h"
+#include "testing/report_run.h"
 
 namespace prx {
 namespace {
@@ -196,32 +197,13 @@ TEST(Gablev14Folder, ConvertsGiversAndContributionsEndToEnd) {
 // With "/R" the same files and console but for the report's two lines; Report.htm is
 // testdata/gable_report.htm, worked out from the folder above, with {folder} for its name.
 TEST(Gablev14Folder, ReportTellsWhereEveryRecordAndEveryCentWent) {
-  TempDir plain, reported;
-  make_gable_folder(plain.dir());
-  make_gable_folder(reported.dir());
-  CapturedConsole without, with;
-  ASSERT_EQ(run(plain, "", without), static_cast<int>(Exit::kComplete)) << without.text();
-  ASSERT_EQ(run_gablev14(" /r", reported.dir(), *with.console, testing::fixed_date(),
-                         testing::fixed_clock()),
-            static_cast<int>(Exit::kComplete))
-      << with.text();
-
-  auto after = snapshot(reported.path());
-  std::string report = after["Report.htm"];
-  after.erase("Report.htm");
-  EXPECT_EQ(after, snapshot(plain.path()));
-
-  const std::string out = without.text();
-  ASSERT_TRUE(out.ends_with(kClosing));
-  EXPECT_EQ(with.text(), out.substr(0, out.size() - kClosing.size()) +
-                             "\r\nCreating a file called Report.htm" + kClosing +
-                             "\r\n\r\nA report of this conversion is in Report.htm: open it in a "
-                             "web browser.");
-
-  const std::string folder = reported.path().string();
-  for (size_t at = report.find(folder); at != std::string::npos; at = report.find(folder, at))
-    report.replace(at, folder.size(), "{folder}");
-  testing::expect_file("apps/gablev14/testdata/gable_report.htm", report);
+  testing::expect_report_run({.program = run_gablev14,
+                              .make_folder = make_gable_folder,
+                              .plain_tail = "",
+                              .report_tail = " /r",
+                              .typed = "",
+                              .closing = kClosing,
+                              .expected = "apps/gablev14/testdata/gable_report.htm"});
 }
 
 TEST(Gablev14Folder, VersionLineInLowerCaseChangesNothing) {

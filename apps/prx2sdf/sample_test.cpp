@@ -23,6 +23,7 @@
 #include "testing/bytes.h"
 #include "testing/fixture.h"
 #include "testing/import_layouts.h"
+#include "testing/report_run.h"
 
 namespace prx {
 namespace {
@@ -658,44 +659,17 @@ INSTANTIATE_TEST_SUITE_P(Runs, Prx2sdfSample,
 
 // --- The conversion report ----------------------------------------------------------------------
 
-// `text` with every occurrence of `from` replaced by `to`.
-std::string replaced(std::string text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // With "/R" the run writes the same import files and problem lists and says the same on the
 // console but for the report's two lines; Report.htm is testdata/sample_report.htm, worked out
 // from the sample folder above, with {folder} for the folder's name.
 TEST(Prx2sdfSample, ReportTellsWhereEveryRecordAndEveryCentWent) {
-  TempDir plain, reported;
-  make_sample(plain.dir());
-  make_sample(reported.dir());
-  CapturedConsole without("500\n"), with("500\n");
-  ASSERT_EQ(run_prx2sdf("/J /N", plain.dir(), *without.console, testing::fixed_date(),
-                        testing::fixed_clock()),
-            0)
-      << without.text();
-  ASSERT_EQ(run_prx2sdf("/j /n /r", reported.dir(), *with.console, testing::fixed_date(),
-                        testing::fixed_clock()),
-            0)
-      << with.text();
-
-  auto after = snapshot(reported.path());
-  const std::string report = after["Report.htm"];
-  after.erase("Report.htm");
-  EXPECT_EQ(after, snapshot(plain.path()));
-
-  const std::string out = without.text();
-  ASSERT_TRUE(out.ends_with(kClosing));
-  EXPECT_EQ(with.text(), out.substr(0, out.size() - kClosing.size()) +
-                             "\r\nCreating a file called Report.htm" + kClosing +
-                             "\r\n\r\nA report of this conversion is in Report.htm: open it in a "
-                             "web browser.");
-
-  testing::expect_file("apps/prx2sdf/testdata/sample_report.htm",
-                       replaced(report, reported.path().string(), "{folder}"));
+  testing::expect_report_run({.program = run_prx2sdf,
+                              .make_folder = make_sample,
+                              .plain_tail = "/J /N",
+                              .report_tail = "/j /n /r",
+                              .typed = "500\n",
+                              .closing = kClosing,
+                              .expected = "apps/prx2sdf/testdata/sample_report.htm"});
 }
 
 // --- Every line at its full length, whatever the content --------------------------------------
