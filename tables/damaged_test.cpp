@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -16,7 +15,6 @@
 #include "tables/table.h"
 #include "tables/value.h"
 #include "testing/fixture.h"
-#include "tools/fuzz_table.h"
 
 namespace prx {
 namespace {
@@ -138,25 +136,6 @@ TEST(DamagedTables, SoundOddTablesWrittenBackReadTheSame) {
     }
     EXPECT_EQ(testing::dump_table(tmp.dir(), sound.file, *sound.layout, testing::Numbers::kRead),
               read);
-  }
-}
-
-// Seeds for the fuzzer (tools/fuzz.sh): every damaged table and its memo file as one fuzz input,
-// written to $FUZZ_SEEDS. Run by hand: tables_test --gtest_also_run_disabled_tests
-// --gtest_filter=*FuzzSeeds.
-TEST(DamagedTables, DISABLED_WriteFuzzSeeds) {
-  const char* out = std::getenv("FUZZ_SEEDS");
-  ASSERT_TRUE(out) << "set FUZZ_SEEDS to a folder";
-  int n = 0;
-  for (const Damage& d : testing::damages()) {
-    const testing::SoundTable& sound = testing::sound_table(d.table);
-    TempDir tmp;
-    testing::make_tables(tmp.dir(), {sound});
-    d.apply(tmp.path());
-    auto files = snapshot(tmp.path());
-    std::string dbf, dbt;
-    for (const auto& [name, data] : files) (lower(name).ends_with(".dbt") ? dbt : dbf) = data;
-    testing::write_file(fs::path(out) / ("damaged-" + std::to_string(++n)), fuzz::join(dbf, dbt));
   }
 }
 
