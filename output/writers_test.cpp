@@ -26,6 +26,7 @@ using testing::make_table;
 using testing::person_sdf_line;
 using testing::PersonLine;
 using testing::read_file;
+using testing::split_lines;
 using testing::TempDir;
 
 // A folder, its console and a run on them.
@@ -37,17 +38,6 @@ struct Folder {
   std::string file(std::string_view name) const { return read_file(tmp.path() / name); }
   bool has(std::string_view name) const { return fs::exists(tmp.path() / name); }
 };
-
-// Every line ends with CR LF and has `length` characters before it.
-void expect_line_lengths(const std::string& file, size_t length) {
-  size_t at = 0;
-  while (at < file.size()) {
-    const size_t end = file.find("\r\n", at);
-    ASSERT_NE(end, std::string::npos) << "last line without CR LF";
-    EXPECT_EQ(end - at, length) << "line at byte " << at;
-    at = end + 2;
-  }
-}
 
 // Replaces the one occurrence of `from` in the file by `to` (same length): stored values that the
 // table engine itself would never write.
@@ -135,7 +125,7 @@ TEST(LabelsSdf, OneLinePerFamilyInIdentifierOrder) {
       {.id = "B00002", .name = "Family, The Smith", .flags = "NNNY", .misc = "   L"});
   const std::string sdf = f.file("Labels.SDF");
   EXPECT_EQ(sdf, giver + "\r\n" + full + "\r\n" + jones + "\r\n" + smith + "\r\n");
-  expect_line_lengths(sdf, 226);
+  split_lines(sdf, 226);
   EXPECT_EQ(f.cap.text(), "\r\nCreating a file called Labels.SDF");
   EXPECT_FALSE(f.r.is_open(kCombF));
   EXPECT_FALSE(f.has("temp3.fdx")) << "indexes live in memory";
@@ -175,7 +165,7 @@ TEST(LabelsSdf, GiversInRecordOrderWithTheirPhone) {
   const std::string muller = giver_labels_sdf_line({.id = "3#\"!!!", .name = "M\x81ller, Hans"});
   const std::string sdf = f.file("Labels.SDF");
   EXPECT_EQ(sdf, smith + "\r\n" + muller + "\r\n");
-  expect_line_lengths(sdf, 136);
+  split_lines(sdf, 136);
   EXPECT_EQ(f.cap.text(), "\r\nCreating a file called Labels.SDF");
   EXPECT_FALSE(f.r.is_open(kPeople1));
 }
@@ -302,7 +292,7 @@ TEST(PersonSdf, OneLinePerPersonByFamilySequenceAndEnvelope) {
     }
     const std::string sdf = f.file("Person.SDF");
     EXPECT_EQ(sdf, crlf_lines(lines)) << "job text " << job_text;
-    expect_line_lengths(sdf, 403);
+    split_lines(sdf, 403);
     EXPECT_EQ(f.cap.text(), "\r\nCreating a file called Person.SDF");
     EXPECT_FALSE(f.r.is_open(kCombM));
   }
@@ -386,7 +376,7 @@ TEST(GablesSdf, OneLinePerContributionByFamilyEnvelopeAndDate) {
                   "\r\n";
     const std::string sdf = f.file("Gables.SDF");
     EXPECT_EQ(sdf, expected) << "with envelope " << with_envelope;
-    expect_line_lengths(sdf, 41);
+    split_lines(sdf, 41);
     EXPECT_EQ(f.cap.text(), "\r\nCreating a file called Gables.SDF");
     EXPECT_FALSE(f.r.is_open(kAccount1));
     EXPECT_FALSE(f.has("temp17.fdx")) << "indexes live in memory";
@@ -412,7 +402,7 @@ TEST(GableAccSdf, EveryAccountNameProperCasedAtFullWidth) {
   EXPECT_EQ(sdf, crlf_lines({gableacc_sdf_line("General Fund"), gableacc_sdf_line("Building Fund"),
                              gableacc_sdf_line(""), gableacc_sdf_line("M\x81sic & Arts"),
                              gableacc_sdf_line("Missions Overseas 94")}));
-  expect_line_lengths(sdf, 20);
+  split_lines(sdf, 20);
   EXPECT_EQ(f.cap.text(), "\r\nCreating a file called GableAcc.SDF");
   EXPECT_FALSE(f.r.is_open(kAccNum));
   EXPECT_FALSE(f.r.is_open(kCombM));

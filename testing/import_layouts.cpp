@@ -25,6 +25,22 @@ std::string crlf_lines(const std::vector<std::string>& lines) {
   return s;
 }
 
+std::vector<std::string> split_lines(const std::string& file, size_t length) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < file.size()) {
+    const size_t end = file.find("\r\n", at);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "last line without CR LF";
+      break;
+    }
+    EXPECT_EQ(end - at, length) << "line at byte " << at;
+    out.push_back(file.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
 std::string labels_sdf_line(const FamilyLine& f) {
   return fit(f.id, 6) + fit(f.name, 30) + sp(30) + fit(f.address, 25) + sp(5) + fit(f.city, 15) +
          " " + fit(f.state, 2) + fit(f.zip, 10) + sp(4) + fit(f.flags, 4) + fit(f.misc, 4) + " " +

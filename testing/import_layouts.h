@@ -18,6 +18,8 @@ std::string fit(std::string_view text, size_t width);
 std::string right(std::string_view text, size_t width);
 // Each line followed by CR LF.
 std::string crlf_lines(const std::vector<std::string>& lines);
+// The lines of `file`; a test failure unless every line has `length` bytes and ends with CR LF.
+std::vector<std::string> split_lines(const std::string& file, size_t length);
 
 // Labels.SDF of prx2sdf: one family, 226 columns.
 struct FamilyLine {

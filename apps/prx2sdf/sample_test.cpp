@@ -42,6 +42,7 @@ using testing::person_sdf_line;
 using testing::read_file;
 using testing::snapshot;
 using testing::sp;
+using testing::split_lines;
 using testing::TempDir;
 
 const std::string kCrLf = "\r\n";
@@ -679,23 +680,6 @@ std::string full(size_t width, std::string_view pattern = "\x81\x82\x9A\xA4n \x8
   std::string s;
   while (s.size() < width) s += pattern[s.size() % pattern.size()];
   return s;
-}
-
-// Every line ends with CR LF and has `length` bytes before it; returns the lines.
-std::vector<std::string> split_lines(const std::string& file, size_t length) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < file.size()) {
-    const size_t end = file.find(kCrLf, at);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "last line without CR LF";
-      break;
-    }
-    EXPECT_EQ(end - at, length) << "line at byte " << at;
-    out.push_back(file.substr(at, end - at));
-    at = end + 2;
-  }
-  return out;
 }
 
 // A member filled to every field's width, with the dates given (empty when "").
