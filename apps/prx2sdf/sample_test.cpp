@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -28,7 +26,6 @@
 namespace prx {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::CapturedConsole;
 using testing::contribution_bad_line;
 using testing::crlf_lines;
