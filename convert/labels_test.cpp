@@ -5,8 +5,8 @@
 
 #include "convert/phase_testing.h"
 #include "convert/phases.h"
-#include "names/text.h"
 #include "testing/fixture.h"
+#include "testing/import_layouts.h"
 
 namespace prx {
 namespace {
@@ -26,9 +26,7 @@ Row label(std::string l1, std::string l2, std::string l3, std::string l4 = "",
 
 // A listed label: its five lines at their full 33 characters, then two empty lines (179 bytes).
 std::string listed(const Row& l) {
-  std::string s;
-  for (int i = 0; i < 5; ++i) s += pad(l[i].second, 33) + "\r\n";
-  return s + "\r\n\r\n";
+  return label_bad_entry({l[0].second, l[1].second, l[2].second, l[3].second, l[4].second});
 }
 
 Row family(std::string id, std::string name, std::string address, std::string zip) {

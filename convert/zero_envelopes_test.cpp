@@ -5,9 +5,9 @@
 
 #include "convert/phase_testing.h"
 #include "convert/phases.h"
-#include "names/text.h"
 #include "tables/error.h"
 #include "testing/fixture.h"
+#include "testing/import_layouts.h"
 
 namespace prx {
 namespace {
@@ -15,14 +15,15 @@ namespace {
 using namespace testing;
 
 std::string person_line(std::string_view env, std::string_view lname, std::string_view fname) {
-  return pad(env, 4) + "  " + pad(lname, 15) + " " + pad(fname, 15) + "\r\n";
+  return person_bad_line(env, lname, fname) + "\r\n";
 }
 
 // `amount` and `date` as they must appear: 12 and 10 characters.
 std::string contribution_line(std::string_view env, std::string_view num, std::string_view name,
                               std::string_view amount, std::string_view date) {
-  return pad(env, 4) + "  " + pad(num, 2) + " " + pad(name, 20) + " " + std::string(amount) + " " +
-         std::string(date) + " \r\n";
+  EXPECT_EQ(amount.size(), 12u) << amount;
+  EXPECT_EQ(date.size(), 10u) << date;
+  return contribution_bad_line(env, num, name, amount, date) + "\r\n";
 }
 
 const std::string kNotes =

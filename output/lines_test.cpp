@@ -4,12 +4,20 @@
 
 #include <string>
 
-#include "names/text.h"
+#include "testing/import_layouts.h"
 
 namespace prx {
 namespace {
 
-std::string sp(size_t n) { return std::string(n, ' '); }
+using testing::FamilyLine;
+using testing::fit;
+using testing::gableacc_sdf_line;
+using testing::gables_sdf_line;
+using testing::giver_labels_sdf_line;
+using testing::labels_sdf_line;
+using testing::person_sdf_line;
+using testing::PersonLine;
+using testing::sp;
 
 // Values that fill every field to its width (and beyond), with accented code page 437 bytes and
 // bytes that proper-casing leaves alone.
@@ -79,27 +87,70 @@ TEST(Lines, EveryLineHasItsExactLengthWhateverTheValues) {
 }
 
 TEST(Lines, LabelsLineColumnByColumn) {
-  FamilyRecord f;
-  f.head = {"A12345",
-            "HANS M\x9aLLER             ",
-            "12 MAIN ST               ",
-            "SPRINGFIELD    ",
-            "IL",
-            "62701     "};
-  f.misc_code = "ab M";
-  f.cityarea = "N1  ";
-  f.fam_deacon = "DK  ";
-  f.pas_visit = Date{1993, 1, 15};
-  f.homephone = "217-555-1212";
-  f.salutation = "DEAR HANS AND GR\x8eTE      ";
+  const std::string labelname = fit("JOHN A. SMITH JR", 25), address = fit("12 MAIN ST", 25),
+                    city =
+                        fit("MONTR\x90"
+                            "AL",
+                            15),
+                    zip = fit("62701", 10), salutation = fit("DEAR JOHN", 25);
+  struct Case {
+    const char* what;
+    FamilyRecord family;
+    FamilyLine line;
+  };
+  const Case cases[] = {
+      {"accented name rearranged, salutation proper-cased",
+       {.head = {"A12345", "HANS M\x9aLLER             ", "12 MAIN ST               ",
+                 "SPRINGFIELD    ", "IL", "62701     "},
+        .misc_code = "ab M",
+        .cityarea = "N1  ",
+        .fam_deacon = "DK  ",
+        .pas_visit = Date{1993, 1, 15},
+        .dea_visit = Date{},
+        .homephone = "217-555-1212",
+        .salutation = "DEAR HANS AND GR\x8eTE      "},
+       {.id = "A12345",
+        .name = "M\x81ller, Hans",
+        .address = "12 Main St",
+        .city = "Springfield",
+        .state = "IL",
+        .zip = "62701",
+        .flags = "YNNN",
+        .misc = "ab M",
+        .area = "N1",
+        .deacon = "DK",
+        .pas_visit = "19930115",
+        .phone = "217-555-1212",
+        .salutation = "Dear Hans And Gr\x84te"}},
+      {"name with initial and suffix, accented city, state as stored",
+       {.head = {"AB1234", labelname, address, city, "il", zip},
+        .misc_code = "XYZM",
+        .cityarea = "NW  ",
+        .fam_deacon = "D1  ",
+        .pas_visit = Date{1993, 3, 2},
+        .dea_visit = Date{},
+        .homephone = "217-555-1234",
+        .salutation = salutation},
+       {.id = "AB1234",
+        .name = "Smith, John A.  Jr",
+        .address = "12 Main St",
+        .city = "Montr\x82"
+                "al",
+        .state = "il",
+        .zip = "62701",
+        .flags = "YNNN",
+        .misc = "XYZM",
+        .area = "NW",
+        .deacon = "D1",
+        .pas_visit = "19930302",
+        .phone = "217-555-1234",
+        .salutation = "Dear John"}},
+  };
   std::string line;
-  labels_line(f, line);
-  const std::string expected = "A12345" + pad("M\x81ller, Hans", 30) + sp(30) +
-                               pad("12 Main St", 25) + sp(5) + pad("Springfield", 15) + " " + "IL" +
-                               "62701     " + sp(4) + "YNNN" + "ab M" + " " + "N1  " + sp(11) +
-                               "DK  " + "19930115" + sp(8) + "217-555-1212" + sp(12) +
-                               pad("Dear Hans And Gr\x84te", 25) + sp(5);
-  EXPECT_EQ(line, expected);
+  for (const Case& c : cases) {
+    labels_line(c.family, line);
+    EXPECT_EQ(line, labels_sdf_line(c.line)) << c.what;
+  }
 }
 
 TEST(Lines, FamilyKindFlagsComeFromTheOriginLetterOnly) {
@@ -108,8 +159,9 @@ TEST(Lines, FamilyKindFlagsComeFromTheOriginLetterOnly) {
     std::string flags;  // member, prospect, prior member, label-only
   };
   const Case cases[] = {
-      {"   M", "YNNN"}, {"xyzP", "NYNN"}, {"   F", "NNYN"}, {"   L", "NNNY"},
-      {"   m", "NNNN"}, {"   l", "NNNN"}, {"    ", "NNNN"}, {"MPFX", "NNNN"},
+      {"   M", "YNNN"}, {"xyzP", "NYNN"}, {"ABCP", "NYNN"}, {"   F", "NNYN"},
+      {"ABCF", "NNYN"}, {"   L", "NNNY"}, {"   m", "NNNN"}, {"ABCm", "NNNN"},
+      {"   l", "NNNN"}, {"    ", "NNNN"}, {"MPFX", "NNNN"},
   };
   std::string line;
   for (const Case& c : cases) {
@@ -133,8 +185,13 @@ TEST(Lines, GiverLabelsShareTheFirst124ColumnsOfTheFamilyLine) {
                 "217-555-1212"};
   std::string line;
   giver_labels_line(g, line);
-  EXPECT_EQ(line, "3#\"!!!" + pad("Smith, John Q", 30) + sp(30) + pad("12 Main St", 25) + sp(5) +
-                      pad("Springfield", 15) + " IL62701     217-555-1212");
+  EXPECT_EQ(line, giver_labels_sdf_line({.id = "3#\"!!!",
+                                         .name = "Smith, John Q",
+                                         .address = "12 Main St",
+                                         .city = "Springfield",
+                                         .state = "IL",
+                                         .zip = "62701",
+                                         .phone = "217-555-1212"}));
 
   // The same head as the family line built from the joined name.
   FamilyRecord f;
@@ -146,49 +203,143 @@ TEST(Lines, GiverLabelsShareTheFirst124ColumnsOfTheFamilyLine) {
   // A blank middle initial leaves three blanks between the names before the rearrangement.
   g.mi = "               ";
   giver_labels_line(g, line);
-  EXPECT_EQ(line.substr(6, 30), pad("Smith, John", 30));
+  EXPECT_EQ(line.substr(6, 30), fit("Smith, John", 30));
 }
 
 TEST(Lines, PersonLineColumnByColumn) {
-  PersonRecord p;
-  p.familyid = "A12345";
-  p.sequence = "B";
-  p.env_num = "  12";
-  p.lname = "SMITH          ";
-  p.fname = "JOHN           ";
-  p.mname = "QUINCY         ";
-  p.goes_by = "JACK           ";
-  p.occupation = "TRUCK DRIVER   ";
-  p.workphone = "217-555-0000";
-  p.miscuse = "misc        ";
-  p.sex = "M";
-  p.single = false;
-  p.adult = true;
-  p.retired = false;
-  p.inschool = true;
-  p.shutin = false;
-  p.joined_ch = Date{1980, 6, 1};
-  p.l_attn_ch = Date{1993, 2, 28};
-  p.l_attn_ss = Date{};
-  p.ss_class = "A1 ";
-  p.baptism = Date{1950, 4, 9};
-  p.confirmed = Date{};
-  p.birthday = Date{1949, 12, 25};
-  p.anniversar = Date{1970, 7, 4};
-  const std::string job = pad("Ushers, choir", 150);
-  p.job_can_do = job;
-
-  const std::string person = "A12345B  " + std::string("  12") + "SMITH          " +
-                             "JOHN           " + "QUINCY         " + "JACK           " +
-                             "Truck Driver   " + "217-555-0000" + "misc        " + " " + "YNYNNYN" +
-                             "M" + "19800601" + "19930228" + "M" + "19800601" + sp(8) + "A1 " +
-                             sp(7) + "19500409" + sp(8) + "12/25/1949" + "19700704";
-  ASSERT_EQ(person.size(), 198u);
+  const std::string ushers = fit("Ushers", 150);
+  struct Case {
+    const char* what;
+    PersonRecord person;
+    PersonLine line;  // with the job text; without it, the job's columns are blank
+  };
+  const Case cases[] = {
+      {"every column, sequence letter, proper-cased occupation",
+       {.familyid = "A12345",
+        .sequence = "B",
+        .env_num = "  12",
+        .lname = "SMITH          ",
+        .fname = "JOHN           ",
+        .mname = "QUINCY         ",
+        .goes_by = "JACK           ",
+        .occupation = "TRUCK DRIVER   ",
+        .workphone = "217-555-0000",
+        .miscuse = "misc        ",
+        .sex = "M",
+        .single = false,
+        .adult = true,
+        .retired = false,
+        .inschool = true,
+        .shutin = false,
+        .joined_ch = Date{1980, 6, 1},
+        .l_attn_ch = Date{1993, 2, 28},
+        .l_attn_ss = Date{},
+        .ss_class = "A1 ",
+        .baptism = Date{1950, 4, 9},
+        .confirmed = Date{},
+        .birthday = Date{1949, 12, 25},
+        .anniversar = Date{1970, 7, 4},
+        .job_can_do = "Ushers, choir"},
+       {.id = "A12345",
+        .seq = "B",
+        .env = "  12",
+        .lname = "SMITH",
+        .fname = "JOHN",
+        .mname = "QUINCY",
+        .goes_by = "JACK",
+        .occupation = "Truck Driver",
+        .workphone = "217-555-0000",
+        .miscuse = "misc",
+        .flags = "YNYNNYN",
+        .status = "M",
+        .joined = "19800601",
+        .attn_ch = "19930228",
+        .ss_class = "A1",
+        .baptism = "19500409",
+        .birthday = "12/25/1949",
+        .anniversary = "19700704",
+        .job = "Ushers, choir"}},
+      {"single adult, birthday in 1900 without its year, job text at its full width",
+       {.familyid = "AB1234",
+        .sequence = "1",
+        .env_num = "  12",
+        .lname = "Smith          ",
+        .fname = "John           ",
+        .mname = "               ",
+        .goes_by = "Jack           ",
+        .occupation = "SCHOOL TEACHER ",
+        .workphone = "555-1111    ",
+        .miscuse = "            ",
+        .sex = "M",
+        .single = true,
+        .adult = true,
+        .joined_ch = Date{},
+        .l_attn_ch = Date{1993, 1, 10},
+        .l_attn_ss = Date{},
+        .ss_class = "A1 ",
+        .baptism = Date{},
+        .confirmed = Date{1950, 5, 6},
+        .birthday = Date{1900, 7, 4},
+        .anniversar = Date{},
+        .job_can_do = ushers},
+       {.id = "AB1234",
+        .seq = "1",
+        .env = "  12",
+        .lname = "Smith",
+        .fname = "John",
+        .goes_by = "Jack",
+        .occupation = "School Teacher",
+        .workphone = "555-1111",
+        .flags = "YYYNNNN",
+        .status = "P",
+        .attn_ch = "19930110",
+        .ss_class = "A1",
+        .confirmed = "19500506",
+        .birthday = "07/04/    ",
+        .job = "Ushers"}},
+      {"join date gives M and the date twice, an empty birthday keeps its two slashes",
+       {.familyid = "AB1234",
+        .sequence = "1",
+        .env_num = "  12",
+        .lname = "Smith          ",
+        .fname = "",
+        .mname = "",
+        .goes_by = "",
+        .occupation = "",
+        .workphone = "",
+        .miscuse = "",
+        .sex = "M",
+        .single = true,
+        .adult = true,
+        .joined_ch = Date{1980, 12, 24},
+        .l_attn_ch = Date{1993, 1, 10},
+        .l_attn_ss = Date{},
+        .ss_class = "",
+        .baptism = Date{},
+        .confirmed = Date{},
+        .birthday = Date{},
+        .anniversar = Date{},
+        .job_can_do = ushers},
+       {.id = "AB1234",
+        .seq = "1",
+        .env = "  12",
+        .lname = "Smith",
+        .flags = "YYYNNNN",
+        .status = "M",
+        .joined = "19801224",
+        .attn_ch = "19930110",
+        .birthday = "  /  /    ",
+        .job = "Ushers"}},
+  };
   std::string line;
-  person_line(p, true, line);
-  EXPECT_EQ(line, person + job + sp(52) + "NNN");
-  person_line(p, false, line);
-  EXPECT_EQ(line, person + sp(202) + "NNN");
+  for (const Case& c : cases) {
+    person_line(c.person, true, line);
+    EXPECT_EQ(line, person_sdf_line(c.line)) << c.what;
+    PersonLine no_job = c.line;
+    no_job.job = "";
+    person_line(c.person, false, line);
+    EXPECT_EQ(line, person_sdf_line(no_job)) << c.what << ", without the job text";
+  }
 }
 
 TEST(Lines, PersonRenderings) {
@@ -234,14 +385,37 @@ TEST(Lines, GablesLineAmountsAndEnvelopeColumns) {
   std::string line;
   for (const Case& c : cases) {
     gables_line({"A12345", "  12", "03", Date{1993, 3, 2}, c.amount}, true, line);
-    EXPECT_EQ(line, "A12345" + sp(2) + "  12" + "03" + "19930302" + c.text + "      N") << c.amount;
+    EXPECT_EQ(line, gables_sdf_line("A12345", "  12", "03", "19930302", c.text)) << c.amount;
     // Where the report reads the line back.
     EXPECT_EQ(line.substr(kGablesEnvelopeColumn, 4), "  12");
     EXPECT_EQ(line.substr(kGablesDateColumn, 8), "19930302");
     EXPECT_EQ(line.substr(kGablesAmountColumn, 12), c.text);
   }
-  gables_line({"A12345", "  12", "03", Date{}, 1}, false, line);
-  EXPECT_EQ(line, "A12345" + sp(6) + "03" + sp(8) + "        1.00      N");
+}
+
+TEST(Lines, GablesLineWithAndWithoutEnvelopeAndDate) {
+  struct Case {
+    ContributionRecord contribution;
+    bool with_envelope;
+    std::string envelope, date, amount;  // columns 9-12, 15-22 and 23-34
+  };
+  const Case cases[] = {
+      {{"A12345", "  12", "03", Date{}, 1}, false, "", "", "1.00"},
+      {{"AB1234", "  12", "01", Date{}, -0.5}, true, "  12", "", "-0.50"},
+      {{"AB1234", "  12", "01", Date{}, -0.5}, false, "", "", "-0.50"},
+      {{"AB1234", "  12", "01", Date{1993, 12, 31}, 1234567890.0},
+       true,
+       "  12",
+       "19931231",
+       "************"},
+  };
+  std::string line;
+  for (const Case& c : cases) {
+    const ContributionRecord& r = c.contribution;
+    gables_line(r, c.with_envelope, line);
+    EXPECT_EQ(line, gables_sdf_line(r.familyid, c.envelope, r.accountnum, c.date, c.amount))
+        << r.amount << (c.with_envelope ? " with" : " without") << " the envelope";
+  }
 }
 
 TEST(Lines, AccountNameIsProperCasedAtFullWidth) {
@@ -252,9 +426,8 @@ TEST(Lines, AccountNameIsProperCasedAtFullWidth) {
       "\x9a"
       "BER-ALL mission",
       line);
-  EXPECT_EQ(line, pad("\x9a"
-                      "ber-all Mission",
-                      20));
+  EXPECT_EQ(line, gableacc_sdf_line("\x9a"
+                                    "ber-all Mission"));
   account_line(sp(20), line);
   EXPECT_EQ(line, sp(20));
 }

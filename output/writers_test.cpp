@@ -7,21 +7,27 @@
 #include <string>
 #include <vector>
 
-#include "names/text.h"
 #include "tables/error.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
+#include "testing/import_layouts.h"
 
 namespace prx {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CapturedConsole;
+using testing::crlf_lines;
+using testing::gableacc_sdf_line;
+using testing::gables_sdf_line;
+using testing::giver_labels_sdf_line;
+using testing::labels_sdf_line;
 using testing::make_table;
+using testing::person_sdf_line;
+using testing::PersonLine;
 using testing::read_file;
+using testing::split_lines;
 using testing::TempDir;
-
-std::string sp(size_t n) { return std::string(n, ' '); }
 
 // A folder, its console and a run on them.
 struct Folder {
@@ -32,17 +38,6 @@ struct Folder {
   std::string file(std::string_view name) const { return read_file(tmp.path() / name); }
   bool has(std::string_view name) const { return fs::exists(tmp.path() / name); }
 };
-
-// Every line ends with CR LF and has `length` characters before it.
-void expect_line_lengths(const std::string& file, size_t length) {
-  size_t at = 0;
-  while (at < file.size()) {
-    const size_t end = file.find("\r\n", at);
-    ASSERT_NE(end, std::string::npos) << "last line without CR LF";
-    EXPECT_EQ(end - at, length) << "line at byte " << at;
-    at = end + 2;
-  }
-}
 
 // Replaces the one occurrence of `from` in the file by `to` (same length): stored values that the
 // table engine itself would never write.
@@ -99,24 +94,38 @@ TEST(LabelsSdf, OneLinePerFamilyInIdentifierOrder) {
 
   write_labels_sdf(f.r);
 
-  const std::string giver = "3#\"!!!" + pad("Doe, John", 30) + sp(30) + sp(25) + sp(5) + sp(15) +
-                            " " + sp(2) + sp(10) + sp(4) + "NNNN" + sp(4) + " " + sp(4) + sp(11) +
-                            sp(4) + sp(8) + sp(8) + sp(12) + sp(12) + sp(25) + sp(5);
-  const std::string full = "A00001" + pad("M\x81ller, Hans And Gr\x84te  Sr", 30) + sp(30) +
-                           "1234 North Springfield Rd" + sp(5) + "Springfield Cty" + " " + "il" +
-                           "62701-1234" + sp(4) + "YNNN" + "abcM" + " " + "NW01" + sp(11) + "DK01" +
-                           "19930115" + "19000101" + "217-555-1212" + sp(12) +
-                           "Dear Hans & Gr\x84te M\x81llers" + sp(5);
-  const std::string jones = "B00002" + pad("Jones, Mary", 30) + sp(30) + pad("5 Elm Ave", 25) +
-                            sp(5) + pad("Decatur", 15) + " " + "IL" + pad("62521", 10) + sp(4) +
-                            "NYNN" + "   P" + " " + sp(4) + sp(11) + sp(4) + sp(8) + "19921105" +
-                            "217-555-0002" + sp(12) + pad("Dear Mary", 25) + sp(5);
-  const std::string smith = "B00002" + pad("Family, The Smith", 30) + sp(30) + sp(25) + sp(5) +
-                            sp(15) + " " + sp(2) + sp(10) + sp(4) + "NNNY" + "   L" + " " + sp(4) +
-                            sp(11) + sp(4) + sp(8) + sp(8) + sp(12) + sp(12) + sp(25) + sp(5);
+  const std::string giver =
+      labels_sdf_line({.id = "3#\"!!!", .name = "Doe, John", .flags = "NNNN"});
+  const std::string full = labels_sdf_line({.id = "A00001",
+                                            .name = "M\x81ller, Hans And Gr\x84te  Sr",
+                                            .address = "1234 North Springfield Rd",
+                                            .city = "Springfield Cty",
+                                            .state = "il",
+                                            .zip = "62701-1234",
+                                            .flags = "YNNN",
+                                            .misc = "abcM",
+                                            .area = "NW01",
+                                            .deacon = "DK01",
+                                            .pas_visit = "19930115",
+                                            .dea_visit = "19000101",
+                                            .phone = "217-555-1212",
+                                            .salutation = "Dear Hans & Gr\x84te M\x81llers"});
+  const std::string jones = labels_sdf_line({.id = "B00002",
+                                             .name = "Jones, Mary",
+                                             .address = "5 Elm Ave",
+                                             .city = "Decatur",
+                                             .state = "IL",
+                                             .zip = "62521",
+                                             .flags = "NYNN",
+                                             .misc = "   P",
+                                             .dea_visit = "19921105",
+                                             .phone = "217-555-0002",
+                                             .salutation = "Dear Mary"});
+  const std::string smith = labels_sdf_line(
+      {.id = "B00002", .name = "Family, The Smith", .flags = "NNNY", .misc = "   L"});
   const std::string sdf = f.file("Labels.SDF");
   EXPECT_EQ(sdf, giver + "\r\n" + full + "\r\n" + jones + "\r\n" + smith + "\r\n");
-  expect_line_lengths(sdf, 226);
+  split_lines(sdf, 226);
   EXPECT_EQ(f.cap.text(), "\r\nCreating a file called Labels.SDF");
   EXPECT_FALSE(f.r.is_open(kCombF));
   EXPECT_FALSE(f.has("temp3.fdx")) << "indexes live in memory";
@@ -146,14 +155,17 @@ TEST(LabelsSdf, GiversInRecordOrderWithTheirPhone) {
 
   write_gable_labels_sdf(f.r);
 
-  const std::string smith = "3#\"!!\"" + pad("Smith, John Q", 30) + sp(30) + pad("12 Main St", 25) +
-                            sp(5) + pad("Springfield", 15) + " " + "IL" + pad("62701", 10) +
-                            "217-555-1212";
-  const std::string muller = "3#\"!!!" + pad("M\x81ller, Hans", 30) + sp(30) + sp(25) + sp(5) +
-                             sp(15) + " " + sp(2) + sp(10) + sp(12);
+  const std::string smith = giver_labels_sdf_line({.id = "3#\"!!\"",
+                                                   .name = "Smith, John Q",
+                                                   .address = "12 Main St",
+                                                   .city = "Springfield",
+                                                   .state = "IL",
+                                                   .zip = "62701",
+                                                   .phone = "217-555-1212"});
+  const std::string muller = giver_labels_sdf_line({.id = "3#\"!!!", .name = "M\x81ller, Hans"});
   const std::string sdf = f.file("Labels.SDF");
   EXPECT_EQ(sdf, smith + "\r\n" + muller + "\r\n");
-  expect_line_lengths(sdf, 136);
+  split_lines(sdf, 136);
   EXPECT_EQ(f.cap.text(), "\r\nCreating a file called Labels.SDF");
   EXPECT_FALSE(f.r.is_open(kPeople1));
 }
@@ -214,25 +226,56 @@ TEST(PersonSdf, OneLinePerPersonByFamilySequenceAndEnvelope) {
       {{"familyid", "A00001"}, {"sequence", "A"}, {"env_num", "  11"}, {"fname", "SECOND"}},
   };
 
-  // Columns 1-198 of each person, by hand.
-  const std::string first = "A00001A    11" + sp(15) + pad("FIRST", 15) + sp(15) + sp(15) + sp(15) +
-                            sp(12) + sp(12) + " " + "NNNNNNN" + "P" + sp(8) + sp(8) + "P" + sp(8) +
-                            sp(8) + sp(3) + sp(7) + sp(8) + sp(8) + "  /  /    " + sp(8);
-  std::string second = first;
-  second.replace(28, 15, pad("SECOND", 15));
-  const std::string full = "A00001A    13" + std::string("M\x9aLLER-SCHMIDT ") + "HANS-JOACHIM 3 " +
-                           "FRIEDRICH WOLFG" + "HANSI FROM HOME" + "School Teacher " +
-                           "217-555-9999" + "MISCELLANEOU" + " " + "YYYNYYY" + "M" + "19791231" +
-                           "19930228" + "M" + "19791231" + "19930221" + "AD1" + sp(7) + "19400101" +
-                           "19531004" + "11/30/1939" + "19650612";
-  const std::string grete = "A00001B    12" + pad("M\x9aLLER", 15) + pad("GR\x8eTE", 15) + sp(15) +
-                            sp(15) + pad("Nurse", 15) + sp(12) + sp(12) + " " + "NNYNNNN" + "M" +
-                            "19800601" + sp(8) + "M" + "19800601" + sp(8) + sp(3) + sp(7) + sp(8) +
-                            sp(8) + "  /  /    " + sp(8);
-  const std::string jones = "B00002A     7" + pad("JONES", 15) + pad("MARY", 15) + sp(15) + sp(15) +
-                            sp(15) + sp(12) + sp(12) + " " + "NNNNNNN" + "P" + sp(8) + sp(8) + "P" +
-                            sp(8) + sp(8) + sp(3) + sp(7) + sp(8) + sp(8) + "07/04/    " + sp(8);
-  for (const std::string& p : {first, second, full, grete, jones}) ASSERT_EQ(p.size(), 198u);
+  // Each person's columns, by hand.
+  const PersonLine first = {.id = "A00001",
+                            .seq = "A",
+                            .env = "  11",
+                            .fname = "FIRST",
+                            .flags = "NNNNNNN",
+                            .status = "P",
+                            .birthday = "  /  /    "};
+  PersonLine second = first;
+  second.fname = "SECOND";
+  const PersonLine full = {.id = "A00001",
+                           .seq = "A",
+                           .env = "  13",
+                           .lname = "M\x9aLLER-SCHMIDT",
+                           .fname = "HANS-JOACHIM 3",
+                           .mname = "FRIEDRICH WOLFG",
+                           .goes_by = "HANSI FROM HOME",
+                           .occupation = "School Teacher",
+                           .workphone = "217-555-9999",
+                           .miscuse = "MISCELLANEOU",
+                           .flags = "YYYNYYY",
+                           .status = "M",
+                           .joined = "19791231",
+                           .attn_ch = "19930228",
+                           .attn_ss = "19930221",
+                           .ss_class = "AD1",
+                           .baptism = "19400101",
+                           .confirmed = "19531004",
+                           .birthday = "11/30/1939",
+                           .anniversary = "19650612",
+                           .job = job};
+  const PersonLine grete = {.id = "A00001",
+                            .seq = "B",
+                            .env = "  12",
+                            .lname = "M\x9aLLER",
+                            .fname = "GR\x8eTE",
+                            .occupation = "Nurse",
+                            .flags = "NNYNNNN",
+                            .status = "M",
+                            .joined = "19800601",
+                            .birthday = "  /  /    "};
+  const PersonLine jones = {.id = "B00002",
+                            .seq = "A",
+                            .env = "   7",
+                            .lname = "JONES",
+                            .fname = "MARY",
+                            .flags = "NNNNNNN",
+                            .status = "P",
+                            .birthday = "07/04/    ",
+                            .job = "CHOIR"};
 
   for (bool job_text : {false, true}) {
     Folder f;
@@ -241,15 +284,15 @@ TEST(PersonSdf, OneLinePerPersonByFamilySequenceAndEnvelope) {
 
     write_person_sdf(f.r);
 
-    const std::string no_job = sp(202) + "NNN\r\n";
-    auto with_job = [&](std::string_view text) {
-      return job_text ? pad(text, 150) + sp(52) + "NNN\r\n" : no_job;
-    };
+    // The job text's columns are blank without the switch.
+    std::vector<std::string> lines;
+    for (PersonLine p : {first, second, full, grete, jones}) {
+      if (!job_text) p.job = "";
+      lines.push_back(person_sdf_line(p));
+    }
     const std::string sdf = f.file("Person.SDF");
-    EXPECT_EQ(sdf, first + no_job + second + no_job + full + with_job(job) + grete + no_job +
-                       jones + with_job("CHOIR"))
-        << "job text " << job_text;
-    expect_line_lengths(sdf, 403);
+    EXPECT_EQ(sdf, crlf_lines(lines)) << "job text " << job_text;
+    split_lines(sdf, 403);
     EXPECT_EQ(f.cap.text(), "\r\nCreating a file called Person.SDF");
     EXPECT_FALSE(f.r.is_open(kCombM));
   }
@@ -305,19 +348,19 @@ std::vector<testing::Row> contributions() {
 }
 
 TEST(GablesSdf, OneLinePerContributionByFamilyEnvelopeAndDate) {
-  // familyid, columns 7-12 with and without the envelope, the rest of the line.
+  // The envelope's columns are blank in the lines without it.
   struct Line {
-    std::string familyid, envelope, rest;
+    std::string familyid, envelope, account, date, amount;
   };
   const Line lines[] = {
-      {"      ", "    99", "0119930105       -0.50      N"},
-      {"A00001", "     9", "0119930301999999999.99      N"},
-      {"A00001", "    12", "01" + sp(8) + "        0.00      N"},
-      {"A00001", "    12", "0319930201        0.50      N"},
-      {"A00001", "    12", "0419930201************      N"},
-      {"A00001", "    12", "0219930301      -12.34      N"},
-      {"B00002", "      ", "0119930110        5.00      N"},
-      {"B00002", "     7", "0119930110      234.50      N"},
+      {"      ", "  99", "01", "19930105", "-0.50"},
+      {"A00001", "   9", "01", "19930301", "999999999.99"},
+      {"A00001", "  12", "01", "", "0.00"},
+      {"A00001", "  12", "03", "19930201", "0.50"},
+      {"A00001", "  12", "04", "19930201", "************"},
+      {"A00001", "  12", "02", "19930301", "-12.34"},
+      {"B00002", "    ", "01", "19930110", "5.00"},
+      {"B00002", "   7", "01", "19930110", "234.50"},
   };
   for (bool with_envelope : {true, false}) {
     Folder f;
@@ -328,10 +371,12 @@ TEST(GablesSdf, OneLinePerContributionByFamilyEnvelopeAndDate) {
 
     std::string expected;
     for (const Line& l : lines)
-      expected += l.familyid + (with_envelope ? l.envelope : sp(6)) + l.rest + "\r\n";
+      expected += gables_sdf_line(l.familyid, with_envelope ? l.envelope : "", l.account, l.date,
+                                  l.amount) +
+                  "\r\n";
     const std::string sdf = f.file("Gables.SDF");
     EXPECT_EQ(sdf, expected) << "with envelope " << with_envelope;
-    expect_line_lengths(sdf, 41);
+    split_lines(sdf, 41);
     EXPECT_EQ(f.cap.text(), "\r\nCreating a file called Gables.SDF");
     EXPECT_FALSE(f.r.is_open(kAccount1));
     EXPECT_FALSE(f.has("temp17.fdx")) << "indexes live in memory";
@@ -354,9 +399,10 @@ TEST(GableAccSdf, EveryAccountNameProperCasedAtFullWidth) {
   write_gable_accounts(f.r);
 
   const std::string sdf = f.file("GableAcc.SDF");
-  EXPECT_EQ(sdf, pad("General Fund", 20) + "\r\n" + pad("Building Fund", 20) + "\r\n" + sp(20) +
-                     "\r\n" + pad("M\x81sic & Arts", 20) + "\r\n" + "Missions Overseas 94\r\n");
-  expect_line_lengths(sdf, 20);
+  EXPECT_EQ(sdf, crlf_lines({gableacc_sdf_line("General Fund"), gableacc_sdf_line("Building Fund"),
+                             gableacc_sdf_line(""), gableacc_sdf_line("M\x81sic & Arts"),
+                             gableacc_sdf_line("Missions Overseas 94")}));
+  split_lines(sdf, 20);
   EXPECT_EQ(f.cap.text(), "\r\nCreating a file called GableAcc.SDF");
   EXPECT_FALSE(f.r.is_open(kAccNum));
   EXPECT_FALSE(f.r.is_open(kCombM));

@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -16,7 +15,6 @@
 #include "tables/table.h"
 #include "tables/value.h"
 #include "testing/fixture.h"
-#include "tools/fuzz_table.h"
 
 namespace prx {
 namespace {
@@ -35,7 +33,8 @@ struct Outcome {
 
 Outcome read_table(const Dir& dir, const testing::SoundTable& t) {
   try {
-    return {false, Code::kNone, testing::read_every_field(dir, t.file, *t.layout)};
+    return {false, Code::kNone,
+            testing::dump_table(dir, t.file, *t.layout, testing::Numbers::kRead)};
   } catch (const Error& e) {
     return {e.exit() == Exit::kFatal, e.code(), e.line()};
   }
@@ -106,7 +105,8 @@ TEST(DamagedTables, EveryKindReadsFaithfullyOrStopsNamingTheFileAndTheProblem) {
         if (d.reads_as) d.reads_as(rows);
         TempDir same;
         testing::make_table(same.dir(), sound.file, *sound.layout, rows);
-        EXPECT_EQ(got.text, testing::read_every_field(same.dir(), sound.file, *sound.layout));
+        EXPECT_EQ(got.text, testing::dump_table(same.dir(), sound.file, *sound.layout,
+                                                testing::Numbers::kRead));
       }
       if (!d.needs_ordinary_user) {
         EXPECT_EQ(snapshot(tmp.path()), before) << "reading changed a file";
@@ -125,7 +125,8 @@ TEST(DamagedTables, SoundOddTablesWrittenBackReadTheSame) {
     TempDir tmp;
     testing::make_tables(tmp.dir(), {sound});
     d.apply(tmp.path());
-    const std::string read = testing::read_every_field(tmp.dir(), sound.file, *sound.layout);
+    const std::string read =
+        testing::dump_table(tmp.dir(), sound.file, *sound.layout, testing::Numbers::kRead);
     {
       auto t = Table::open(tmp.dir(), sound.file, *sound.layout);
       Field first = t->field(sound.layout->fields[0].name);
@@ -133,26 +134,8 @@ TEST(DamagedTables, SoundOddTablesWrittenBackReadTheSame) {
       if (!t->eof()) t->set_text(first, std::string(t->text(first)));
       t->flush();
     }
-    EXPECT_EQ(testing::read_every_field(tmp.dir(), sound.file, *sound.layout), read);
-  }
-}
-
-// Seeds for the fuzzer (tools/fuzz.sh): every damaged table and its memo file as one fuzz input,
-// written to $FUZZ_SEEDS. Run by hand: tables_test --gtest_also_run_disabled_tests
-// --gtest_filter=*FuzzSeeds.
-TEST(DamagedTables, DISABLED_WriteFuzzSeeds) {
-  const char* out = std::getenv("FUZZ_SEEDS");
-  ASSERT_TRUE(out) << "set FUZZ_SEEDS to a folder";
-  int n = 0;
-  for (const Damage& d : testing::damages()) {
-    const testing::SoundTable& sound = testing::sound_table(d.table);
-    TempDir tmp;
-    testing::make_tables(tmp.dir(), {sound});
-    d.apply(tmp.path());
-    auto files = snapshot(tmp.path());
-    std::string dbf, dbt;
-    for (const auto& [name, data] : files) (lower(name).ends_with(".dbt") ? dbt : dbf) = data;
-    testing::write_file(fs::path(out) / ("damaged-" + std::to_string(++n)), fuzz::join(dbf, dbt));
+    EXPECT_EQ(testing::dump_table(tmp.dir(), sound.file, *sound.layout, testing::Numbers::kRead),
+              read);
   }
 }
 

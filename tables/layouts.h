@@ -52,8 +52,9 @@ struct TableDef {
 extern const TableDef kMembers, kPMem, kProsM, kFamily, kPFam, kProsF, kLabels, kPeople, kAccounts,
     kAccNum, kCombM, kCombF, kPeople1, kTempAcc, kAccount1, kDupenv;
 
-// One part of an index key: a field, optionally a substring of it (1-based start, count), optionally
-// upper-cased. A date field contributes its eight-character form YYYYMMDD (blanks when empty).
+// One part of an index key: a field, optionally a substring of it (1-based start, count),
+// optionally upper-cased. A date field contributes its eight-character form YYYYMMDD (blanks when
+// empty).
 struct KeyPart {
   std::string_view field;
   uint8_t start = 1;   // first character, counted from 1

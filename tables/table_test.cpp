@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "tables/error.h"
+#include "testing/bytes.h"
 #include "testing/fixture.h"
 
 namespace prx {
 namespace {
 
+using testing::le16;
+using testing::le32;
 using testing::TempDir;
 
 // A small layout with one field of every kind but memo.
@@ -42,9 +45,6 @@ struct Desc {
   int width;
   int decimals = 0;
 };
-
-std::string le16(uint32_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
 
 // A dBASE III file made byte by byte: header, descriptors, 0x0D, the given records (each with its
 // deletion flag first) and the 0x1A end mark. The last-update date is 93-03-02.
@@ -304,20 +304,25 @@ TEST(TableRead, BindingErrorsAreFatal) {
     const char* what;
     std::vector<Desc> descs;
     Code code;
+    std::string field;  // the declared field the message names
   };
   const Case cases[] = {
       {"narrower name",
        {{"NAME", 'C', 4}, {"AMT", 'N', 6, 2}, {"D", 'D', 8}, {"OK", 'L', 1}},
-       Code::kFieldWidth},
+       Code::kFieldWidth,
+       "name"},
       {"wider amount",
        {{"NAME", 'C', 5}, {"AMT", 'N', 7, 2}, {"D", 'D', 8}, {"OK", 'L', 1}},
-       Code::kFieldWidth},
+       Code::kFieldWidth,
+       "amt"},
       {"date as text",
        {{"NAME", 'C', 5}, {"AMT", 'N', 6, 2}, {"D", 'C', 8}, {"OK", 'L', 1}},
-       Code::kFieldWidth},
+       Code::kFieldWidth,
+       "d"},
       {"no ok",
        {{"NAME", 'C', 5}, {"AMT", 'N', 6, 2}, {"D", 'D', 8}, {"OKAY", 'L', 1}},
-       Code::kNoField},
+       Code::kNoField,
+       "ok"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -327,6 +332,37 @@ TEST(TableRead, BindingErrorsAreFatal) {
     EXPECT_EQ(e->code(), c.code);
     EXPECT_EQ(e->exit(), Exit::kFatal);
     EXPECT_NE(e->line().find("gift.dbf: "), std::string::npos) << e->line();
+    EXPECT_NE(e->line().find("field " + c.field), std::string::npos) << e->line();
+  }
+
+  // The catalogue's tables opened by their definition, the file otherwise of the declared layout:
+  // a field of another width, or of the same width but another type (a date stored as text would
+  // be misread), is a file of another version.
+  struct Declared {
+    const char* what;
+    const TableDef* table;
+    std::string field;
+    FieldDef as;
+    std::vector<testing::Row> rows;
+  };
+  const Declared declared[] = {
+      {"narrower last name", &kPMem, "lname", {"lname", FieldType::kChar, 14, 0}, {}},
+      {"join date as text",
+       &kMembers,
+       "joined_ch",
+       {"joined_ch", FieldType::kChar, 8, 0},
+       {{{"env_num", "0012"}, {"joined_ch", "19930302"}}}},
+  };
+  for (const Declared& c : declared) {
+    SCOPED_TRACE(c.what);
+    std::vector<FieldDef> fields(kMembersLayout.fields.begin(), kMembersLayout.fields.end());
+    for (FieldDef& f : fields)
+      if (f.name == c.field) f = c.as;
+    testing::make_table(dir, c.table->file, Layout{"members", fields}, c.rows);
+    auto e = fatal_of([&] { Table::open(dir, *c.table); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->code(), Code::kFieldWidth);
+    EXPECT_NE(e->line().find("field " + c.field), std::string::npos) << e->line();
   }
   auto e = fatal_of([&] { Table::open(dir, "none.dbf", kGift); });
   ASSERT_TRUE(e);

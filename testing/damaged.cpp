@@ -9,6 +9,7 @@
 
 #include "tables/table.h"
 #include "tables/value.h"
+#include "testing/bytes.h"
 
 namespace prx::testing {
 
@@ -178,54 +179,9 @@ void make_tables(const Dir& dir, const std::vector<SoundTable>& tables) {
   for (const SoundTable& t : tables) make_table(dir, t.file, *t.layout, t.rows);
 }
 
-std::string read_every_field(const Dir& dir, std::string_view file, const Layout& layout) {
-  auto t = Table::open(dir, file, layout);
-  std::vector<Field> fields;
-  for (const FieldDef& d : layout.fields) fields.push_back(t->field(d.name));
-  std::string out;
-  for (t->first(); !t->eof(); t->skip()) {
-    out += t->deleted() ? '*' : ' ';
-    for (const Field& f : fields) {
-      out += '|';
-      switch (f.type) {
-        case FieldType::kChar:
-          out += t->text(f);
-          break;
-        case FieldType::kNumeric:
-          out += number_text(t->number(f), f.width, f.decimals);
-          break;
-        case FieldType::kDate:
-          out += t->date(f).yyyymmdd();
-          break;
-        case FieldType::kLogical:
-          out += t->logical(f) ? 'T' : 'F';
-          break;
-        case FieldType::kMemo:
-          out += t->memo(f);
-          break;
-      }
-    }
-    out += '\n';
-  }
-  return out;
-}
-
 // --- the damage ---------------------------------------------------------------------------------
 
 namespace {
-
-uint32_t get16(const std::string& s, size_t at) {
-  return static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8;
-}
-uint32_t get32(const std::string& s, size_t at) { return get16(s, at) | get16(s, at + 2) << 16; }
-void put16(std::string& s, size_t at, uint32_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>(v >> 8 & 0xFF);
-}
-void put32(std::string& s, size_t at, uint32_t v) {
-  put16(s, at, v & 0xFFFF);
-  put16(s, at + 2, v >> 16);
-}
 
 std::string load(const fs::path& p) { return read_file(p); }
 
@@ -240,8 +196,8 @@ std::function<void(const fs::path&)> edit(std::string file, Edit e) {
 }
 
 // Places in a sound table image (written by our engine: header right after the descriptors).
-size_t header_len(const std::string& s) { return get16(s, 8); }
-size_t record_len(const std::string& s) { return get16(s, 10); }
+size_t header_len(const std::string& s) { return get_le16(s, 8); }
+size_t record_len(const std::string& s) { return get_le16(s, 10); }
 size_t descriptor_count(const std::string& s) { return (header_len(s) - 33) / 32; }
 size_t terminator_at(const std::string& s) { return 32 + 32 * descriptor_count(s); }
 
@@ -271,21 +227,21 @@ Edit set_byte(size_t at, char c) {
   return [=](std::string& s) { s[at] = c; };
 }
 Edit set_le16(size_t at, uint32_t v) {
-  return [=](std::string& s) { put16(s, at, v); };
+  return [=](std::string& s) { put_le16(s, at, v); };
 }
 Edit set_le32(size_t at, uint32_t v) {
-  return [=](std::string& s) { put32(s, at, v); };
+  return [=](std::string& s) { put_le32(s, at, v); };
 }
 Edit add_to_le16(size_t at, int d) {
   return [=](std::string& s) {
-    put16(s, at, static_cast<uint32_t>(static_cast<int>(get16(s, at)) + d));
+    put_le16(s, at, static_cast<uint32_t>(static_cast<int>(get_le16(s, at)) + d));
   };
 }
 
 // A field the layout does not declare, added after the others; every record holds `fill` in it.
 Edit add_field(std::string name11, char type, uint8_t width, std::string fill) {
   return [=](std::string& s) {
-    const size_t count = get32(s, 4), old_len = record_len(s), old_header = header_len(s);
+    const size_t count = get_le32(s, 4), old_len = record_len(s), old_header = header_len(s);
     std::string d = name11.substr(0, 11);
     d.resize(11, '\0');
     d += type;
@@ -293,8 +249,8 @@ Edit add_field(std::string name11, char type, uint8_t width, std::string fill) {
     d += static_cast<char>(width);
     d += std::string(15, '\0');
     std::string out = s.substr(0, terminator_at(s)) + d + s.substr(terminator_at(s), 1);
-    put16(out, 8, static_cast<uint32_t>(old_header + 32));
-    put16(out, 10, static_cast<uint32_t>(old_len + width));
+    put_le16(out, 8, static_cast<uint32_t>(old_header + 32));
+    put_le16(out, 10, static_cast<uint32_t>(old_len + width));
     for (size_t r = 0; r < count; ++r) {
       out += s.substr(old_header + r * old_len, old_len);
       std::string f = fill;
@@ -373,7 +329,7 @@ std::vector<Damage> damages() {
                       edit(kAcc,
                            [](std::string& s) {
                              s[terminator_at(s)] = 'X';
-                             put16(s, 8, static_cast<uint32_t>(header_len(s) + 31));
+                             put_le16(s, 8, static_cast<uint32_t>(header_len(s) + 31));
                            }),
                       bad, kAcc));
 
@@ -432,7 +388,7 @@ std::vector<Damage> damages() {
   v.push_back(
       sound("3 field descriptors with stale data addresses", kAcc, edit(kAcc, [](std::string& s) {
               for (size_t i = 0; i < descriptor_count(s); ++i)
-                put32(s, 32 + 32 * i + 12, 0xDEADBEEF - static_cast<uint32_t>(i));
+                put_le32(s, 32 + 32 * i + 12, 0xDEADBEEF - static_cast<uint32_t>(i));
             })));
   v.push_back(sound("3 an undeclared date field of width 5", kAcc,
                     edit(kAcc, add_field("SHORTDATE", 'D', 5, "19931"))));
@@ -519,7 +475,7 @@ std::vector<Damage> damages() {
                       edit(kFamMemo,
                            [](std::string& s) {
                              s[16] = 0;
-                             put16(s, 20, 64);
+                             put_le16(s, 20, 64);
                            }),
                       Code::kMemo, kFamMemo, {"64"}));
   v.push_back(refused("6 memo file with 1024-byte blocks in its header", kFam,
@@ -542,8 +498,8 @@ std::vector<Damage> damages() {
   v.push_back(refused("7 count of 2^31 records of 64 KiB", kAcc,
                       edit(kAcc,
                            [](std::string& s) {
-                             put32(s, 4, 0x80000000);
-                             put16(s, 10, 0xFFFF);
+                             put_le32(s, 4, 0x80000000);
+                             put_le16(s, 10, 0xFFFF);
                            }),
                       bad, kAcc));
   v.push_back(refused("7 header of 64 KiB", kAcc, edit(kAcc, set_le16(8, 0xFFFF)), bad, kAcc));
@@ -589,12 +545,12 @@ std::vector<Damage> damages() {
   // 9: what other software leaves in sound files.
   v.push_back(sound("9 header one byte long: 0x0D then 0x00", kAcc, edit(kAcc, [](std::string& s) {
                       s.insert(terminator_at(s) + 1, 1, '\0');
-                      put16(s, 8, static_cast<uint32_t>(header_len(s) + 1));
+                      put_le16(s, 8, static_cast<uint32_t>(header_len(s) + 1));
                     })));
   v.push_back(sound("9 memo table header one byte long: 0x0D then 0x00", kFam,
                     edit(kFam, [](std::string& s) {
                       s.insert(terminator_at(s) + 1, 1, '\0');
-                      put16(s, 8, static_cast<uint32_t>(header_len(s) + 1));
+                      put_le16(s, 8, static_cast<uint32_t>(header_len(s) + 1));
                     })));
   v.push_back(sound("9 deletion flag 0x00: a live record", kAcc,
                     edit(kAcc, [](std::string& s) { s[record_at(s, 1)] = '\0'; })));

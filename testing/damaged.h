@@ -54,9 +54,4 @@ struct Damage {
 // Every kind, in the order of their numbers.
 std::vector<Damage> damages();
 
-// The field names and value forms of every record of a table, read by `layout` through the
-// engine: the deletion mark, then every field by its value (C as stored, N as number_text at its
-// width, D as YYYYMMDD, L as T/F, M as the memo text), one line per record.
-std::string read_every_field(const Dir& dir, std::string_view file, const Layout& layout);
-
 }  // namespace prx::testing

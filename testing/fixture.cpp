@@ -10,6 +10,7 @@
 #include <random>
 
 #include "tables/table.h"
+#include "tables/value.h"
 
 namespace prx::testing {
 
@@ -65,7 +66,8 @@ void make_table(const Dir& dir, std::string_view file, const Layout& layout,
   t->flush();
 }
 
-std::string dump_table(const Dir& dir, std::string_view file, const Layout& layout) {
+std::string dump_table(const Dir& dir, std::string_view file, const Layout& layout,
+                       Numbers numbers) {
   auto t = Table::open(dir, file, layout);
   std::vector<Field> fields;
   for (const auto& def : layout.fields) fields.push_back(t->field(def.name));
@@ -80,7 +82,8 @@ std::string dump_table(const Dir& dir, std::string_view file, const Layout& layo
           out += t->text(f);
           break;
         case FieldType::kNumeric:
-          out += t->raw(f);
+          out += numbers == Numbers::kStored ? std::string(t->raw(f))
+                                             : number_text(t->number(f), f.width, f.decimals);
           break;
         case FieldType::kDate:
           out += t->date(f).yyyymmdd();

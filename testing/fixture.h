@@ -43,10 +43,15 @@ using Row = std::vector<std::pair<std::string, std::string>>;
 void make_table(const Dir& dir, std::string_view file, const Layout& layout,
                 const std::vector<Row>& rows);
 
+// How dump_table() shows a number field: its stored text, or the number the engine reads from
+// it written again at the field's width (number_text), which is how a damaged table must read.
+enum class Numbers { kStored, kRead };
+
 // Every record of a table in record order, one line each: "*" or " " for the deletion mark, then
-// the declared fields' values joined by "|" (C as stored at full width, N as stored, D as
+// the declared fields' values joined by "|" (C as stored at full width, N as `numbers` says, D as
 // YYYYMMDD or blanks, L as T/F, M as the memo text).
-std::string dump_table(const Dir& dir, std::string_view file, const Layout& layout);
+std::string dump_table(const Dir& dir, std::string_view file, const Layout& layout,
+                       Numbers numbers = Numbers::kStored);
 
 // The date tests run on, fixed: 2 March 1993 unless given.
 DateSource fixed_date(Date d = Date{1993, 3, 2});

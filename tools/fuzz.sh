@@ -5,6 +5,9 @@
 #   tools/fuzz.sh [seconds] [workers]   fuzz (default 60 s, 2 worker processes)
 #   tools/fuzz.sh merge                 minimise the working corpus into tables/fuzz_corpus
 #
+# build/bin/fuzz_seeds, run in the source folder, adds the tests' damaged tables to
+# tables/fuzz_corpus as seeds; a merge afterwards keeps those that reach new code.
+#
 # Needs Debian's clang (clang-14) and libFuzzer's runtime (libclang-rt-14-dev). Crashes are
 # written to the working folder as crash-*; the tests replay tables/fuzz_corpus in the normal
 # build (tables/fuzz_corpus_test.cpp).

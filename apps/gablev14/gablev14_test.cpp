@@ -9,60 +9,32 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "tables/error.h"
 #include "tables/layouts.h"
+#include "testing/bytes.h"
 #include "testing/fixture.h"
+#include "testing/import_layouts.h"
+#include "testing/report_run.h"
 
 namespace prx {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::CapturedConsole;
+using testing::contribution_bad_line;
+using testing::crlf_lines;
+using testing::gableacc_sdf_line;
+using testing::gables_sdf_line;
+using testing::giver_labels_sdf_line;
 using testing::make_table;
+using testing::person_bad_line;
 using testing::read_file;
+using testing::snapshot;
 using testing::TempDir;
-
-// `text` blank-filled to `width` (a longer text is a mistake in the expectation).
-std::string col(std::string_view text, size_t width) {
-  EXPECT_LE(text.size(), width) << "'" << text << "'";
-  std::string s(text);
-  s.resize(width, ' ');
-  return s;
-}
-
-std::string amount(std::string_view text) { return std::string(12 - text.size(), ' ') += text; }
-
-std::string crlf_lines(const std::vector<std::string>& ls) {
-  std::string s;
-  for (const auto& l : ls) (s += l) += "\r\n";
-  return s;
-}
-
-// Every file of the folder by name, with its bytes.
-std::map<std::string, std::string> files_of(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    out.emplace(e.path().filename().string(), read_file(e.path()));
-  }
-  return out;
-}
-
-// Puts `stored` in place of the amount of `record` (from 1) of a file made with the accounts
-// layout: a value with a third decimal, as another program may have written it.
-void patch_amount(const fs::path& file, uint32_t record, std::string_view stored) {
-  ASSERT_EQ(stored.size(), 12u);
-  std::string data = read_file(file);
-  const size_t header = 32 + 5 * 32 + 1, record_len = 47, amount_at = 1 + 2 + 20 + 4;
-  ASSERT_EQ(static_cast<unsigned char>(data[8]), header);
-  data.replace(header + (record - 1) * record_len + amount_at, 12, stored);
-  testing::write_file(file, data);
-}
 
 const std::string J1 = "3#\"!!!";   // Amy Adams (ADAMS, first in record order)
 const std::string J2 = "3#\"!!\"";  // Al Adams
@@ -146,22 +118,10 @@ void make_gable_folder(const Dir& d) {
                   {"amount", "12"},
                   {"date", "19930110"}},
              });
-  patch_amount(d.root() / "Accounts.DBF", 7, "      12.345");
+  // A value with a third decimal, as another program may have written it.
+  testing::patch_field(d.root() / "Accounts.DBF", 7, "AMOUNT", "      12.345");
   make_table(d, "ACC_NUM.DBF", kAccNumLayout,
              {{{"acc_num", "GENERAL"}}, {{"acc_num", "BUILDING FUND"}}});
-}
-
-std::string gable_label(std::string_view id, std::string_view name, std::string_view address,
-                        std::string_view city, std::string_view state, std::string_view zip,
-                        std::string_view phone) {
-  return col(id, 6) + col(name, 30) + col("", 30) + col(address, 25) + col("", 5) + col(city, 15) +
-         " " + col(state, 2) + col(zip, 10) + col(phone, 12);
-}
-
-// Columns 7-12 stay blank: this program writes no envelope number.
-std::string gable_line(std::string_view id, std::string_view account, std::string_view date,
-                       std::string_view amt) {
-  return col(id, 6) + col("", 6) + col(account, 2) + col(date, 8) + amount(amt) + "      N";
 }
 
 const std::string kClosing =
@@ -179,7 +139,7 @@ int run(const TempDir& tmp, std::string_view tail, CapturedConsole& cap) {
 TEST(Gablev14Folder, ConvertsGiversAndContributionsEndToEnd) {
   TempDir tmp;
   make_gable_folder(tmp.dir());
-  const auto before = files_of(tmp.path());
+  const auto before = snapshot(tmp.path());
   CapturedConsole cap;
   ASSERT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kComplete)) << cap.text();
 
@@ -187,33 +147,36 @@ TEST(Gablev14Folder, ConvertsGiversAndContributionsEndToEnd) {
   EXPECT_EQ(file("People.BAD"),
             crlf_lines({
                 "People in Gable module are listed below if there were any found:",
-                col("0000", 4) + "  " + col("Zero", 15) + " " + col("Zoe", 15),
+                person_bad_line("0000", "Zero", "Zoe"),
                 "Contributions in Gable module are listed below if applicable:",
-                col("0", 4) + "  01 " + col("GENERAL", 20) + " " + amount("99.00") + " 01/10/1993 ",
+                contribution_bad_line("0", "01", "GENERAL", "99.00", "01/10/1993"),
             }));
   // In record order of the givers left; the name is first name, the first letter of the middle
   // name and the last name, rearranged last name first.
   EXPECT_EQ(
       file("Labels.SDF"),
       crlf_lines({
-          gable_label(J1, "Adams, Amy B", "10 First St", "Albany", "NY", "12201", "518-555-0001"),
-          gable_label(J3, "Baker, Bill", "20 Second St", "Boston", "MA", "02101", ""),
-          gable_label(J4, "Cole, Cara", "30 Third Ave", "Chicago", "IL", "60601", "312-555-0003"),
-          gable_label(J2, "Adams, Al", "50 Fifth St", "Denver", "CO", "80201", ""),
+          giver_labels_sdf_line(
+              {J1, "Adams, Amy B", "10 First St", "Albany", "NY", "12201", "518-555-0001"}),
+          giver_labels_sdf_line({J3, "Baker, Bill", "20 Second St", "Boston", "MA", "02101", ""}),
+          giver_labels_sdf_line(
+              {J4, "Cole, Cara", "30 Third Ave", "Chicago", "IL", "60601", "312-555-0003"}),
+          giver_labels_sdf_line({J2, "Adams, Al", "50 Fifth St", "Denver", "CO", "80201", ""}),
       }));
   // By family, then date (the empty date first); both contributions of envelope 20 belong to
-  // the first giver of that number, none to the second.
+  // the first giver of that number, none to the second. This program writes no envelope number.
   EXPECT_EQ(file("Gables.SDF"), crlf_lines({
-                                    gable_line(J1, "02", "", "7.25"),
-                                    gable_line(J1, "02", "19930101", "10.00"),
-                                    gable_line(J1, "01", "19930201", "25.50"),
-                                    gable_line(J2, "01", "19930105", "-3.00"),
-                                    gable_line(J3, "01", "19930110", "12.35"),
-                                    gable_line(J3, "01", "19930115", "50.00"),
+                                    gables_sdf_line(J1, "", "02", "", "7.25"),
+                                    gables_sdf_line(J1, "", "02", "19930101", "10.00"),
+                                    gables_sdf_line(J1, "", "01", "19930201", "25.50"),
+                                    gables_sdf_line(J2, "", "01", "19930105", "-3.00"),
+                                    gables_sdf_line(J3, "", "01", "19930110", "12.35"),
+                                    gables_sdf_line(J3, "", "01", "19930115", "50.00"),
                                 }));
-  EXPECT_EQ(file("GableAcc.SDF"), crlf_lines({col("General", 20), col("Building Fund", 20)}));
+  EXPECT_EQ(file("GableAcc.SDF"),
+            crlf_lines({gableacc_sdf_line("General"), gableacc_sdf_line("Building Fund")}));
 
-  auto after = files_of(tmp.path());
+  auto after = snapshot(tmp.path());
   for (const char* name : {"People.BAD", "Labels.SDF", "Gables.SDF", "GableAcc.SDF"})
     EXPECT_EQ(after.erase(name), 1u) << name;
   EXPECT_EQ(after, before);
@@ -232,49 +195,30 @@ TEST(Gablev14Folder, ConvertsGiversAndContributionsEndToEnd) {
 // With "/R" the same files and console but for the report's two lines; Report.htm is
 // testdata/gable_report.htm, worked out from the folder above, with {folder} for its name.
 TEST(Gablev14Folder, ReportTellsWhereEveryRecordAndEveryCentWent) {
-  TempDir plain, reported;
-  make_gable_folder(plain.dir());
-  make_gable_folder(reported.dir());
-  CapturedConsole without, with;
-  ASSERT_EQ(run(plain, "", without), static_cast<int>(Exit::kComplete)) << without.text();
-  ASSERT_EQ(run_gablev14(" /r", reported.dir(), *with.console, testing::fixed_date(),
-                         testing::fixed_clock()),
-            static_cast<int>(Exit::kComplete))
-      << with.text();
-
-  auto after = files_of(reported.path());
-  std::string report = after["Report.htm"];
-  after.erase("Report.htm");
-  EXPECT_EQ(after, files_of(plain.path()));
-
-  const std::string out = without.text();
-  ASSERT_TRUE(out.ends_with(kClosing));
-  EXPECT_EQ(with.text(), out.substr(0, out.size() - kClosing.size()) +
-                             "\r\nCreating a file called Report.htm" + kClosing +
-                             "\r\n\r\nA report of this conversion is in Report.htm: open it in a "
-                             "web browser.");
-
-  const std::string folder = reported.path().string();
-  for (size_t at = report.find(folder); at != std::string::npos; at = report.find(folder, at))
-    report.replace(at, folder.size(), "{folder}");
-  testing::expect_file("apps/gablev14/testdata/gable_report.htm", report);
+  testing::expect_report_run({.program = run_gablev14,
+                              .make_folder = make_gable_folder,
+                              .plain_tail = "",
+                              .report_tail = " /r",
+                              .typed = "",
+                              .closing = kClosing,
+                              .expected = "apps/gablev14/testdata/gable_report.htm"});
 }
 
 TEST(Gablev14Folder, VersionLineInLowerCaseChangesNothing) {
   TempDir tmp;
   make_gable_folder(tmp.dir());
-  const auto before = files_of(tmp.path());
+  const auto before = snapshot(tmp.path());
   CapturedConsole cap;
   EXPECT_EQ(run(tmp, " /v ", cap), static_cast<int>(Exit::kComplete));
   EXPECT_EQ(cap.text(), "\r\nGablev14.EXE Version 1.0  2/26/94");
-  EXPECT_EQ(files_of(tmp.path()), before);
+  EXPECT_EQ(snapshot(tmp.path()), before);
 }
 
 TEST(Gablev14Folder, MissingAccountNamesStopBeforeAnythingIsCopied) {
   TempDir tmp;
   make_gable_folder(tmp.dir());
   ASSERT_TRUE(fs::remove(tmp.path() / "ACC_NUM.DBF"));
-  const auto before = files_of(tmp.path());
+  const auto before = snapshot(tmp.path());
   CapturedConsole cap;
   EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kNotStarted));
   EXPECT_EQ(cap.text(),
@@ -282,7 +226,7 @@ TEST(Gablev14Folder, MissingAccountNamesStopBeforeAnythingIsCopied) {
             "\r\nThe ACC_NUM.DBF file was not found."
             "\r\nMake sure the above Gable ver 1.4 data files are in this directory."
             "\r\n");
-  EXPECT_EQ(files_of(tmp.path()), before);
+  EXPECT_EQ(snapshot(tmp.path()), before);
 }
 
 TEST(Gablev14Folder, ContributionWithoutGiverStopsAndPutsTheTablesBack) {
@@ -293,7 +237,7 @@ TEST(Gablev14Folder, ContributionWithoutGiverStopsAndPutsTheTablesBack) {
              {{{"accountnum", "01"}, {"env_num", "  10"}, {"amount", "5"}},
               {{"accountnum", "01"}, {"env_num", "  99"}, {"amount", "6"}},
               {{"accountnum", "01"}, {"env_num", "  20"}, {"amount", "7"}}});
-  const auto before = files_of(tmp.path());
+  const auto before = snapshot(tmp.path());
   CapturedConsole cap("\n");
   EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kData));
 
@@ -308,7 +252,7 @@ TEST(Gablev14Folder, ContributionWithoutGiverStopsAndPutsTheTablesBack) {
 
   // The user's tables are back as they were; no copy, work table or index is left. The problem
   // list written before the stop may stay; no import file is made.
-  auto after = files_of(tmp.path());
+  auto after = snapshot(tmp.path());
   after.erase("People.BAD");
   EXPECT_EQ(after, before);
 }

@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,66 +18,31 @@
 #include "tables/error.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
+#include "testing/bytes.h"
 #include "testing/fixture.h"
+#include "testing/import_layouts.h"
+#include "testing/report_run.h"
 
 namespace prx {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::CapturedConsole;
+using testing::contribution_bad_line;
+using testing::crlf_lines;
+using testing::gableacc_sdf_line;
+using testing::gables_sdf_line;
+using testing::label_bad_entry;
+using testing::labels_sdf_line;
 using testing::make_table;
+using testing::person_bad_line;
+using testing::person_sdf_line;
 using testing::read_file;
 using testing::snapshot;
+using testing::sp;
+using testing::split_lines;
 using testing::TempDir;
 
 const std::string kCrLf = "\r\n";
-
-std::string sp(size_t n) { return std::string(n, ' '); }
-
-// `text` blank-filled to `width`; a text longer than its column is a mistake in the expectation.
-std::string fit(std::string_view text, size_t width) {
-  EXPECT_LE(text.size(), width) << "'" << text << "' does not fit in " << width;
-  std::string s(text.substr(0, width));
-  s.resize(width, ' ');
-  return s;
-}
-
-// `text` right-aligned in `width`.
-std::string right(std::string_view text, size_t width) {
-  EXPECT_LE(text.size(), width);
-  return sp(width - text.size()) + std::string(text);
-}
-
-std::string lines(const std::vector<std::string>& ls) {
-  std::string s;
-  for (const auto& l : ls) s += l + kCrLf;
-  return s;
-}
-
-// Overwrites the stored text of one field of one record (from 1) in a table file: values the
-// table engine itself never stores, such as an amount with three decimals.
-void patch_field(const fs::path& file, uint32_t record, std::string_view field,
-                 std::string_view stored) {
-  std::string data = read_file(file);
-  auto u16 = [&](size_t at) {
-    return static_cast<size_t>(static_cast<unsigned char>(data[at])) |
-           static_cast<size_t>(static_cast<unsigned char>(data[at + 1])) << 8;
-  };
-  const size_t header = u16(8), record_len = u16(10);
-  size_t offset = 1;  // the deletion flag
-  for (size_t d = 32; d + 32 <= header && data[d] != '\r'; d += 32) {
-    const std::string name(data.c_str() + d);
-    const size_t len = static_cast<unsigned char>(data[d + 16]);
-    if (name == field) {
-      ASSERT_EQ(stored.size(), len);
-      data.replace(header + (record - 1) * record_len + offset, len, stored);
-      testing::write_file(file, data);
-      return;
-    }
-    offset += len;
-  }
-  FAIL() << "no field " << field;
-}
 
 // Each expected line must appear after the previous one, as a line of its own (after CR LF).
 void expect_in_order(const std::string& out, const std::vector<std::string>& expected) {
@@ -89,62 +52,6 @@ void expect_in_order(const std::string& out, const std::vector<std::string>& exp
     ASSERT_NE(found, std::string::npos) << "missing, or out of order: '" << e << "'";
     at = found + e.size();
   }
-}
-
-// --- The import-file layouts, column by column -------------------------------------------------
-
-// Columns left out of an expectation are blank.
-struct FamilyLine {
-  std::string id{}, name{}, address{}, city{}, state{}, zip{}, flags{}, misc{}, area{}, deacon{},
-      pas_visit{}, dea_visit{}, phone{}, salutation{};
-};
-
-std::string labels_line(const FamilyLine& f) {
-  return fit(f.id, 6) + fit(f.name, 30) + sp(30) + fit(f.address, 25) + sp(5) + fit(f.city, 15) +
-         " " + fit(f.state, 2) + fit(f.zip, 10) + sp(4) + fit(f.flags, 4) + fit(f.misc, 4) + " " +
-         fit(f.area, 4) + sp(11) + fit(f.deacon, 4) + fit(f.pas_visit, 8) + fit(f.dea_visit, 8) +
-         fit(f.phone, 12) + sp(12) + fit(f.salutation, 25) + sp(5);
-}
-
-struct PersonLine {
-  std::string id{}, seq{}, env{}, lname{}, fname{}, mname{}, goes_by{}, occupation{}, workphone{},
-      miscuse{};
-  std::string flags{};   // columns 114-120: sex, single, adult, the constant N, retired, in
-                         // school, shut-in
-  std::string status{};  // columns 121 and 138
-  std::string joined{}, attn_ch{}, attn_ss{}, ss_class{}, baptism{}, confirmed{}, birthday{},
-      anniversary{}, job{};
-};
-
-std::string person_line(const PersonLine& p) {
-  return fit(p.id, 6) + fit(p.seq, 1) + sp(2) + fit(p.env, 4) + fit(p.lname, 15) +
-         fit(p.fname, 15) + fit(p.mname, 15) + fit(p.goes_by, 15) + fit(p.occupation, 15) +
-         fit(p.workphone, 12) + fit(p.miscuse, 12) + " " + fit(p.flags, 7) + fit(p.status, 1) +
-         fit(p.joined, 8) + fit(p.attn_ch, 8) + fit(p.status, 1) + fit(p.joined, 8) +
-         fit(p.attn_ss, 8) + fit(p.ss_class, 3) + sp(7) + fit(p.baptism, 8) + fit(p.confirmed, 8) +
-         fit(p.birthday, 10) + fit(p.anniversary, 8) + fit(p.job, 150) + sp(52) + "NNN";
-}
-
-std::string gables_line(std::string_view id, std::string_view env, std::string_view account,
-                        std::string_view date, std::string_view amount) {
-  return fit(id, 6) + sp(2) + fit(env, 4) + fit(account, 2) + fit(date, 8) + right(amount, 12) +
-         "      N";
-}
-
-std::string person_bad(std::string_view env, std::string_view lname, std::string_view fname) {
-  return fit(env, 4) + sp(2) + fit(lname, 15) + " " + fit(fname, 15);
-}
-
-std::string contribution_bad(std::string_view env, std::string_view account, std::string_view name,
-                             std::string_view amount, std::string_view date) {
-  return fit(env, 4) + sp(2) + fit(account, 2) + " " + fit(name, 20) + " " + right(amount, 12) +
-         " " + fit(date, 10) + " ";
-}
-
-std::string label_bad(const std::vector<std::string>& five) {
-  std::string s;
-  for (const auto& l : five) s += fit(l, 33) + kCrLf;
-  return s + kCrLf + kCrLf;
 }
 
 // --- The sample folder ---------------------------------------------------------------------------
@@ -430,9 +337,9 @@ void make_sample(const Dir& d) {
                  {{"accountnum", "03"}, {"accountnam", "MISSIONS"}, {"amount", "1"}},
              });
   // Amounts written by another program with a third decimal: the third decides the second.
-  patch_field(d.root() / "Accounts.dbf", 5, "AMOUNT", "       1.005");
-  patch_field(d.root() / "Accounts.dbf", 6, "AMOUNT", "   99999.995");
-  patch_field(d.root() / "Accounts.dbf", 10, "AMOUNT", "       0.125");
+  testing::patch_field(d.root() / "Accounts.dbf", 5, "AMOUNT", "       1.005");
+  testing::patch_field(d.root() / "Accounts.dbf", 6, "AMOUNT", "   99999.995");
+  testing::patch_field(d.root() / "Accounts.dbf", 10, "AMOUNT", "       0.125");
   make_table(d, "ACC_NUM.dbf", kAccNumLayout,
              {
                  {{"acc_num", "GENERAL FUND"}},
@@ -446,116 +353,116 @@ void make_sample(const Dir& d) {
 // --- What the run must write ---------------------------------------------------------------------
 
 std::string expected_envzero() {
-  return lines({
+  return crlf_lines({
       "Members are listed below if there were any found:",
-      person_bad("", "ZERO", "Zed"),
+      person_bad_line("", "ZERO", "Zed"),
       "Prospects are listed below if there were any found:",
-      person_bad("0000", "Nil", "Nora"),
+      person_bad_line("0000", "Nil", "Nora"),
       "Prior Members are listed below if there were any found:",
-      person_bad("-12", "Minus", "Mike"),
+      person_bad_line("-12", "Minus", "Mike"),
       "People in Gable module are listed below if there were any found:",
-      person_bad("0", "Zilch", "Zack"),
+      person_bad_line("0", "Zilch", "Zack"),
       "Contributions in Gable module are listed below if applicable:",
-      contribution_bad("0", "01", "GENERAL FUND", "25.00", "01/05/1993"),
-      contribution_bad("", "03", "MISSIONS", "0.13", "  /  /    "),
+      contribution_bad_line("0", "01", "GENERAL FUND", "25.00", "01/05/1993"),
+      contribution_bad_line("", "03", "MISSIONS", "0.13", "  /  /    "),
   });
 }
 
 std::string expected_labels_bad() {
-  return label_bad({"Long Label", "Line two", "Line three", "Line four", ""}) +
-         label_bad({"", "", "", "", "Only line five"}) +
-         label_bad({"No City Person", "5 nowhere st", "", "", ""});
+  return label_bad_entry({"Long Label", "Line two", "Line three", "Line four", ""}) +
+         label_bad_entry({"", "", "", "", "Only line five"}) +
+         label_bad_entry({"No City Person", "5 nowhere st", "", "", ""});
 }
 
 std::string expected_labels_sdf() {
-  return lines({
-      labels_line({.id = I1,
-                   .name = "Smith, Mr. & Mrs. John",
-                   .address = "400 Oak Ave",
-                   .city = "Springfield",
-                   .state = "il",
-                   .zip = "62702-1234",
-                   .flags = "YNNN",
-                   .misc = "XYZM",
-                   .area = "S",
-                   .deacon = "D2",
-                   .pas_visit = "19930105",
-                   .dea_visit = "19930106",
-                   .phone = "217-555-0202",
-                   .salutation = "Dear John And Mary"}),
-      labels_line({.id = I2,
-                   .name = "Jones, Robert",
-                   .address = "12 Elm Street",
-                   .city = "Springfield",
-                   .state = "IL",
-                   .zip = "62701",
-                   .flags = "YNNN",
-                   .misc = "AB M",
-                   .area = "N",
-                   .deacon = "D1",
-                   .pas_visit = "19921201",
-                   .dea_visit = "",
-                   .phone = "217-555-0101",
-                   .salutation = "Dear Bob"}),
-      labels_line({.id = I3,
-                   .name = "Grace Bible Church",
-                   .address = "1 Church Rd",
-                   .city = "Salem",
-                   .state = "IL",
-                   .zip = "62881",
-                   .flags = "YNNN",
-                   .misc = "   M"}),
-      labels_line({.id = I4,
-                   .name = "Brown, Alice",
-                   .address = "9 Pine Ln",
-                   .city = "Decatur",
-                   .state = "IL",
-                   .zip = "62521",
-                   .flags = "NNYN",
-                   .misc = "ABCF",
-                   .phone = "217-555-0303"}),
-      labels_line({.id = I5,
-                   .name = "Family, The Green",
-                   .address = "77 Maple Dr",
-                   .city = "Peoria",
-                   .state = "IL",
-                   .zip = "61602",
-                   .flags = "NYNN",
-                   .misc = "   P",
-                   .phone = "309-555-0404",
-                   .salutation = "Greens"}),
-      labels_line({.id = I6,
-                   .name = "Newman, Ned Ray",
-                   .address = "88 New St",
-                   .city = "New Town",
-                   .state = "IL",
-                   .zip = "60000",
-                   .flags = "NNNN"}),
-      labels_line({.id = I7,
-                   .name = "Quill, Quinn",
-                   .address = "3 Quill Ct",
-                   .city = "Alton",
-                   .state = "IL",
-                   .zip = "62002",
-                   .flags = "NNNN"}),
-      labels_line({.id = I8,
-                   .name = "Kirk, Dr. James T",
-                   .address = "1701 Enterprise Way",
-                   .zip = "52327",
-                   .flags = "NNNY",
-                   .misc = "   L"}),
-      labels_line({.id = I9,
-                   .name = "O'hara, Mary",
-                   .address = "Po Box 12",
-                   .zip = "1234",
-                   .flags = "NNNY",
-                   .misc = "   L"}),
-      labels_line({.id = I10,
-                   .name = "Exc, A Very Long Name That",
-                   .address = "X",
-                   .zip = "SINGLEWORD",
-                   .flags = "NNNY",
-                   .misc = "   L"}),
+  return crlf_lines({
+      labels_sdf_line({.id = I1,
+                       .name = "Smith, Mr. & Mrs. John",
+                       .address = "400 Oak Ave",
+                       .city = "Springfield",
+                       .state = "il",
+                       .zip = "62702-1234",
+                       .flags = "YNNN",
+                       .misc = "XYZM",
+                       .area = "S",
+                       .deacon = "D2",
+                       .pas_visit = "19930105",
+                       .dea_visit = "19930106",
+                       .phone = "217-555-0202",
+                       .salutation = "Dear John And Mary"}),
+      labels_sdf_line({.id = I2,
+                       .name = "Jones, Robert",
+                       .address = "12 Elm Street",
+                       .city = "Springfield",
+                       .state = "IL",
+                       .zip = "62701",
+                       .flags = "YNNN",
+                       .misc = "AB M",
+                       .area = "N",
+                       .deacon = "D1",
+                       .pas_visit = "19921201",
+                       .dea_visit = "",
+                       .phone = "217-555-0101",
+                       .salutation = "Dear Bob"}),
+      labels_sdf_line({.id = I3,
+                       .name = "Grace Bible Church",
+                       .address = "1 Church Rd",
+                       .city = "Salem",
+                       .state = "IL",
+                       .zip = "62881",
+                       .flags = "YNNN",
+                       .misc = "   M"}),
+      labels_sdf_line({.id = I4,
+                       .name = "Brown, Alice",
+                       .address = "9 Pine Ln",
+                       .city = "Decatur",
+                       .state = "IL",
+                       .zip = "62521",
+                       .flags = "NNYN",
+                       .misc = "ABCF",
+                       .phone = "217-555-0303"}),
+      labels_sdf_line({.id = I5,
+                       .name = "Family, The Green",
+                       .address = "77 Maple Dr",
+                       .city = "Peoria",
+                       .state = "IL",
+                       .zip = "61602",
+                       .flags = "NYNN",
+                       .misc = "   P",
+                       .phone = "309-555-0404",
+                       .salutation = "Greens"}),
+      labels_sdf_line({.id = I6,
+                       .name = "Newman, Ned Ray",
+                       .address = "88 New St",
+                       .city = "New Town",
+                       .state = "IL",
+                       .zip = "60000",
+                       .flags = "NNNN"}),
+      labels_sdf_line({.id = I7,
+                       .name = "Quill, Quinn",
+                       .address = "3 Quill Ct",
+                       .city = "Alton",
+                       .state = "IL",
+                       .zip = "62002",
+                       .flags = "NNNN"}),
+      labels_sdf_line({.id = I8,
+                       .name = "Kirk, Dr. James T",
+                       .address = "1701 Enterprise Way",
+                       .zip = "52327",
+                       .flags = "NNNY",
+                       .misc = "   L"}),
+      labels_sdf_line({.id = I9,
+                       .name = "O'hara, Mary",
+                       .address = "Po Box 12",
+                       .zip = "1234",
+                       .flags = "NNNY",
+                       .misc = "   L"}),
+      labels_sdf_line({.id = I10,
+                       .name = "Exc, A Very Long Name That",
+                       .address = "X",
+                       .zip = "SINGLEWORD",
+                       .flags = "NNNY",
+                       .misc = "   L"}),
   });
 }
 
@@ -563,93 +470,94 @@ std::string expected_labels_sdf() {
 // (with his contributions) and Gary Green's.
 std::string expected_person_sdf(bool job_text, std::string_view first, std::string_view second) {
   auto job = [&](std::string_view text) { return job_text ? std::string(text) : std::string(); };
-  return lines({
-      person_line({.id = I1,
-                   .seq = "1",
-                   .env = std::string(first),
-                   .lname = "SMITH",
-                   .fname = "John",
-                   .mname = "Quincy",
-                   .goes_by = "Jack",
-                   .occupation = "Farm Hand",
-                   .workphone = "217-555-9999",
-                   .miscuse = "usher",
-                   .flags = "YNYNNNN",
-                   .status = "M",
-                   .joined = "19800115",
-                   .attn_ch = "19930221",
-                   .ss_class = "AD1",
-                   .baptism = "19500610",
-                   .birthday = "07/04/1945",
-                   .anniversary = "19700620",
-                   .job = job("Ushering, choir")}),
-      person_line({.id = I1,
-                   .seq = "2",
-                   .env = "  13",
-                   .lname = "SMITH",
-                   .fname = "Mary",
-                   .occupation = "Teacher",
-                   .flags = "NNYNYNN",
-                   .status = "P",
-                   .attn_ss = "19930207",
-                   .birthday = "03/09/",
-                   .job = job("Nursery")}),
-      person_line({.id = I2,
-                   .seq = "1",
-                   .env = "  21",
-                   .lname = "Jones",
-                   .fname = "Robert",
-                   .goes_by = "Bob",
-                   .flags = "NYYNNYN",
-                   .status = "M",
-                   .joined = "19921115",
-                   .baptism = "19921115",
-                   .birthday = "  /  /    "}),
-      person_line({.id = I4,
-                   .seq = "1",
-                   .env = "  40",
-                   .lname = "Brown",
-                   .fname = "Alice",
-                   .flags = "NNNNNNN",
-                   .status = "M",
-                   .joined = "19700101",
-                   .attn_ch = "19751231",
-                   .birthday = "  /  /    "}),
-      person_line({.id = I5,
-                   .seq = "1",
-                   .env = std::string(second),
-                   .lname = "Green",
-                   .fname = "Gary",
-                   .flags = "YNYNNNN",
-                   .status = "P",
-                   .birthday = "  /  /    "}),
-      person_line({.id = "A99",
-                   .seq = "1",
-                   .env = "  30",
-                   .lname = "Orphan",
-                   .fname = "Olive",
-                   .flags = "NNNNNNN",
-                   .status = "P",
-                   .birthday = "12/31/1985"}),
+  return crlf_lines({
+      person_sdf_line({.id = I1,
+                       .seq = "1",
+                       .env = std::string(first),
+                       .lname = "SMITH",
+                       .fname = "John",
+                       .mname = "Quincy",
+                       .goes_by = "Jack",
+                       .occupation = "Farm Hand",
+                       .workphone = "217-555-9999",
+                       .miscuse = "usher",
+                       .flags = "YNYNNNN",
+                       .status = "M",
+                       .joined = "19800115",
+                       .attn_ch = "19930221",
+                       .ss_class = "AD1",
+                       .baptism = "19500610",
+                       .birthday = "07/04/1945",
+                       .anniversary = "19700620",
+                       .job = job("Ushering, choir")}),
+      person_sdf_line({.id = I1,
+                       .seq = "2",
+                       .env = "  13",
+                       .lname = "SMITH",
+                       .fname = "Mary",
+                       .occupation = "Teacher",
+                       .flags = "NNYNYNN",
+                       .status = "P",
+                       .attn_ss = "19930207",
+                       .birthday = "03/09/",
+                       .job = job("Nursery")}),
+      person_sdf_line({.id = I2,
+                       .seq = "1",
+                       .env = "  21",
+                       .lname = "Jones",
+                       .fname = "Robert",
+                       .goes_by = "Bob",
+                       .flags = "NYYNNYN",
+                       .status = "M",
+                       .joined = "19921115",
+                       .baptism = "19921115",
+                       .birthday = "  /  /    "}),
+      person_sdf_line({.id = I4,
+                       .seq = "1",
+                       .env = "  40",
+                       .lname = "Brown",
+                       .fname = "Alice",
+                       .flags = "NNNNNNN",
+                       .status = "M",
+                       .joined = "19700101",
+                       .attn_ch = "19751231",
+                       .birthday = "  /  /    "}),
+      person_sdf_line({.id = I5,
+                       .seq = "1",
+                       .env = std::string(second),
+                       .lname = "Green",
+                       .fname = "Gary",
+                       .flags = "YNYNNNN",
+                       .status = "P",
+                       .birthday = "  /  /    "}),
+      person_sdf_line({.id = "A99",
+                       .seq = "1",
+                       .env = "  30",
+                       .lname = "Orphan",
+                       .fname = "Olive",
+                       .flags = "NNNNNNN",
+                       .status = "P",
+                       .birthday = "12/31/1985"}),
   });
 }
 
 std::string expected_gables_sdf(std::string_view first) {
-  return lines({
-      gables_line(I1, first, "02", "", "-12.34"),
-      gables_line(I1, first, "01", "19921227", "100.00"),
-      gables_line(I1, first, "01", "19930110", "234.50"),
-      gables_line(I2, "  21", "02", "", "0.00"),
-      gables_line(I4, "", "02", "19930207", "1.01"),
-      gables_line(I6, "", "01", "19930131", "100000.00"),
-      gables_line(I6, "", "01", "19930214", "0.50"),
-      gables_line(I7, "", "03", "19930201", "5.00"),
+  return crlf_lines({
+      gables_sdf_line(I1, first, "02", "", "-12.34"),
+      gables_sdf_line(I1, first, "01", "19921227", "100.00"),
+      gables_sdf_line(I1, first, "01", "19930110", "234.50"),
+      gables_sdf_line(I2, "  21", "02", "", "0.00"),
+      gables_sdf_line(I4, "", "02", "19930207", "1.01"),
+      gables_sdf_line(I6, "", "01", "19930131", "100000.00"),
+      gables_sdf_line(I6, "", "01", "19930214", "0.50"),
+      gables_sdf_line(I7, "", "03", "19930201", "5.00"),
   });
 }
 
 std::string expected_gableacc_sdf() {
-  return lines({fit("General Fund", 20), fit("Building Fund", 20), fit("Missions", 20), sp(20),
-                fit("Old Fund", 20)});
+  return crlf_lines({gableacc_sdf_line("General Fund"), gableacc_sdf_line("Building Fund"),
+                     gableacc_sdf_line("Missions"), gableacc_sdf_line(""),
+                     gableacc_sdf_line("Old Fund")});
 }
 
 const std::vector<std::string> kOutputs = {"EnvZero.BAD", "GableAcc.SDF", "Gables.SDF",
@@ -749,44 +657,17 @@ INSTANTIATE_TEST_SUITE_P(Runs, Prx2sdfSample,
 
 // --- The conversion report ----------------------------------------------------------------------
 
-// `text` with every occurrence of `from` replaced by `to`.
-std::string replaced(std::string text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // With "/R" the run writes the same import files and problem lists and says the same on the
 // console but for the report's two lines; Report.htm is testdata/sample_report.htm, worked out
 // from the sample folder above, with {folder} for the folder's name.
 TEST(Prx2sdfSample, ReportTellsWhereEveryRecordAndEveryCentWent) {
-  TempDir plain, reported;
-  make_sample(plain.dir());
-  make_sample(reported.dir());
-  CapturedConsole without("500\n"), with("500\n");
-  ASSERT_EQ(run_prx2sdf("/J /N", plain.dir(), *without.console, testing::fixed_date(),
-                        testing::fixed_clock()),
-            0)
-      << without.text();
-  ASSERT_EQ(run_prx2sdf("/j /n /r", reported.dir(), *with.console, testing::fixed_date(),
-                        testing::fixed_clock()),
-            0)
-      << with.text();
-
-  auto after = snapshot(reported.path());
-  const std::string report = after["Report.htm"];
-  after.erase("Report.htm");
-  EXPECT_EQ(after, snapshot(plain.path()));
-
-  const std::string out = without.text();
-  ASSERT_TRUE(out.ends_with(kClosing));
-  EXPECT_EQ(with.text(), out.substr(0, out.size() - kClosing.size()) +
-                             "\r\nCreating a file called Report.htm" + kClosing +
-                             "\r\n\r\nA report of this conversion is in Report.htm: open it in a "
-                             "web browser.");
-
-  testing::expect_file("apps/prx2sdf/testdata/sample_report.htm",
-                       replaced(report, reported.path().string(), "{folder}"));
+  testing::expect_report_run({.program = run_prx2sdf,
+                              .make_folder = make_sample,
+                              .plain_tail = "/J /N",
+                              .report_tail = "/j /n /r",
+                              .typed = "500\n",
+                              .closing = kClosing,
+                              .expected = "apps/prx2sdf/testdata/sample_report.htm"});
 }
 
 // --- Every line at its full length, whatever the content --------------------------------------
@@ -796,23 +677,6 @@ std::string full(size_t width, std::string_view pattern = "\x81\x82\x9A\xA4n \x8
   std::string s;
   while (s.size() < width) s += pattern[s.size() % pattern.size()];
   return s;
-}
-
-// Every line ends with CR LF and has `length` bytes before it; returns the lines.
-std::vector<std::string> split_lines(const std::string& file, size_t length) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at < file.size()) {
-    const size_t end = file.find(kCrLf, at);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "last line without CR LF";
-      break;
-    }
-    EXPECT_EQ(end - at, length) << "line at byte " << at;
-    out.push_back(file.substr(at, end - at));
-    at = end + 2;
-  }
-  return out;
 }
 
 // A member filled to every field's width, with the dates given (empty when "").
@@ -899,7 +763,7 @@ TEST(Prx2sdfFullWidth, EveryLineHasItsLengthWhateverTheContent) {
                {"amount", "1"},
                {"date", "19000101"}}});
   // Ten digits before the point: more than the amount's columns can hold.
-  patch_field(d.root() / "accounts.dbf", 3, "AMOUNT", "1234567890.5");
+  testing::patch_field(d.root() / "accounts.dbf", 3, "AMOUNT", "1234567890.5");
   make_table(d, "acc_num.dbf", kAccNumLayout, {{{"acc_num", full(20)}}, {{"acc_num", ""}}});
 
   CapturedConsole cap;
