@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "tables/prefetch.h"
 #include "tables/value.h"
 
 namespace prx {
@@ -171,8 +172,9 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
     while (slots[h] != 0) h = (h + 1) & (slots.size() - 1);
     slots[h] = group + 1;
   };
-  std::vector<uint32_t> group_of(count);
-  std::vector<uint32_t> date_of(dated ? count : 0);
+  // Two bytes a record: a table of millions of records holds little more than its order here.
+  static_assert(kMaxGroups <= 1u << 16);
+  std::vector<uint16_t> group_of(count);
   std::string scratch(length_, ' ');
   char* const key = scratch.data();
   Lead last;
@@ -205,16 +207,7 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
       }
       last = l;
     }
-    group_of[i] = last_group;
-    if (dated) {
-      // Eight digits of a real date or eight blanks, which sort first: the date's number keeps
-      // the byte order.
-      const char* d = key + lead;
-      uint32_t v = 0;
-      if (d[0] != ' ')
-        for (int k = 0; k < 8; ++k) v = v * 10 + static_cast<uint32_t>(d[k] - '0');
-      date_of[i] = v;
-    }
+    group_of[i] = static_cast<uint16_t>(last_group);
   }
 
   // The groups in byte order of their leading parts; then the records counted into place by
@@ -239,27 +232,39 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   {
     std::vector<uint32_t> rank(leads.size());
     for (uint32_t r = 0; r < by_bytes.size(); ++r) rank[by_bytes[r]] = r;
-    for (uint32_t& g : group_of) g = rank[g];
+    for (uint16_t& g : group_of) g = static_cast<uint16_t>(rank[g]);
   }
-  for (uint32_t g : group_of) ++start[g + 1];
+  for (uint16_t g : group_of) ++start[g + 1];
   for (size_t g = 0; g < leads.size(); ++g) start[g + 1] += start[g];
   order_.resize(count);
   {
     std::vector<uint32_t> at(start.begin(), start.end() - 1);
     for (uint32_t i = 0; i < count; ++i) order_[at[group_of[i]]++] = i + 1;
   }
+  group_of = std::vector<uint16_t>();
   if (dated) {
+    // Within a group, by date: eight digits of a real date or eight blanks, which sort first, so
+    // the date's number keeps the byte order. A group is mostly already in date order.
     std::vector<uint64_t> entries;
     for (size_t g = 0; g < leads.size(); ++g) {
       uint32_t* first = order_.data() + start[g];
       const uint32_t n = start[g + 1] - start[g];
-      bool sorted = true;
-      for (uint32_t k = 1; k < n && sorted; ++k)
-        sorted = date_of[first[k - 1] - 1] <= date_of[first[k] - 1];
-      if (sorted) continue;
+      if (n < 2) continue;
       entries.resize(n);
-      for (uint32_t k = 0; k < n; ++k)
-        entries[k] = uint64_t(date_of[first[k] - 1]) << 32 | first[k];
+      bool sorted = true;
+      for (uint32_t k = 0; k < n; ++k) {
+        // A group's records may lie anywhere in the table.
+        if (k + kPrefetchAhead < n)
+          prefetch(records + size_t(first[k + kPrefetchAhead] - 1) * record_len);
+        make_key(records + size_t(first[k] - 1) * record_len, key);
+        const char* d = key + lead;
+        uint32_t v = 0;
+        if (d[0] != ' ')
+          for (int j = 0; j < 8; ++j) v = v * 10 + static_cast<uint32_t>(d[j] - '0');
+        entries[k] = uint64_t(v) << 32 | first[k];
+        sorted = sorted && (k == 0 || entries[k - 1] < entries[k]);
+      }
+      if (sorted) continue;
       std::sort(entries.begin(), entries.end());
       for (uint32_t k = 0; k < n; ++k) first[k] = static_cast<uint32_t>(entries[k]);
     }

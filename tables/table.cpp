@@ -14,6 +14,7 @@
 #include "tables/error.h"
 #include "tables/index.h"
 #include "tables/memo.h"
+#include "tables/prefetch.h"
 
 namespace prx {
 
@@ -89,17 +90,6 @@ std::string type_text(FieldType type, int width, int decimals) {
   if (type == FieldType::kNumeric) s += "," + std::to_string(decimals);
   return s + ")";
 }
-
-// Asks for a record that a walk in index order will read a little later: the records of a big
-// table in key order are scattered over its whole image.
-inline void prefetch(const char* p) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(p);
-#else
-  (void)p;
-#endif
-}
-constexpr uint32_t kPrefetchAhead = 16;
 
 // Writes `value` right-aligned into a field of `width` bytes.
 void put_right(char* out, size_t width, std::string_view value) {
