@@ -52,10 +52,12 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
   if (facts.on) facts.giver_of.assign(account1.count(), 0);
   // people1 does not change here, so each envelope text is searched for once.
   FoundGivers found;
+  // One envelope's contributions mostly come together (in prx2sdf always).
+  uint32_t last_bytes = 0, last_giver = 0;
   for (account1.first(); !account1.eof(); account1.skip()) {
     const std::string_view envelope = account1.text(env);
     const uint32_t bytes = envelope_key(envelope);
-    uint32_t giver = found.find(bytes);
+    uint32_t giver = last_giver != 0 && bytes == last_bytes ? last_giver : found.find(bytes);
     if (giver == 0) {
       if (!people1.seek(envelope)) {
         r.console.line("Envelope #: " + std::string(envelope));
@@ -66,6 +68,8 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
       giver = found.add(bytes, people1.text(giver_id));
       if (facts.on) facts.add_giver(people1.text(lname), people1.text(fname), envelope);
     }
+    last_bytes = bytes;
+    last_giver = giver;
     account1.set_text(family_id, found.id(giver));
     if (facts.on) facts.giver_of[account1.recno() - 1] = giver;
   }

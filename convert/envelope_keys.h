@@ -38,8 +38,10 @@ class EnvelopeMap {
   size_t size() const { return size_; }
 
  private:
+  // The top bits of a 64-bit product: envelope texts differ mostly in their last characters,
+  // which are the key's high bytes, and every key bit reaches the top.
   size_t slot(uint32_t key) const {
-    return static_cast<size_t>((key * 0x9E3779B1u) >> 8) & (slots_.size() - 1);
+    return static_cast<size_t>((uint64_t(key) * 0x9E3779B97F4A7C15u) >> shift_);
   }
   void place(uint32_t key, uint32_t number) {
     size_t i = slot(key);
@@ -49,11 +51,14 @@ class EnvelopeMap {
   void grow() {
     std::vector<uint64_t> old(std::max<size_t>(64, slots_.size() * 2), 0);
     old.swap(slots_);
+    shift_ = 64;
+    for (size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
     for (uint64_t e : old)
       if (e != 0) place(static_cast<uint32_t>(e >> 32), static_cast<uint32_t>(e));
   }
   std::vector<uint64_t> slots_;  // key << 32 | number; 0 = free
   size_t size_ = 0;
+  unsigned shift_ = 64;  // 64 - log2 of the number of slots
 };
 
 }  // namespace prx

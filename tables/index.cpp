@@ -163,9 +163,10 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   };
   std::vector<Lead> leads;
   std::vector<uint32_t> slots(1024, 0);
+  unsigned shift =
+      64 - 10;  // the top bits of the product pick the slot: every key bit reaches them
   auto slot_of = [&](const Lead& l) {
-    return static_cast<size_t>(((l.a * 0x9E3779B97F4A7C15u) ^ l.b) * 0xC2B2AE3D27D4EB4Fu >> 32) &
-           (slots.size() - 1);
+    return static_cast<size_t>(((l.a * 0x9E3779B97F4A7C15u) ^ l.b) * 0xC2B2AE3D27D4EB4Fu >> shift);
   };
   auto place = [&](uint32_t group) {
     size_t h = slot_of(leads[group]);
@@ -194,6 +195,7 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
           last_group = static_cast<uint32_t>(leads.size() - 1);
           if (leads.size() * 2 > slots.size()) {
             slots.assign(slots.size() * 2, 0);
+            --shift;
             for (uint32_t g = 0; g < leads.size(); ++g) place(g);
           } else {
             slots[h] = last_group + 1;
