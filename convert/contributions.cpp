@@ -17,7 +17,7 @@ namespace {
 // people1 in envelope order, so that a contribution finds the first giver with its envelope text.
 Table& givers_by_envelope(Run& r) {
   Table& people1 = r.open(kPeople1);
-  people1.build_index(kTemp14);
+  people1.build_index(kGiversByEnvelope);
   return people1;
 }
 
@@ -83,7 +83,7 @@ void build_contribution_records(Run& r) {
   // One image of the contributions at a time: accounts is put in envelope order where it lies,
   // and gives its memory back as account1 takes its records.
   Table& accounts = r.open(kAccounts);
-  accounts.build_index(kTemp16);
+  accounts.build_index(kContributionsByEnvelope);
   accounts.sort_records();
   Table& account1 = r.create(kAccount1);
   account1.take_from(accounts);
@@ -94,8 +94,8 @@ void build_contribution_records(Run& r) {
   // Handed over to the envelope de-duplication: account1 in record order, the persons by family,
   // sequence and envelope, the families by identifier.
   account1.first();
-  r.open(kCombM).build_index(kTemp4);
-  r.open(kCombF).build_index(kTemp3);
+  r.open(kCombM).build_index(kCombinedPersonsByFamily);
+  r.open(kCombF).build_index(kCombinedFamiliesById);
 }
 
 // The same tie for the contribution-only program: accounts appended straight to account1 in

@@ -78,7 +78,6 @@ TEST(BuildContributionRecords, EnvelopeOrderTiedToGiversAndTablesHandedOver) {
 
   EXPECT_EQ(cap.text(), "");
   EXPECT_FALSE(r.is_open(kAccounts));
-  EXPECT_FALSE(r.is_open(kTempAcc));
   EXPECT_FALSE(r.is_open(kPeople1));
   ASSERT_TRUE(r.is_open(kAccount1));
   Table& account1 = r.open(kAccount1);

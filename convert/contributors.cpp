@@ -42,14 +42,14 @@ Table& make_people1(Run& r) {
   Table& people1 = r.create(kPeople1);
   people1.append_from(r.open(kPeople));
   r.release(kPeople);
-  people1.build_index(kTemp1);
+  people1.build_index(kGiversByLastName);
   return people1;
 }
 
 void screen_contributors(Run& r) {
   remove_non_contributors(r);
   make_people1(r);
-  r.open(kCombM).build_index(kTemp11);
+  r.open(kCombM).build_index(kCombinedPersonsByLastName);
 }
 
 }  // namespace prx

@@ -139,7 +139,7 @@ void dedupe_envelopes(Run& r) {
 
   Table& account1 = r.open(kAccount1);
   Table& comb_m = r.open(kCombM);
-  if (!comb_m.has_index()) comb_m.build_index(kTemp4);
+  comb_m.use_order(kCombinedPersonsByFamily);
   const Usage u = count_usage(comb_m, account1);
   store_usage(dupenv, u);
 

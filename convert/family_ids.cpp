@@ -67,9 +67,9 @@ void convert_pair(Run& r, const Pair& p, bool first_pair) {
 
 void convert_family_ids(Run& r) {
   const Pair pairs[] = {
-      {&kFamily, &kTemp6, &kMembers, &kTemp5},
-      {&kPFam, &kTemp8, &kPMem, &kTemp7},
-      {&kProsF, &kTemp10, &kProsM, &kTemp9},
+      {&kFamily, &kFamiliesById, &kMembers, &kMembersByFamily},
+      {&kPFam, &kPriorFamiliesById, &kPMem, &kPriorMembersByFamily},
+      {&kProsF, &kProspectFamiliesById, &kProsM, &kProspectsByFamily},
   };
   bool first = true;
   for (const Pair& p : pairs) {

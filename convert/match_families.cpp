@@ -12,10 +12,11 @@ namespace {
 
 bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
-// The table as the previous phase handed it over, or opened afresh and put in that order.
-Table& handed_over(Run& r, const TableDef& def, const IndexDef& order) {
+// The table in the order the methods search it: as the previous phase handed it over when it is
+// in that order, put in it otherwise.
+Table& in_order(Run& r, const TableDef& def, const IndexDef& order) {
   Table& t = r.open(def);
-  if (!t.has_index()) t.build_index(order);
+  t.use_order(order);
   return t;
 }
 
@@ -45,7 +46,7 @@ void match_by_name_and_envelope(Run& r, Table& people1, Table& comb_m) {
 // name (letter case significant), or whose envelope value is the giver's.
 void match_by_address(Run& r, Table& people1, Table& comb_m) {
   Table& comb_f = r.open(kCombF);
-  comb_f.build_index(kTemp12);
+  comb_f.build_index(kCombinedFamiliesByAddress);
   r.console.line("Adding FamilyID To People1.DBF using method 2.");
 
   // The persons of each family in record order; familyid does not change in this phase.
@@ -87,7 +88,7 @@ void match_by_address(Run& r, Table& people1, Table& comb_m) {
 // four characters filled. Only the family is taken; no person is touched.
 void match_by_phone(Run& r) {
   Table& comb_f = r.open(kCombF);
-  comb_f.build_index(kTemp13);
+  comb_f.build_index(kCombinedFamiliesByPhone);
   Table& people1 = r.open(kPeople1);
   r.console.line("Adding FamilyID To People1.DBF using method 3.");
   const Field phone = people1.field("phone"), p_fam = people1.field("familyid");
@@ -142,8 +143,8 @@ void assign_new_families(Run& r) {
 // The methods run in order of falling certainty; each later one only sees the givers the earlier
 // ones left without a family, and whoever is left after method 3 gets a new family.
 void match_family_ids(Run& r) {
-  Table& people1 = handed_over(r, kPeople1, kTemp1);
-  Table& comb_m = handed_over(r, kCombM, kTemp11);
+  Table& people1 = in_order(r, kPeople1, kGiversByLastName);
+  Table& comb_m = in_order(r, kCombM, kCombinedPersonsByLastName);
   match_by_name_and_envelope(r, people1, comb_m);
   match_by_address(r, people1, comb_m);
   match_by_phone(r);

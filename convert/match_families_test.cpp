@@ -87,55 +87,64 @@ const Row kGiverIsabella = {{"lname", "Montgomery-Smyt"},
                             {"env_num", "   7"},
                             {"address", "2 Hill Rd"}};  // new family, label name cut
 
+// The same whether the tables are opened afresh or handed over in orders other than the ones the
+// methods search in.
 TEST(MatchFamilyIds, MethodsInOrderThenNewFamilies) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
-  make_table(dir, "Comb_F.DBF", kFamilyLayout, kFamilies);
-  make_table(dir, "Comb_M.DBF", kMembersLayout, {kMary, kJohn, kRobert, kAlice, kFred});
-  make_table(dir, "People1.DBF", kPeople1Layout,
-             {kGiverSmith, kGiverMary, kGiverBob, kGiverBobby, kGiverLowerBob, kGiverNoName,
-              kGiverHenry, kGiverJane, kGiverIsabella});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
+  for (bool other_orders : {false, true}) {
+    SCOPED_TRACE(other_orders ? "handed over in other orders" : "opened afresh");
+    TempDir tmp;
+    Dir dir = tmp.dir();
+    make_table(dir, "Comb_F.DBF", kFamilyLayout, kFamilies);
+    make_table(dir, "Comb_M.DBF", kMembersLayout, {kMary, kJohn, kRobert, kAlice, kFred});
+    make_table(dir, "People1.DBF", kPeople1Layout,
+               {kGiverSmith, kGiverMary, kGiverBob, kGiverBobby, kGiverLowerBob, kGiverNoName,
+                kGiverHenry, kGiverJane, kGiverIsabella});
+    CapturedConsole cap;
+    prx::Run r(dir, *cap.console, fixed_date());
+    r.keep_released = true;
+    if (other_orders) {
+      r.open(kCombM).build_index(kCombinedPersonsByFamily);
+      r.open(kPeople1).build_index(kGiversByEnvelope);
+    }
 
-  match_family_ids(r);
+    match_family_ids(r);
 
-  EXPECT_FALSE(r.is_open(kPeople1));
-  EXPECT_FALSE(r.is_open(kCombM));
-  EXPECT_FALSE(r.is_open(kCombF));
-  EXPECT_EQ(cap.text(), kHeadings + "+++");
-  // Method 1 compares last names in upper case and envelopes by value, and takes the family
-  // although the address would have led method 2 elsewhere. Method 2 tests goes_by and fname at
-  // full width with letter case (BOB but not BOBBY or bob), then the envelope value; method 3
-  // takes the phone number, but not from a number without its last four characters.
-  expect_table(
-      r, "People1.DBF", kPeople1Layout,
-      {with(kGiverSmith, {{"familyid", "FAM002"}}), with(kGiverMary, {{"familyid", "FAM001"}}),
-       with(kGiverBob, {{"familyid", "FAM003"}}), with(kGiverBobby, {{"familyid", "FAM003"}}),
-       with(kGiverLowerBob, {{"familyid", "FAM004"}}), with(kGiverNoName, {{"familyid", "FAM003"}}),
-       with(kGiverHenry, {{"familyid", kId1}}), with(kGiverJane, {{"familyid", kId2}}),
-       with(kGiverIsabella, {{"familyid", kId3}})});
-  // The recognised persons carry their giver's envelope text (Alice that of the last giver
-  // placed with her); method 3 touches no person.
-  expect_table(r, "Comb_M.DBF", kMembersLayout,
-               {kMary, with(kJohn, {{"env_num", "  12"}}), with(kRobert, {{"env_num", "  77"}}),
-                with(kAlice, {{"env_num", "  99"}}), kFred});
-  // Two givers at one address get two families; no origin letter, no phone.
-  std::vector<Row> families = kFamilies;
-  families.push_back({{"familyid", kId1},
-                      {"labelname", "Henry Hill"},
-                      {"address", "1 Elm"},
-                      {"city", "Springfield"},
-                      {"state", "IL"},
-                      {"zip", "62701"}});
-  families.push_back({{"familyid", kId2},
-                      {"labelname", "Jane Hill"},
-                      {"address", "1 Elm"},
-                      {"city", "Springfield"}});
-  families.push_back(
-      {{"familyid", kId3}, {"labelname", "Isabella Marie Montgomery"}, {"address", "2 Hill Rd"}});
-  expect_table(r, "Comb_F.DBF", kFamilyLayout, families);
+    EXPECT_FALSE(r.is_open(kPeople1));
+    EXPECT_FALSE(r.is_open(kCombM));
+    EXPECT_FALSE(r.is_open(kCombF));
+    EXPECT_EQ(cap.text(), kHeadings + "+++");
+    // Method 1 compares last names in upper case and envelopes by value, and takes the family
+    // although the address would have led method 2 elsewhere. Method 2 tests goes_by and fname at
+    // full width with letter case (BOB but not BOBBY or bob), then the envelope value; method 3
+    // takes the phone number, but not from a number without its last four characters.
+    expect_table(
+        r, "People1.DBF", kPeople1Layout,
+        {with(kGiverSmith, {{"familyid", "FAM002"}}), with(kGiverMary, {{"familyid", "FAM001"}}),
+         with(kGiverBob, {{"familyid", "FAM003"}}), with(kGiverBobby, {{"familyid", "FAM003"}}),
+         with(kGiverLowerBob, {{"familyid", "FAM004"}}),
+         with(kGiverNoName, {{"familyid", "FAM003"}}), with(kGiverHenry, {{"familyid", kId1}}),
+         with(kGiverJane, {{"familyid", kId2}}), with(kGiverIsabella, {{"familyid", kId3}})});
+    // The recognised persons carry their giver's envelope text (Alice that of the last giver
+    // placed with her); method 3 touches no person.
+    expect_table(r, "Comb_M.DBF", kMembersLayout,
+                 {kMary, with(kJohn, {{"env_num", "  12"}}), with(kRobert, {{"env_num", "  77"}}),
+                  with(kAlice, {{"env_num", "  99"}}), kFred});
+    // Two givers at one address get two families; no origin letter, no phone.
+    std::vector<Row> families = kFamilies;
+    families.push_back({{"familyid", kId1},
+                        {"labelname", "Henry Hill"},
+                        {"address", "1 Elm"},
+                        {"city", "Springfield"},
+                        {"state", "IL"},
+                        {"zip", "62701"}});
+    families.push_back({{"familyid", kId2},
+                        {"labelname", "Jane Hill"},
+                        {"address", "1 Elm"},
+                        {"city", "Springfield"}});
+    families.push_back(
+        {{"familyid", kId3}, {"labelname", "Isabella Marie Montgomery"}, {"address", "2 Hill Rd"}});
+    expect_table(r, "Comb_F.DBF", kFamilyLayout, families);
+  }
 }
 
 // Method 2 finds the family by address, but none of its persons passes a test: the giver is not

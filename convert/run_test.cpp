@@ -30,7 +30,7 @@ TEST(RunTables, ChangesStayInTheRunAndTheFolderIsOnlyRead) {
   {
     Table& t = r.open(kPeople);
     // The last-name order of people1; people has the same field.
-    t.build_index(IndexDef{"x.fdx", &kPeople, kTemp1.parts, kTemp1.length});
+    t.build_index(IndexDef{"x.fdx", &kPeople, kGiversByLastName.parts, kGiversByLastName.length});
     EXPECT_EQ(t.recno(), 2u);
     t.set_text(t.field("lname"), "Adam");
     t.mark_deleted();

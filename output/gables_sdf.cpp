@@ -30,7 +30,7 @@ void count_written(ReportFacts& facts, uint32_t recno, std::string_view accountn
 void write_contributions(Run& r, bool with_envelope) {
   r.console.line("Creating a file called Gables.SDF");
   Table& t = r.open(kAccount1);
-  t.build_index(kTemp17);
+  t.build_index(kContributionsByFamilyEnvelopeDate);
   const Field familyid = t.field("familyid");
   const Field env_num = t.field("env_num");
   const Field accountnum = t.field("accountnum");

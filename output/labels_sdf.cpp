@@ -67,7 +67,7 @@ struct GiverFields {
 
 void write_labels_sdf(Run& r) {
   Table& t = r.open(kCombF);
-  t.build_index(kTemp3);
+  t.build_index(kCombinedFamiliesById);
   const FamilyFields f(t);
   TextFile file(r.dir, "Labels.SDF");
   r.console.line("Creating a file called Labels.SDF");

@@ -78,7 +78,7 @@ struct PersonFields {
 
 void write_person_sdf(Run& r) {
   Table& t = r.open(kCombM);
-  t.build_index(kTemp4);
+  t.build_index(kCombinedPersonsByFamily);
   const PersonFields f(t);
   TextFile file(r.dir, "Person.SDF");
   r.console.line("Creating a file called Person.SDF");

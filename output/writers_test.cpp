@@ -151,7 +151,7 @@ TEST(LabelsSdf, GiversInRecordOrderWithTheirPhone) {
           {{"familyid", "3#\"!!!"}, {"lname", "M\x9aLLER"}, {"fname", "HANS"}, {"env_num", "   3"}},
       });
   // Handed over in envelope order: the file still follows the records.
-  f.r.open(kPeople1).build_index(kTemp14);
+  f.r.open(kPeople1).build_index(kGiversByEnvelope);
 
   write_gable_labels_sdf(f.r);
 

@@ -13,6 +13,10 @@
 namespace prx {
 namespace {
 
+// Contributions by envelope text and date: a key of a text and a date part.
+constexpr KeyPart kEnvelopeAndDate[] = {{"env_num"}, {"date"}};
+const IndexDef kByEnvelopeAndDate{"temp2.fdx", &kAccounts, kEnvelopeAndDate, 12};
+
 using testing::Row;
 using testing::TempDir;
 
@@ -52,7 +56,7 @@ TEST(TableIndex, OrdersByKeyWithEqualKeysInRecordOrder) {
   make_accounts(dir);
   auto t = Table::open(dir, kAccounts);
   t->go(4);
-  t->build_index(kTemp2);
+  t->build_index(kByEnvelopeAndDate);
   // Goes to the first record in key order; empty and impossible dates sort as blanks, before
   // the dated ones; the marked record has its place like any other.
   EXPECT_EQ(t->recno(), 2u);
@@ -78,13 +82,13 @@ TEST(TableIndex, KeysFromUpperCasedPartsAndSubstrings) {
        {{"address", "elm"}, {"familyid", "5"}}});
   auto t = Table::open(dir, kCombF);
   // Characters 1 to 10 of the address, upper-cased (0x84 becomes 0x8E, after the letters).
-  t->build_index(kTemp12);
+  t->build_index(kCombinedFamiliesByAddress);
   EXPECT_EQ(t->order(), (std::vector<uint32_t>{5, 1, 2, 4, 3}));
   EXPECT_TRUE(t->seek("MAIN STREE"));
   EXPECT_EQ(t->recno(), 2u);
   EXPECT_FALSE(t->seek("main"));  // the keys are upper case
   // Characters 5 to 12 of the phone number: blanks first.
-  t->build_index(kTemp13);
+  t->build_index(kCombinedFamiliesByPhone);
   EXPECT_EQ(t->order(), (std::vector<uint32_t>{4, 5, 3, 1, 2}));
   EXPECT_TRUE(t->seek("123-45"));
   EXPECT_EQ(t->recno(), 3u);
@@ -95,7 +99,7 @@ TEST(TableIndex, SeekMatchesOverTheSearchValueLength) {
   Dir dir = tmp.dir();
   make_accounts(dir);
   auto t = Table::open(dir, kAccounts);
-  t->build_index(kTemp2);
+  t->build_index(kByEnvelopeAndDate);
   struct Case {
     std::string value;
     bool found;
@@ -140,7 +144,7 @@ TEST(TableIndex, ReplacingAKeyFieldMovesTheRecordAndSkipFollows) {
                        {{"familyid", "A"}, {"lname", "a2"}}});
   auto t = Table::open(dir, kMembers);
   Field familyid = t->field("familyid"), lname = t->field("lname");
-  t->build_index(kTemp5);
+  t->build_index(kMembersByFamily);
   EXPECT_EQ(t->order(), (std::vector<uint32_t>{2, 5, 1, 4, 3}));
   // The first A moves behind the Bs: the next record read is the C one, not the second A.
   t->first();
@@ -165,7 +169,7 @@ TEST(TableIndex, ReplacingAKeyFieldMovesTheRecordAndSkipFollows) {
   EXPECT_EQ(t->recno(), 5u);
   // The live order is the one a fresh build gives.
   std::vector<uint32_t> live = t->order();
-  t->build_index(kTemp5);
+  t->build_index(kMembersByFamily);
   EXPECT_EQ(t->order(), live);
   // go() then skip() follow the index as well.
   t->go(1);
@@ -179,7 +183,7 @@ TEST(TableIndex, AppendedRecordsTakeTheirPlace) {
   make_accounts(dir);
   auto t = Table::open(dir, kAccounts);
   Field env = t->field("env_num"), date = t->field("date");
-  t->build_index(kTemp2);
+  t->build_index(kByEnvelopeAndDate);
   t->append_blank();  // a blank key sorts first
   EXPECT_EQ(t->recno(), 7u);
   EXPECT_EQ(t->order(), (std::vector<uint32_t>{7, 2, 5, 3, 6, 4, 1}));
@@ -199,7 +203,7 @@ TEST(TableIndex, EmptyTableGivesAnEmptyIndex) {
   Dir dir = tmp.dir();
   Table::create(dir, "Account1.DBF", kAccount1Layout);
   auto t = Table::open(dir, kAccount1);
-  t->build_index(kTemp17);
+  t->build_index(kContributionsByFamilyEnvelopeDate);
   EXPECT_TRUE(t->eof());
   EXPECT_TRUE(t->order().empty());
   EXPECT_FALSE(t->seek("x"));
@@ -216,7 +220,7 @@ TEST(TableIndex, CopyAndAppendFollowTheIndexOrder) {
   Table::create(dir, "Account1.DBF", kAccount1Layout);
   {
     auto acc = Table::open(dir, kAccounts);
-    acc->build_index(kTemp2);
+    acc->build_index(kByEnvelopeAndDate);
     acc->copy_to("TempAcc.DBF");
     auto out = Table::open(dir, kAccount1);
     out->append_from(*acc);
@@ -236,6 +240,39 @@ TEST(TableIndex, CopyAndAppendFollowTheIndexOrder) {
             "   |f                   |  12|            |        |      \n"
             "   |d                   |  12|            |19930101|      \n"
             "   |a                   |  12|            |19930302|      \n");
+}
+
+// A table says which order it reads in; asking for the order it is in keeps the index (and the
+// changes it followed), asking for another builds that one, and every way back to record order
+// forgets it.
+TEST(TableIndex, ReadingOrderIsKnownAndAskedFor) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  make_accounts(dir);
+  auto t = Table::open(dir, kAccounts);
+  t->keep_in_memory();
+  EXPECT_EQ(t->reading_order(), nullptr);
+  t->build_index(kContributionsByEnvelope);
+  EXPECT_EQ(t->reading_order(), &kContributionsByEnvelope);
+  t->go(2);  // "   7" becomes "   1": the index follows it to the front
+  t->set_text(t->field("env_num"), "   1");
+  t->go(4);
+  t->use_order(kContributionsByEnvelope);
+  EXPECT_EQ(t->recno(), 2u) << "the index was kept, on its first record";
+  EXPECT_EQ(along(*t, "accountnam"),
+            "b                   ,e                   ,a                   ,"
+            "c                   ,d                   ,f                   ");
+  t->use_order(kByEnvelopeAndDate);
+  EXPECT_EQ(t->reading_order(), &kByEnvelopeAndDate);
+  EXPECT_EQ(t->recno(), 2u);
+  t->sort_records();
+  EXPECT_EQ(t->reading_order(), nullptr);
+  t->build_index(kContributionsByEnvelope);
+  t->rewind();
+  EXPECT_EQ(t->reading_order(), nullptr);
+  t->build_index(kContributionsByEnvelope);
+  t->clear_index();
+  EXPECT_EQ(t->reading_order(), nullptr);
 }
 
 // Sorting the records into the index order where they lie, then taking them over as a last read,
@@ -265,7 +302,7 @@ TEST(TableIndex, SortedInPlaceAndTakenOverAsAppendedInIndexOrder) {
     TempDir want_dir, got_dir;
     {
       auto acc = Table::open(dir, kAccounts);
-      acc->build_index(kTemp16);
+      acc->build_index(kContributionsByEnvelope);
       auto out = Table::open(dir, kAccount1);
       out->append_from(*acc);
       out->write_to(want_dir.dir());
@@ -273,7 +310,7 @@ TEST(TableIndex, SortedInPlaceAndTakenOverAsAppendedInIndexOrder) {
     }
     auto acc = Table::open(dir, kAccounts);
     acc->keep_in_memory();
-    acc->build_index(kTemp16);
+    acc->build_index(kContributionsByEnvelope);
     acc->sort_records();
     EXPECT_FALSE(acc->has_index());
     acc->write_to(got_dir.dir());
@@ -341,7 +378,7 @@ TEST(TableIndex, OrderIsTheStableByteOrderOfTheKeys) {
           t->recno());
     std::stable_sort(want.begin(), want.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    t->build_index(kTemp17);
+    t->build_index(kContributionsByFamilyEnvelopeDate);
     std::vector<uint32_t> order;
     for (const auto& w : want) order.push_back(w.second);
     EXPECT_EQ(t->order(), order);
@@ -358,7 +395,7 @@ TEST(TableIndex, OrderIsTheStableByteOrderOfTheKeys) {
     for (p->first(); !p->eof(); p->skip()) names.emplace_back(upper(p->raw(lname)), p->recno());
     std::stable_sort(names.begin(), names.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    p->build_index(kTemp1);
+    p->build_index(kGiversByLastName);
     order.clear();
     for (const auto& n : names) order.push_back(n.second);
     EXPECT_EQ(p->order(), order);

@@ -93,14 +93,12 @@ const TableDef kAccNum{"acc_num", "acc_num.dbf", &kAccNumLayout};
 const TableDef kCombM{"comb_m", "Comb_M.DBF", &kMembersLayout};
 const TableDef kCombF{"comb_f", "Comb_F.DBF", &kFamilyLayout};
 const TableDef kPeople1{"people1", "People1.DBF", &kPeople1Layout};
-const TableDef kTempAcc{"tempacc", "TempAcc.DBF", &kAccountsLayout};
 const TableDef kAccount1{"account1", "Account1.DBF", &kAccount1Layout};
 const TableDef kDupenv{"dupenv", "DupEnv.DBF", &kDupenvLayout};
 
 namespace {
 
 constexpr KeyPart kLnameUpper[] = {{"lname", 1, 0, true}};
-constexpr KeyPart kEnvDate[] = {{"env_num"}, {"date"}};
 constexpr KeyPart kFamilyid[] = {{"familyid"}};
 constexpr KeyPart kFamSeqEnv[] = {{"familyid"}, {"sequence"}, {"env_num"}};
 constexpr KeyPart kAddress10Upper[] = {{"address", 1, 10, true}};
@@ -110,21 +108,20 @@ constexpr KeyPart kFamEnvDate[] = {{"familyid"}, {"env_num"}, {"date"}};
 
 }  // namespace
 
-const IndexDef kTemp1{"temp1.fdx", &kPeople1, kLnameUpper, 15};
-const IndexDef kTemp2{"temp2.fdx", &kAccounts, kEnvDate, 12};
-const IndexDef kTemp3{"temp3.fdx", &kCombF, kFamilyid, 6};
-const IndexDef kTemp4{"temp4.fdx", &kCombM, kFamSeqEnv, 11};
-const IndexDef kTemp5{"temp5.fdx", &kMembers, kFamilyid, 6};
-const IndexDef kTemp6{"temp6.fdx", &kFamily, kFamilyid, 6};
-const IndexDef kTemp7{"temp7.fdx", &kPMem, kFamilyid, 6};
-const IndexDef kTemp8{"temp8.fdx", &kPFam, kFamilyid, 6};
-const IndexDef kTemp9{"temp9.fdx", &kProsM, kFamilyid, 6};
-const IndexDef kTemp10{"temp10.fdx", &kProsF, kFamilyid, 6};
-const IndexDef kTemp11{"temp11.fdx", &kCombM, kLnameUpper, 15};
-const IndexDef kTemp12{"temp12.fdx", &kCombF, kAddress10Upper, 10};
-const IndexDef kTemp13{"temp13.fdx", &kCombF, kPhone5to12, 8};
-const IndexDef kTemp14{"temp14.fdx", &kPeople1, kEnv, 4};
-const IndexDef kTemp16{"temp16.fdx", &kAccounts, kEnv, 4};
-const IndexDef kTemp17{"temp17.fdx", &kAccount1, kFamEnvDate, 18};
+const IndexDef kGiversByLastName{"temp1.fdx", &kPeople1, kLnameUpper, 15};
+const IndexDef kCombinedFamiliesById{"temp3.fdx", &kCombF, kFamilyid, 6};
+const IndexDef kCombinedPersonsByFamily{"temp4.fdx", &kCombM, kFamSeqEnv, 11};
+const IndexDef kMembersByFamily{"temp5.fdx", &kMembers, kFamilyid, 6};
+const IndexDef kFamiliesById{"temp6.fdx", &kFamily, kFamilyid, 6};
+const IndexDef kPriorMembersByFamily{"temp7.fdx", &kPMem, kFamilyid, 6};
+const IndexDef kPriorFamiliesById{"temp8.fdx", &kPFam, kFamilyid, 6};
+const IndexDef kProspectsByFamily{"temp9.fdx", &kProsM, kFamilyid, 6};
+const IndexDef kProspectFamiliesById{"temp10.fdx", &kProsF, kFamilyid, 6};
+const IndexDef kCombinedPersonsByLastName{"temp11.fdx", &kCombM, kLnameUpper, 15};
+const IndexDef kCombinedFamiliesByAddress{"temp12.fdx", &kCombF, kAddress10Upper, 10};
+const IndexDef kCombinedFamiliesByPhone{"temp13.fdx", &kCombF, kPhone5to12, 8};
+const IndexDef kGiversByEnvelope{"temp14.fdx", &kPeople1, kEnv, 4};
+const IndexDef kContributionsByEnvelope{"temp16.fdx", &kAccounts, kEnv, 4};
+const IndexDef kContributionsByFamilyEnvelopeDate{"temp17.fdx", &kAccount1, kFamEnvDate, 18};
 
 }  // namespace prx

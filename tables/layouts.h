@@ -50,7 +50,7 @@ struct TableDef {
 };
 
 extern const TableDef kMembers, kPMem, kProsM, kFamily, kPFam, kProsF, kLabels, kPeople, kAccounts,
-    kAccNum, kCombM, kCombF, kPeople1, kTempAcc, kAccount1, kDupenv;
+    kAccNum, kCombM, kCombF, kPeople1, kAccount1, kDupenv;
 
 // One part of an index key: a field, optionally a substring of it (1-based start, count),
 // optionally upper-cased. A date field contributes its eight-character form YYYYMMDD (blanks when
@@ -71,7 +71,22 @@ struct IndexDef {
   uint8_t length;
 };
 
-extern const IndexDef kTemp1, kTemp2, kTemp3, kTemp4, kTemp5, kTemp6, kTemp7, kTemp8, kTemp9,
-    kTemp10, kTemp11, kTemp12, kTemp13, kTemp14, kTemp16, kTemp17;
+// The orders the phases read in, named after what they give (the file name is the one an index
+// file of the order would have).
+extern const IndexDef kGiversByLastName;           // people1 by upper-cased last name
+extern const IndexDef kGiversByEnvelope;           // people1 by envelope text
+extern const IndexDef kMembersByFamily;            // members by family identifier
+extern const IndexDef kFamiliesById;               // family by identifier
+extern const IndexDef kPriorMembersByFamily;       // p_mem by family identifier
+extern const IndexDef kPriorFamiliesById;          // p_fam by identifier
+extern const IndexDef kProspectsByFamily;          // pros_m by family identifier
+extern const IndexDef kProspectFamiliesById;       // pros_f by identifier
+extern const IndexDef kCombinedPersonsByFamily;    // comb_m by family, sequence, envelope
+extern const IndexDef kCombinedPersonsByLastName;  // comb_m by upper-cased last name
+extern const IndexDef kCombinedFamiliesById;       // comb_f by identifier
+extern const IndexDef kCombinedFamiliesByAddress;  // comb_f by the address's first ten, upper
+extern const IndexDef kCombinedFamiliesByPhone;    // comb_f by home phone characters 5-12
+extern const IndexDef kContributionsByEnvelope;    // accounts by envelope text
+extern const IndexDef kContributionsByFamilyEnvelopeDate;  // account1 as Gables.SDF lists it
 
 }  // namespace prx

@@ -112,6 +112,7 @@ struct Table::Impl {
   uint32_t rec = 1;        // current record number; count + 1 at end of table
   uint32_t pos = 0;        // place of the current record in the index order
   std::unique_ptr<Index> index;
+  const IndexDef* order = nullptr;  // what `index` was built from
 
   char* record(uint32_t n) { return image.data() + h.header_len + size_t(n - 1) * h.record_len; }
   const char* record(uint32_t n) const {
@@ -557,6 +558,7 @@ void Table::sort_records() {
       where[wanted] = p;
     }
     m.index.reset();
+    m.order = nullptr;
     m.changed = true;
   }
   m.rec = 1;
@@ -641,12 +643,25 @@ void Table::build_index(const IndexDef& def) {
     parts.push_back(p);
   }
   m.index = std::make_unique<Index>(std::string(def.file), std::move(parts), def.length);
+  m.order = &def;
   m.index->build(m.records(), m.h.count, m.h.record_len);
   if (!m.in_memory) m.dir.write(def.file, m.index->file_image());
   first();
 }
 
-void Table::clear_index() { impl_->index.reset(); }
+void Table::clear_index() {
+  impl_->index.reset();
+  impl_->order = nullptr;
+}
+
+void Table::use_order(const IndexDef& def) {
+  if (impl_->order == &def)
+    first();
+  else
+    build_index(def);
+}
+
+const IndexDef* Table::reading_order() const { return impl_->order; }
 
 void Table::rewind() {
   clear_index();

@@ -142,6 +142,14 @@ class Table {
   // memory (deletion marks and memo references travel with them), the index goes and the first
   // record is current. For a table kept in memory.
   void sort_records();
+  // Reads in the order `def` gives, from its first record: a phase that needs an order asks for
+  // it here rather than taking the order a table was handed over in. The index is kept when it
+  // already is the reading one (kept up to date since it was built, it gives what a new one
+  // would) and built otherwise.
+  void use_order(const IndexDef& def);
+  // The order the table reads in: the index declaration it was built from, or null for record
+  // order.
+  const IndexDef* reading_order() const;
   // Back to record order (the index file stays on disk).
   void clear_index();
   // Back to where open() leaves a table: record order, record 1, no search made.

@@ -11,6 +11,10 @@
 namespace prx {
 namespace {
 
+// Contributions by envelope text and date: a key of a text and a date part.
+constexpr KeyPart kEnvelopeAndDate[] = {{"env_num"}, {"date"}};
+const IndexDef kByEnvelopeAndDate{"temp2.fdx", &kAccounts, kEnvelopeAndDate, 12};
+
 namespace fs = std::filesystem;
 
 constexpr uint32_t kRecords = 1'000'000;
@@ -120,7 +124,7 @@ BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
 void BM_IndexTemp2(benchmark::State& state) {
   ensure("accounts.dbf", kAccountsLayout);
   auto t = Table::open(dir(), kAccounts);
-  for (auto _ : state) t->build_index(kTemp2);
+  for (auto _ : state) t->build_index(kByEnvelopeAndDate);
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_IndexTemp2)->Unit(benchmark::kMillisecond);
@@ -128,7 +132,7 @@ BENCHMARK(BM_IndexTemp2)->Unit(benchmark::kMillisecond);
 void BM_IndexTemp17(benchmark::State& state) {
   ensure("Account1.DBF", kAccount1Layout);
   auto t = Table::open(dir(), kAccount1);
-  for (auto _ : state) t->build_index(kTemp17);
+  for (auto _ : state) t->build_index(kContributionsByFamilyEnvelopeDate);
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_IndexTemp17)->Unit(benchmark::kMillisecond);
@@ -139,7 +143,7 @@ void BM_OpenIndexRead(benchmark::State& state) {
   for (auto _ : state) {
     auto t = Table::open(dir(), kAccounts);
     Field env = t->field("env_num"), amount = t->field("amount"), date = t->field("date");
-    t->build_index(kTemp2);
+    t->build_index(kByEnvelopeAndDate);
     double sum = 0;
     for (t->first(); !t->eof(); t->skip()) {
       sum += t->number(amount);
@@ -156,7 +160,7 @@ BENCHMARK(BM_OpenIndexRead)->Unit(benchmark::kMillisecond);
 void BM_AppendFromIndexed(benchmark::State& state) {
   ensure("accounts.dbf", kAccountsLayout);
   auto source = Table::open(dir(), kAccounts);
-  source->build_index(kTemp2);
+  source->build_index(kByEnvelopeAndDate);
   for (auto _ : state) {
     Table::create(dir(), "appended.dbf", kAccount1Layout);
     auto t = Table::open(dir(), "appended.dbf", kAccount1Layout);
@@ -170,7 +174,7 @@ BENCHMARK(BM_AppendFromIndexed)->Unit(benchmark::kMillisecond);
 void BM_CopyTo(benchmark::State& state) {
   ensure("accounts.dbf", kAccountsLayout);
   auto source = Table::open(dir(), kAccounts);
-  source->build_index(kTemp2);
+  source->build_index(kByEnvelopeAndDate);
   for (auto _ : state) source->copy_to("TempAcc.DBF");
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
@@ -182,7 +186,7 @@ void BM_LiveIndexUpdate(benchmark::State& state) {
   ensure("Account1.DBF", kAccount1Layout);
   auto t = Table::open(dir(), kAccount1);
   Field family = t->field("familyid");
-  t->build_index(kTemp17);
+  t->build_index(kContributionsByFamilyEnvelopeDate);
   std::mt19937 rng(7);
   char buf[16];
   for (auto _ : state) {

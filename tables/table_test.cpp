@@ -758,8 +758,11 @@ TEST(Layouts, RecordLengthsAsDeclared) {
   EXPECT_EQ(kDupenvLayout.record_length(), 5);
   // Every index key's parts add up to its declared length.
   for (const IndexDef* def :
-       {&kTemp1, &kTemp2, &kTemp3, &kTemp4, &kTemp5, &kTemp6, &kTemp7, &kTemp8, &kTemp9, &kTemp10,
-        &kTemp11, &kTemp12, &kTemp13, &kTemp14, &kTemp16, &kTemp17}) {
+       {&kGiversByLastName, &kCombinedFamiliesById, &kCombinedPersonsByFamily, &kMembersByFamily,
+        &kFamiliesById, &kPriorMembersByFamily, &kPriorFamiliesById, &kProspectsByFamily,
+        &kProspectFamiliesById, &kCombinedPersonsByLastName, &kCombinedFamiliesByAddress,
+        &kCombinedFamiliesByPhone, &kGiversByEnvelope, &kContributionsByEnvelope,
+        &kContributionsByFamilyEnvelopeDate}) {
     int sum = 0;
     for (const KeyPart& p : def->parts) {
       const FieldDef* f = nullptr;
