@@ -39,11 +39,11 @@ class FoundGivers {
   std::deque<std::string> ids_;  // by giver number; stays in place as it grows
 };
 
-// Every contribution takes the family identifier of the first giver (in temp14.fdx order) whose
-// four envelope characters are its own. A contribution without a giver stops the run: it shows
-// the envelope number so the user knows which record to mend, and waits for a key.
-// For the report, each giver found is counted in the run's facts under the same number, and
-// each contribution keeps the number of its giver.
+// Every contribution takes the family identifier of the first giver (in kGiversByEnvelope order)
+// whose four envelope characters are its own. A contribution without a giver stops the run: it
+// shows the envelope number so the user knows which record to mend, and waits for a key. For the
+// report, each giver found is counted in the run's facts under the same number, and each
+// contribution keeps the number of its giver.
 void tie_to_givers(Run& r, Table& account1, Table& people1) {
   const Field env = account1.field("env_num"), family_id = account1.field("familyid");
   const Field giver_id = people1.field("familyid"), lname = people1.field("lname"),

@@ -74,9 +74,9 @@ std::string settled(Run& r, Table& dupenv, const Usage& u, int32_t v) {
 }
 
 // Each group of contributions (one family, one envelope text, consecutive in account1) is settled
-// against the first person of the giver's family, in the live temp4.fdx order, who carries exactly
-// that envelope text: both take the settled number. A group whose family has no such person loses
-// its envelope number.
+// against the first person of the giver's family, in the live kCombinedPersonsByFamily order, who
+// carries exactly that envelope text: both take the settled number. A group whose family has no
+// such person loses its envelope number.
 void settle_contributions(Run& r, Table& account1, Table& comb_m, Table& dupenv, const Usage& u) {
   const Field env = account1.field("env_num"), family_id = account1.field("familyid");
   const Field person_env = comb_m.field("env_num"), person_family = comb_m.field("familyid");

@@ -7,8 +7,8 @@
 namespace prx {
 
 // Shows its console line, makes People1.DBF fresh from every people record in record order
-// (familyid blank), closes people and leaves people1 open in temp1.fdx order (upper-cased last
-// name) on its first record.
+// (familyid blank), closes people and leaves people1 open in kGiversByLastName order on its first
+// record.
 Table& make_people1(Run& r);
 
 }  // namespace prx

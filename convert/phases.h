@@ -1,8 +1,9 @@
 // The conversion phases, one function each, in the order the programs call them. Each takes the
 // run and nothing else, opens what it needs and closes it before it returns, except the two
-// hand-overs: screen_contributors leaves people1 (temp1.fdx) and comb_m (temp11.fdx) open for
-// match_family_ids, and build_contribution_records leaves account1, comb_m (temp4.fdx) and comb_f
-// (temp3.fdx) open for dedupe_envelopes.
+// hand-overs: screen_contributors leaves people1 (kGiversByLastName) and comb_m
+// (kCombinedPersonsByLastName) open for match_family_ids, and build_contribution_records leaves
+// account1, comb_m (kCombinedPersonsByFamily) and comb_f (kCombinedFamiliesById) open for
+// dedupe_envelopes. A phase asks for the order it reads in, so a hand-over only saves a sort.
 #pragma once
 
 #include "convert/run.h"

@@ -156,7 +156,7 @@ void BM_OpenIndexRead(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenIndexRead)->Unit(benchmark::kMillisecond);
 
-// accounts into a new account1 in temp2 order, as the contribution phase does.
+// accounts into a new account1 in envelope and date order.
 void BM_AppendFromIndexed(benchmark::State& state) {
   ensure("accounts.dbf", kAccountsLayout);
   auto source = Table::open(dir(), kAccounts);
@@ -180,8 +180,8 @@ void BM_CopyTo(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyTo)->Unit(benchmark::kMillisecond);
 
-// Replacing the family identifier of 10,000 records while temp17 is active: each record moves
-// to its new place in the order.
+// Replacing the family identifier of 10,000 records while the Gables.SDF order is active: each
+// record moves to its new place in the order.
 void BM_LiveIndexUpdate(benchmark::State& state) {
   ensure("Account1.DBF", kAccount1Layout);
   auto t = Table::open(dir(), kAccount1);
