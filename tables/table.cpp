@@ -542,7 +542,14 @@ void Table::sort_records() {
       // The place a record lies at is itself read at random: asked for twice as far ahead.
       if (p + 2 * kPrefetchAhead < n)
         prefetch(reinterpret_cast<const char*>(&where[order[p + 2 * kPrefetchAhead] - 1]));
-      if (p + kPrefetchAhead < n) prefetch(m.record(where[order[p + kPrefetchAhead] - 1] + 1));
+      if (p + kPrefetchAhead < n) {
+        // A record mostly spans two cache lines; the record displaced from a place ahead will
+        // have its place written.
+        const char* ahead = m.record(where[order[p + kPrefetchAhead] - 1] + 1);
+        prefetch(ahead);
+        prefetch(ahead + len - 1);
+        prefetch(&where[who[p + kPrefetchAhead]]);
+      }
       const uint32_t wanted = order[p] - 1;
       const uint32_t q = where[wanted];
       if (q == p) continue;
