@@ -176,15 +176,26 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   // Two bytes a record: a table of millions of records holds little more than its order here.
   static_assert(kMaxGroups <= 1u << 16);
   std::vector<uint16_t> group_of(count);
-  std::string scratch(length_, ' ');
+  // The key with room for two whole words after it; the bytes past `lead` are masked off.
+  std::string scratch(size_t(length_) + 16, ' ');
   char* const key = scratch.data();
+  // A word read from memory keeps only its first n bytes.
+  auto first_bytes = [](unsigned n) -> uint64_t {
+    if (n >= 8) return ~uint64_t(0);
+    if constexpr (std::endian::native == std::endian::little) return (uint64_t(1) << (8 * n)) - 1;
+    return ~(~uint64_t(0) >> (8 * n));
+  };
+  const uint64_t mask_a = first_bytes(std::min<unsigned>(lead, 8));
+  const uint64_t mask_b = first_bytes(lead > 8 ? lead - 8u : 0);
   Lead last;
   uint32_t last_group = UINT32_MAX;  // neighbours in the table mostly share their leading part
   for (uint32_t i = 0; i < count; ++i) {
     make_key(records + size_t(i) * record_len, key);
     Lead l;
-    std::memcpy(&l.a, key, std::min<uint16_t>(lead, 8));
-    if (lead > 8) std::memcpy(&l.b, key + 8, lead - 8u);
+    std::memcpy(&l.a, key, 8);
+    std::memcpy(&l.b, key + 8, 8);
+    l.a &= mask_a;
+    l.b &= mask_b;
     if (last_group == UINT32_MAX || !(l == last)) {
       size_t h = slot_of(l);
       for (;; h = (h + 1) & (slots.size() - 1)) {
