@@ -109,7 +109,13 @@ void radix_sort(std::vector<E>& entries, unsigned low, unsigned key_bits) {
 }  // namespace
 
 void Index::make_key(const char* record, char* out) const {
-  for (const Segment& seg : segments_) {
+  make_key_start(record, out, segments_.size());
+  if (filled_ < length_) std::memset(out + filled_, ' ', length_ - filled_);
+}
+
+void Index::make_key_start(const char* record, char* out, size_t segments) const {
+  for (size_t s = 0; s < segments; ++s) {
+    const Segment& seg = segments_[s];
     char* at = out + seg.dst;
     const char* src = record + seg.src;
     switch (seg.kind) {
@@ -129,7 +135,6 @@ void Index::make_key(const char* record, char* out) const {
         break;
     }
   }
-  if (filled_ < length_) std::memset(out + filled_, ' ', length_ - filled_);
 }
 
 void Index::need_keys(const char* records, uint32_t record_len) {
@@ -185,12 +190,14 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
     if constexpr (std::endian::native == std::endian::little) return (uint64_t(1) << (8 * n)) - 1;
     return ~(~uint64_t(0) >> (8 * n));
   };
+  // The closing date is read on its own later.
+  const size_t lead_segments = segments_.size() - (dated ? 1 : 0);
   const uint64_t mask_a = first_bytes(std::min<unsigned>(lead, 8));
   const uint64_t mask_b = first_bytes(lead > 8 ? lead - 8u : 0);
   Lead last;
   uint32_t last_group = UINT32_MAX;  // neighbours in the table mostly share their leading part
   for (uint32_t i = 0; i < count; ++i) {
-    make_key(records + size_t(i) * record_len, key);
+    make_key_start(records + size_t(i) * record_len, key, lead_segments);
     Lead l;
     std::memcpy(&l.a, key, 8);
     std::memcpy(&l.b, key + 8, 8);
@@ -259,6 +266,7 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
     // Within a group, by date: eight digits of a real date or eight blanks, which sort first, so
     // the date's number keeps the byte order. A group is mostly already in date order.
     std::vector<uint64_t> entries;
+    const Segment& date = segments_.back();
     for (size_t g = 0; g < leads.size(); ++g) {
       uint32_t* first = order_.data() + start[g];
       const uint32_t n = start[g + 1] - start[g];
@@ -269,10 +277,10 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
         // A group's records may lie anywhere in the table.
         if (k + kPrefetchAhead < n)
           prefetch(records + size_t(first[k + kPrefetchAhead] - 1) * record_len);
-        make_key(records + size_t(first[k] - 1) * record_len, key);
-        const char* d = key + lead;
+        const char* record = records + size_t(first[k] - 1) * record_len;
+        const char* d = record + date.src;
         uint32_t v = 0;
-        if (d[0] != ' ')
+        if (real_date(record + date.date))
           for (int j = 0; j < 8; ++j) v = v * 10 + static_cast<uint32_t>(d[j] - '0');
         entries[k] = uint64_t(v) << 32 | first[k];
         sorted = sorted && (k == 0 || entries[k - 1] < entries[k]);

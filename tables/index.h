@@ -56,6 +56,8 @@ class Index {
 
  private:
   void make_key(const char* record, char* out) const;
+  // The key's first `segments` segments only (the bytes after them are left as they are).
+  void make_key_start(const char* record, char* out, size_t segments) const;
   // build() for keys whose leading bytes (all but a closing date) take few distinct values, as
   // every contribution key does: false, having done nothing, when they take too many.
   bool build_grouped(const char* records, uint32_t count, uint32_t record_len);
