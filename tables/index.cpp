@@ -146,6 +146,23 @@ void Index::need_keys(const char* records, uint32_t record_len) {
   keyed_ = true;
 }
 
+// The day of a real date's eight digits counted from 31 December 1899 (so 1 January 1900 is day
+// 1), when it falls in the 179 years a 16-bit count holds; 0 otherwise. Later days have higher
+// numbers, as their digits sort.
+uint16_t day_number(const char* d) {
+  const int y = (d[0] - '0') * 1000 + (d[1] - '0') * 100 + (d[2] - '0') * 10 + (d[3] - '0');
+  const int m = (d[4] - '0') * 10 + (d[5] - '0');
+  const int day = (d[6] - '0') * 10 + (d[7] - '0');
+  // Days from the civil calendar (March-based years, 400-year eras).
+  const int yy = m <= 2 ? y - 1 : y;
+  const int era = yy / 400;
+  const int yoe = yy - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const int n = era * 146097 + doe - 693901;  // 1 January 1900 gives 1
+  return n >= 1 && n <= 65535 ? static_cast<uint16_t>(n) : 0;
+}
+
 // At most this many distinct leading parts are counted; a key with more is radix-sorted.
 constexpr uint32_t kMaxGroups = 1u << 15;
 // Leading parts of at most this many bytes are counted.
@@ -181,6 +198,9 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   // Two bytes a record: a table of millions of records holds little more than its order here.
   static_assert(kMaxGroups <= 1u << 16);
   std::vector<uint16_t> group_of(count);
+  // The closing dates as day numbers, while every date fits one; otherwise they are read again.
+  std::vector<uint16_t> day_of(dated ? count : 0);
+  bool days_fit = dated;
   // The key with room for two whole words after it; the bytes past `lead` are masked off.
   std::string scratch(size_t(length_) + 16, ' ');
   char* const key = scratch.data();
@@ -228,7 +248,17 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
       last = l;
     }
     group_of[i] = static_cast<uint16_t>(last_group);
+    if (days_fit) {
+      const char* record = records + size_t(i) * record_len;
+      const Segment& date = segments_.back();
+      uint16_t day = 0;
+      if (real_date(record + date.date) && (day = day_number(record + date.src)) == 0)
+        days_fit = false;
+      day_of[i] = day;
+    }
   }
+
+  if (!days_fit) day_of = std::vector<uint16_t>();
 
   // The groups in byte order of their leading parts; then the records counted into place by
   // group, in record order within each.
@@ -273,7 +303,11 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
       if (n < 2) continue;
       entries.resize(n);
       bool sorted = true;
-      for (uint32_t k = 0; k < n; ++k) {
+      for (uint32_t k = 0; k < n && days_fit; ++k) {
+        entries[k] = uint64_t(day_of[first[k] - 1]) << 32 | first[k];
+        sorted = sorted && (k == 0 || entries[k - 1] < entries[k]);
+      }
+      for (uint32_t k = 0; k < n && !days_fit; ++k) {
         // A group's records may lie anywhere in the table.
         if (k + kPrefetchAhead < n)
           prefetch(records + size_t(first[k + kPrefetchAhead] - 1) * record_len);

@@ -333,6 +333,7 @@ TEST(TableIndex, OrderIsTheStableByteOrderOfTheKeys) {
     const char* name;
     std::string alphabet;  // the bytes the fields are made of; empty: any byte
     uint32_t records;
+    bool far_dates = false;  // dates before 1900 and after 2079 among them
   };
   std::string any;
   for (int b = 0; b < 256; ++b) any.push_back(static_cast<char>(b));
@@ -340,6 +341,7 @@ TEST(TableIndex, OrderIsTheStableByteOrderOfTheKeys) {
       {"digits and blanks", " 0123456789", 3000},
       {"two letters", "Aa", 500},
       {"letters, accents", "abcdefghijklmnopqrstuvwxyzABCZ \x81\x82\x84\x94\x9A\xA4", 2000},
+      {"digits, far dates", " 0123456789", 3000, true},
       {"any byte", any, 2000},
       {"one record", "12", 1},
       // More distinct families and envelopes than are counted into groups: sorted another way.
@@ -362,13 +364,14 @@ TEST(TableIndex, OrderIsTheStableByteOrderOfTheKeys) {
       for (size_t i = 0; i < width; ++i) s.push_back(c.alphabet[pick(c.alphabet.size())]);
       return s;
     };
-    const char* dates[] = {"19930302", "19930229", "        ", "20000229", "19921231", "00000000"};
+    const char* dates[] = {"19930302", "19930229", "        ", "20000229", "19921231",
+                           "00000000", "18991231", "20790607", "19000101", "20790606"};
     for (uint32_t i = 0; i < c.records; ++i) {
       t->append_blank();
       // Few families and envelopes, so that equal keys are common.
       t->set_text(familyid, text(6).substr(0, 2) + "0001");
       t->set_text(env, i % 3 == 0 ? std::string("  12") : text(4));
-      t->set_text(date, pick(4) == 0 ? text(8) : std::string(dates[pick(6)]));
+      t->set_text(date, pick(4) == 0 ? text(8) : std::string(dates[pick(c.far_dates ? 10 : 6)]));
     }
     // familyid, env_num and the date as its value's YYYYMMDD form.
     std::vector<std::pair<std::string, uint32_t>> want;
