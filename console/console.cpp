@@ -1,6 +1,8 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <istream>
@@ -100,6 +102,7 @@ class StreamConsole : public Console {
 
   void put(std::string_view text) override {
     // A CR LF (or a lone LF) inside the text ends the row; a lone CR returns to its start.
+    bool ended_row = false;
     while (!text.empty()) {
       size_t stop = text.find_first_of("\r\n");
       if (stop == std::string_view::npos) stop = text.size();
@@ -107,6 +110,7 @@ class StreamConsole : public Console {
       if (stop == text.size()) break;
       if (text[stop] == '\n' || (stop + 1 < text.size() && text[stop + 1] == '\n')) {
         end_row();
+        ended_row = true;
         stop += text[stop] == '\r' ? 2 : 1;
       } else {
         to_column(0);
@@ -114,7 +118,7 @@ class StreamConsole : public Console {
       }
       text.remove_prefix(stop);
     }
-    after_put();
+    after_put(ended_row);
   }
 
   int32_t read_number(int32_t initial) override {
@@ -152,7 +156,8 @@ class StreamConsole : public Console {
   virtual void put_text(std::string_view text) = 0;
   virtual void end_row() = 0;
   virtual void to_column(int col) = 0;
-  virtual void after_put() {}
+  // A put is complete; `ended_row` when its text held a line end.
+  virtual void after_put(bool /*ended_row*/) {}
   // Nothing stands on the current line, and the cursor is at its start.
   virtual bool at_line_start() const = 0;
   // Shows the value the entry starts from, after the prompt already on the row.
@@ -166,23 +171,26 @@ class StreamConsole : public Console {
   bool single_key_ = false;
 };
 
-// A terminal that understands ANSI control sequences: output goes out at once, so progress marks
-// and counters are seen as they change.
+// A terminal that understands ANSI control sequences. The bytes go to `out` as they come and are
+// written out (`out` flushed) when a message line ends, the screen is cleared, the program waits
+// for input or ends, and otherwise when kRefresh has passed since the last write: marks and
+// counters put many times a second reach the screen in a few refreshes a second, as they change.
 class TerminalConsole final : public StreamConsole {
  public:
-  using StreamConsole::StreamConsole;
+  TerminalConsole(std::ostream& out, std::istream& in, RefreshClock clock)
+      : StreamConsole(out, in), clock_(std::move(clock)) {
+    if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
+  }
   ~TerminalConsole() override { out_.flush(); }
 
   void clear() override {
     out_ << "\x1b[2J\x1b[H";
-    out_.flush();
     row_.reset();
+    write_out();
   }
-  void column(int col) override {
-    to_column(col);
-    out_.flush();
-  }
-  void flush() override { out_.flush(); }
+  // The cursor goes where the next put shows something: the move is written with that.
+  void column(int col) override { to_column(col); }
+  void flush() override { write_out(); }
 
  protected:
   void put_text(std::string_view text) override {
@@ -199,7 +207,9 @@ class TerminalConsole final : public StreamConsole {
     if (col > 0) out_ << "\x1b[" << col << 'C';
     row_.col = static_cast<size_t>(col);
   }
-  void after_put() override { out_.flush(); }
+  void after_put(bool ended_row) override {
+    if (ended_row || clock_() - written_at_ >= kRefresh) write_out();
+  }
   bool at_line_start() const override { return row_.text.empty() && row_.col == 0; }
   void show_entry(int32_t initial) override {
     // The cursor goes back onto the shown value, so that typing replaces it on the screen.
@@ -207,6 +217,15 @@ class TerminalConsole final : public StreamConsole {
     out_ << shown << "\x1b[" << shown.size() << 'D';
   }
   void entry_done() override { row_.reset(); }  // the echoed Enter moved to a new row
+
+ private:
+  void write_out() {
+    out_.flush();
+    written_at_ = clock_();
+  }
+
+  RefreshClock clock_;
+  std::chrono::steady_clock::time_point written_at_{};  // of the last write; none yet: long ago
 };
 
 // Anywhere else (a log file, a pipe): the row is kept until it is complete and then written once,
@@ -289,8 +308,9 @@ void Console::counter(int col, long n) {
   put(digits);
 }
 
-std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool terminal) {
-  if (terminal) return std::make_unique<TerminalConsole>(out, in);
+std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool terminal,
+                                      RefreshClock clock) {
+  if (terminal) return std::make_unique<TerminalConsole>(out, in, std::move(clock));
   return std::make_unique<PlainConsole>(out, in);
 }
 
@@ -301,40 +321,76 @@ std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool 
 // (the messages are ASCII, a file name may be in any language), so it goes to the screen as wide
 // characters, whatever the console's code page; bytes that are not UTF-8 go as they always did,
 // in the console's code page.
+//
+// The bytes are gathered under a lock, because the stop of an interrupted run writes what is
+// gathered from the console control thread while the program's own thread goes on.
 class ConsoleWindowBuf final : public std::streambuf {
  public:
-  explicit ConsoleWindowBuf(HANDLE h) : h_(h) { setp(buf_, buf_ + sizeof buf_); }
-  ~ConsoleWindowBuf() override { drain(true); }
+  explicit ConsoleWindowBuf(HANDLE h) : h_(h) {
+    InitializeCriticalSection(&lock_);
+    gathered_.reserve(kWriteAt);
+    instance() = this;
+  }
+  ~ConsoleWindowBuf() override {
+    EnterCriticalSection(&lock_);
+    instance() = nullptr;
+    drain(true);
+    LeaveCriticalSection(&lock_);
+  }
+
+  // The stop's write: the lock is kept, so that nothing of the program follows on the screen.
+  static void write_gathered() {
+    ConsoleWindowBuf* self = instance();
+    if (self == nullptr) return;
+    EnterCriticalSection(&self->lock_);
+    self->drain(true);
+  }
 
  protected:
-  int_type overflow(int_type c) override {
-    if (sync() != 0) return traits_type::eof();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
+  // No put area: every byte comes through here, under the lock.
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    EnterCriticalSection(&lock_);
+    gathered_.append(s, static_cast<size_t>(n));
+    const bool ok = gathered_.size() < kWriteAt || drain(false);
+    LeaveCriticalSection(&lock_);
+    return ok ? n : 0;
   }
-  int sync() override { return drain(false); }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+  int sync() override {
+    EnterCriticalSection(&lock_);
+    const bool ok = drain(false);
+    LeaveCriticalSection(&lock_);
+    return ok ? 0 : -1;
+  }
 
  private:
-  // Writes the buffer out; unless `all`, a UTF-8 character cut off by its end stays in it, to be
-  // completed by what comes next.
-  int drain(bool all) {
-    const char* end = pptr();
+  // Gathered bytes beyond this go out even before a refresh is due.
+  static constexpr size_t kWriteAt = 64 * 1024;
+
+  static std::atomic<ConsoleWindowBuf*>& instance() {
+    static std::atomic<ConsoleWindowBuf*> self{nullptr};
+    return self;
+  }
+
+  // Writes the gathered bytes out; unless `all`, a UTF-8 character cut off by their end stays,
+  // to be completed by what comes next.
+  bool drain(bool all) {
+    const char* begin = gathered_.data();
+    const char* end = begin + gathered_.size();
     size_t cut = 0;
     if (!all) {
-      while (cut < 3 && end - cut > pbase() && (end[-1 - cut] & 0xC0) == 0x80) ++cut;
-      const unsigned char lead =
-          end - cut > pbase() ? static_cast<unsigned char>(end[-1 - cut]) : 0;
+      while (cut < 3 && end - cut > begin && (end[-1 - cut] & 0xC0) == 0x80) ++cut;
+      const unsigned char lead = end - cut > begin ? static_cast<unsigned char>(end[-1 - cut]) : 0;
       const size_t needs = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
       cut = needs > cut + 1 ? cut + 1 : 0;
     }
-    if (!write(pbase(), static_cast<size_t>(end - pbase()) - cut)) return -1;
-    std::memmove(buf_, end - cut, cut);
-    setp(buf_, buf_ + sizeof buf_);
-    pbump(static_cast<int>(cut));
-    return 0;
+    const bool ok = write(begin, gathered_.size() - cut);
+    gathered_.erase(0, gathered_.size() - cut);
+    return ok;
   }
 
   bool write(const char* text, size_t size) {
@@ -355,9 +411,85 @@ class ConsoleWindowBuf final : public std::streambuf {
   }
 
   HANDLE h_;
-  char buf_[4096];
+  CRITICAL_SECTION lock_;
+  std::string gathered_;
   std::wstring wide_;
 };
+
+#else
+
+// The terminal's bytes on their way to standard output. They are gathered here, in storage of
+// fixed size, rather than in a FILE or a library stream buffer, so that the signal handler of an
+// interrupted run can write them before its own message. The program's thread appends bytes and
+// then counts them in; it raises `sending` around its own writes, and a handler that finds it
+// raised leaves the bytes alone rather than showing any of them twice.
+namespace {
+namespace screen {
+
+constexpr size_t kSize = 64 * 1024;
+char g_bytes[kSize];
+std::atomic<size_t> g_gathered{0};   // g_bytes[0, g_gathered) are complete and not yet written
+std::atomic<bool> g_sending{false};  // the program is writing them at this moment
+static_assert(std::atomic<size_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "read in a signal handler");
+
+// All of `text` to standard output, as far as it is taken: what a terminal that has gone away
+// refuses is dropped. Safe in a signal handler.
+void write_all(const char* text, size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t done = ::write(STDOUT_FILENO, text, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    text += done;
+    size -= static_cast<size_t>(done);
+  }
+}
+
+void send() noexcept {
+  g_sending.store(true);
+  write_all(g_bytes, g_gathered.load());
+  g_gathered.store(0);
+  g_sending.store(false);
+}
+
+void gather(const char* text, size_t size) noexcept {
+  if (size > kSize - g_gathered.load()) send();
+  if (size >= kSize) {  // more than the store holds: straight out
+    g_sending.store(true);
+    write_all(text, size);
+    g_sending.store(false);
+    return;
+  }
+  const size_t at = g_gathered.load();
+  std::memcpy(g_bytes + at, text, size);
+  g_gathered.store(at + size);  // only now can the handler see them
+}
+
+// Standard output as a stream buffer over the store, without a put area of its own, so that every
+// byte is counted in as it comes.
+class TerminalBuf final : public std::streambuf {
+ public:
+  ~TerminalBuf() override { send(); }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    gather(s, static_cast<size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    gather(&ch, 1);
+    return c;
+  }
+  int sync() override {
+    send();
+    return 0;
+  }
+};
+
+}  // namespace screen
+}  // namespace
 #endif
 
 std::unique_ptr<Console> make_std_console() {
@@ -373,20 +505,35 @@ std::unique_ptr<Console> make_std_console() {
     if (terminal) {
       static ConsoleWindowBuf window(h);
       static std::ostream screen(&window);
-      auto c = std::make_unique<TerminalConsole>(screen, std::cin);
+      auto c = std::make_unique<TerminalConsole>(screen, std::cin, RefreshClock());
       c->use_keyboard();
       return c;
     }
   }
 #else
   terminal = ::isatty(STDOUT_FILENO) != 0;
-#endif
   if (terminal) {
-    auto c = std::make_unique<TerminalConsole>(std::cout, std::cin);
+    std::cout.flush();  // nothing of the library's own buffer may follow the terminal's bytes
+    static screen::TerminalBuf buf;
+    static std::ostream out(&buf);
+    auto c = std::make_unique<TerminalConsole>(out, std::cin, RefreshClock());
     c->use_keyboard();
     return c;
   }
+#endif
   return make_console(std::cout, std::cin, false);
+}
+
+void write_gathered_screen() noexcept {
+#if defined(_WIN32)
+  ConsoleWindowBuf::write_gathered();
+#else
+  if (screen::g_sending.load()) return;
+  const int saved = errno;
+  screen::write_all(screen::g_bytes, screen::g_gathered.load());
+  screen::g_gathered.store(0);
+  errno = saved;
+#endif
 }
 
 }  // namespace prx

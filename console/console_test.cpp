@@ -2,10 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#endif
+
+#include <chrono>
 #include <functional>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
+
+#include "console/interrupt.h"
 
 namespace prx {
 namespace {
@@ -211,11 +226,38 @@ TEST(NumberEntry, TerminalShowsTheValueWithTheCursorOnIt) {
             "\x1b[2J\x1b[H" + kPrompt + "0\x1b[1D" + kRefusal + "\r\n" + kPrompt + "0\x1b[1D");
 }
 
-// Input that notes what had been written to the console when the program first waited for it.
+// Output as a screen gets it: the bytes of each write (each flush of the stream) apart, and the
+// bytes not written yet.
+class WritesSeen : public std::streambuf {
+ public:
+  std::vector<std::string> writes;
+  std::string pending;
+  std::string written() const {
+    std::string all;
+    for (const std::string& w : writes) all += w;
+    return all;
+  }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    pending.append(s, static_cast<size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) pending += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    if (!pending.empty()) writes.push_back(std::move(pending));
+    pending.clear();
+    return 0;
+  }
+};
+
+// Input that notes what had been written when the program first waited for it.
 class SnoopingInput : public std::streambuf {
  public:
-  SnoopingInput(const std::ostringstream& out, std::string data)
-      : out_(out), data_(std::move(data)) {}
+  SnoopingInput(const WritesSeen& out, std::string data) : out_(out), data_(std::move(data)) {}
   std::string seen;
   bool asked = false;
 
@@ -223,32 +265,92 @@ class SnoopingInput : public std::streambuf {
   int_type underflow() override {
     if (!asked) {
       asked = true;
-      seen = out_.str();
+      seen = out_.written();
       setg(data_.data(), data_.data(), data_.data() + data_.size());
     }
     return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
   }
 
  private:
-  const std::ostringstream& out_;
+  const WritesSeen& out_;
   std::string data_;
 };
 
-TEST(PlainConsole, WritesTheOpenRowBeforeWaitingForInput) {
-  for (bool number : {true, false}) {
-    std::ostringstream out;
-    SnoopingInput buf(out, "5\n");
-    std::istream in(&buf);
-    auto c = make_console(out, in, false);
-    c->line("A stop.");
-    if (number) {
-      EXPECT_EQ(c->read_number(0), 5);
-    } else {
-      c->wait_key();
+TEST(Console, WritesEverythingBeforeWaitingForInput) {
+  for (bool terminal : {false, true}) {
+    for (bool number : {true, false}) {
+      WritesSeen screen;
+      std::ostream out(&screen);
+      SnoopingInput buf(screen, "5\n");
+      std::istream in(&buf);
+      auto c = make_console(out, in, terminal);
+      c->line("A stop.");
+      c->put("--");  // marks a terminal gathers for its next refresh
+      c->counter(11, 7);
+      if (number) {
+        EXPECT_EQ(c->read_number(0), 5);
+      } else {
+        c->wait_key();
+      }
+      EXPECT_TRUE(buf.asked);
+      // The terminal's entry shows the value it starts from, the cursor on it.
+      const std::string row = terminal ? "--\r\x1b[11C         7"
+                                       : "--  "
+                                         "         7";
+      EXPECT_EQ(buf.seen, "\r\nA stop." + row + (terminal && number ? "0\x1b[1D" : ""))
+          << "terminal " << terminal << ", number " << number;
     }
-    EXPECT_TRUE(buf.asked);
-    EXPECT_EQ(buf.seen, "\r\nA stop.");
   }
+}
+
+// On a terminal a message line and a clear go out at once; marks and counters wait for the next
+// line, or for a put when kRefresh has passed since the last write, or for the end. Together the
+// writes are the bytes of every call in order.
+TEST(TerminalConsole, GathersMarksAndCountersIntoRefreshes) {
+  using namespace std::chrono_literals;
+  std::chrono::steady_clock::time_point now{1000s};
+  WritesSeen screen;
+  std::ostream out(&screen);
+  std::istringstream in;
+  auto c = make_console(out, in, true, [&now] { return now; });
+  const auto at = [&now, start = now](std::chrono::milliseconds ms) { now = start + ms; };
+
+  c->clear();
+  c->line("Working");
+  c->put("-");  // a first mark at once: nothing written for a refresh's time
+  at(10ms);
+  c->put("-");
+  at(20ms);
+  c->counter(11, 5);
+  at(32ms);
+  c->put("+");
+  at(33ms);  // a refresh is due
+  c->put("+");
+  at(40ms);
+  c->put("+");
+  c->line("Next");  // shows the pending "+" with it
+  at(200ms);        // after a quiet stretch a mark is seen at once
+  c->put("*");
+  at(210ms);
+  c->put("*");
+  c->put("ab\r\ncd");  // a line end inside a put is a message line too
+  c->put("!");
+  c->finish();  // the end of a run
+#if defined(_WIN32)
+  const std::string last = "!";
+#else
+  const std::string last = "!\r\n";
+#endif
+  EXPECT_EQ(screen.writes, (std::vector<std::string>{
+                               "\x1b[2J\x1b[H",
+                               "\r\nWorking",
+                               "--\r\x1b[11C         5++",
+                               "+\r\nNext",
+                               "*",
+                               "*ab\r\ncd",
+                               last,
+                           }));
+  EXPECT_EQ(screen.pending, "");
 }
 
 TEST(WaitKey, ReturnsAtEndOfInput) {
@@ -327,6 +429,56 @@ TEST(ConsoleFinish, EndsTheLastLineOnlyWhenTheCursorStandsOnText) {
     }
   }
 }
+
+#if !defined(_WIN32)
+// Ctrl-C on the program's own terminal: the stop's line comes after every mark and counter the run
+// had put, those still gathered for the next refresh included. The run is a child process whose
+// standard output is a pseudo-terminal; the test reads everything the terminal received.
+TEST(StdConsole, StopLineFollowsEverythingPutOnTheScreen) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave_name = ::ptsname(master);
+  std::string marks;
+  for (int i = 0; i < 200; ++i) marks += i % 2 ? "-" : "+";
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    termios raw{};
+    if (slave < 0 || nothing < 0 || ::tcgetattr(slave, &raw) != 0) ::_exit(99);
+    ::cfmakeraw(&raw);  // the bytes as the program writes them, CR LF untouched
+    if (::tcsetattr(slave, TCSANOW, &raw) != 0 || ::dup2(slave, STDOUT_FILENO) < 0 ||
+        ::dup2(nothing, STDIN_FILENO) < 0)
+      ::_exit(99);
+    interrupt::install();
+    auto c = make_std_console();
+    c->line("Working");  // written at once: the marks after it are gathered
+    for (char m : marks) c->put(std::string(1, m));
+    c->counter(11, 42);
+    ::raise(SIGINT);
+    ::_exit(98);  // not reached: the stop ends the process
+  }
+  std::string got;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EIO: the child's end of the terminal is closed
+    got.append(buf, static_cast<size_t>(n));
+  }
+  ::close(master);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), interrupt::exit_code(SIGINT));
+  EXPECT_EQ(got, "\r\nWorking" + marks + "\r\x1b[11C        42" +
+                     "\r\nStopped at your request. Your data files were not changed.\r\n");
+}
+#endif
 
 }  // namespace
 }  // namespace prx

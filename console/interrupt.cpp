@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/console.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -57,6 +59,7 @@ BOOL WINAPI on_event(DWORD) {
   EnterCriticalSection(&g_lock);
   for (int pass = 0; pass < 2; ++pass)
     for (const fs::path& f : files()) DeleteFileW(f.c_str());
+  write_gathered_screen();  // what the run put on the screen, before the stop's line
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD written = 0;
   if (out != INVALID_HANDLE_VALUE) WriteFile(out, kStopped, sizeof kStopped - 1, &written, nullptr);
@@ -84,7 +87,9 @@ class Change {
   sigset_t saved_;
 };
 
-// Only calls that are safe in a signal handler: unlink, tcgetattr/tcsetattr, write, _exit.
+// Only calls that are safe in a signal handler: unlink, tcgetattr/tcsetattr, write, _exit (and
+// write_gathered_screen(), which writes what the terminal has gathered: the stop's line follows
+// everything the run put on the screen).
 extern "C" void on_signal(int signal) {
   for (const fs::path& f : files()) ::unlink(f.c_str());
   // A key wait leaves the terminal without echo; the shell must get it back as it was.
@@ -92,6 +97,7 @@ extern "C" void on_signal(int signal) {
   if (g_have_terminal && ::tcgetattr(STDIN_FILENO, &now) == 0 &&
       std::memcmp(&now, &g_terminal, sizeof now) != 0)
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
+  write_gathered_screen();
   ssize_t ignored = ::write(STDOUT_FILENO, kStopped, sizeof kStopped - 1);
   (void)ignored;
   ::_exit(exit_code(signal));
