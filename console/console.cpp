@@ -12,6 +12,8 @@
 #include <streambuf>
 #include <string>
 
+#include "console/interrupt.h"
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -21,6 +23,7 @@
 #endif
 #include <conio.h>
 #else
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -95,10 +98,38 @@ struct Row {
   }
 };
 
+// A terminal's bytes on their way out, gathered until the buffer is synced. No put area: every
+// byte comes through gather(). The bytes since the mark are the current row's changes, which the
+// console may replace by a shorter way to the same screen.
+class GatheringBuf : public std::streambuf {
+ public:
+  // How many bytes have been gathered since the mark (or since the last write, if later).
+  virtual size_t since_mark() const = 0;
+  // What is gathered so far stays as it is.
+  virtual void mark() = 0;
+  // The bytes gathered since the mark give way to `bytes` (at once, for the stop of an interrupted
+  // run); the mark then follows them.
+  virtual void redo(std::string_view bytes) = 0;
+
+ protected:
+  virtual void gather(std::string_view bytes) = 0;
+
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    gather(std::string_view(s, static_cast<size_t>(n)));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    gather(std::string_view(&ch, 1));
+    return c;
+  }
+};
+
 // Shared by both kinds: the row being written, line breaks inside written text, the "/N" entry.
 class StreamConsole : public Console {
  public:
-  StreamConsole(std::ostream& out, std::istream& in) : out_(out), in_(in) {}
+  explicit StreamConsole(std::istream& in) : in_(in) {}
 
   void put(std::string_view text) override {
     // A CR LF (or a lone LF) inside the text ends the row; a lone CR returns to its start.
@@ -165,26 +196,39 @@ class StreamConsole : public Console {
   // The user's Enter has been read.
   virtual void entry_done() {}
 
-  std::ostream& out_;
   std::istream& in_;
   Row row_;
   bool single_key_ = false;
 };
 
-// A terminal that understands ANSI control sequences. The bytes go to `out` as they come and are
-// written out (`out` flushed) when a message line ends, the screen is cleared, the program waits
-// for input or ends, and otherwise when kRefresh has passed since the last write: marks and
+// A terminal that understands ANSI control sequences. What is put is gathered in `screen` and
+// written out (the buffer synced) when a message line ends, the screen is cleared, the program
+// waits for input or ends, and otherwise when kRefresh has passed since the last write: marks and
 // counters put many times a second reach the screen in a few refreshes a second, as they change.
+//
+// The changes to the current row since its last settling are the bytes gathered since the
+// buffer's mark. When the row is plain ASCII and narrower than the screen (so it stands on one
+// screen line, and a CR returns to its start) and those bytes are longer than the row itself, the
+// row is drawn again in their place: a CR, its text, and the cursor put back by its text up to
+// the cursor. A counter overwritten a thousand times between two writes costs the terminal one
+// row, and the row reads as those thousand changes would have left it.
 class TerminalConsole final : public StreamConsole {
  public:
-  TerminalConsole(std::ostream& out, std::istream& in, RefreshClock clock)
-      : StreamConsole(out, in), clock_(std::move(clock)) {
+  TerminalConsole(GatheringBuf& screen, std::istream& in, RefreshClock clock, ScreenWidth width)
+      : StreamConsole(in), screen_(screen), clock_(std::move(clock)), width_(std::move(width)) {
     if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
+    columns_ = width_ ? width_() : 0;
   }
-  ~TerminalConsole() override { out_.flush(); }
+  // On the given stream, through a buffer of its own.
+  TerminalConsole(std::ostream& out, std::istream& in, RefreshClock clock, ScreenWidth width)
+      : TerminalConsole(std::make_unique<StreamGathering>(out), in, std::move(clock),
+                        std::move(width)) {}
+  ~TerminalConsole() override { write_out(); }
 
   void clear() override {
-    out_ << "\x1b[2J\x1b[H";
+    settle_row();
+    add("\x1b[2J\x1b[H");
+    screen_.mark();
     row_.reset();
     write_out();
   }
@@ -194,37 +238,108 @@ class TerminalConsole final : public StreamConsole {
 
  protected:
   void put_text(std::string_view text) override {
-    out_ << text;
+    add(text);
     row_.put(text);
   }
   void end_row() override {
-    out_ << "\r\n";
+    settle_row();
+    add("\r\n");
+    screen_.mark();
     row_.reset();
   }
   void to_column(int col) override {
     if (col < 0) col = 0;
-    out_ << '\r';
-    if (col > 0) out_ << "\x1b[" << col << 'C';
+    add("\r");
+    if (col > 0) add("\x1b[" + std::to_string(col) + "C");
     row_.col = static_cast<size_t>(col);
   }
   void after_put(bool ended_row) override {
-    if (ended_row || clock_() - written_at_ >= kRefresh) write_out();
+    if (ended_row || clock_() - written_at_ >= kRefresh) {
+      write_out();
+    } else if (screen_.since_mark() > kSettleAt) {
+      settle_row();  // a counter run fast between two refreshes: one row in place of its changes
+    }
   }
   bool at_line_start() const override { return row_.text.empty() && row_.col == 0; }
   void show_entry(int32_t initial) override {
+    settle_row();
     // The cursor goes back onto the shown value, so that typing replaces it on the screen.
-    std::string shown = std::to_string(initial);
-    out_ << shown << "\x1b[" << shown.size() << 'D';
+    const std::string shown = std::to_string(initial);
+    add(shown + "\x1b[" + std::to_string(shown.size()) + "D");
+    screen_.mark();
   }
   void entry_done() override { row_.reset(); }  // the echoed Enter moved to a new row
 
  private:
-  void write_out() {
-    out_.flush();
-    written_at_ = clock_();
+  // Gathers, into a std::string, what goes to a stream: for tests and other streams.
+  class StreamGathering final : public GatheringBuf {
+   public:
+    explicit StreamGathering(std::ostream& out) : out_(out) {}
+
+   protected:
+    void gather(std::string_view bytes) override { gathered_ += bytes; }
+    size_t since_mark() const override { return gathered_.size() - mark_; }
+    void mark() override { mark_ = gathered_.size(); }
+    void redo(std::string_view bytes) override {
+      gathered_.replace(mark_, std::string::npos, bytes);
+      mark();
+    }
+    int sync() override {
+      out_.write(gathered_.data(), static_cast<std::streamsize>(gathered_.size()));
+      gathered_.clear();
+      mark_ = 0;
+      out_.flush();
+      return 0;
+    }
+
+   private:
+    std::ostream& out_;
+    std::string gathered_;
+    size_t mark_ = 0;
+  };
+
+  TerminalConsole(std::unique_ptr<GatheringBuf> owned, std::istream& in, RefreshClock clock,
+                  ScreenWidth width)
+      : TerminalConsole(*owned, in, std::move(clock), std::move(width)) {
+    owned_ = std::move(owned);
   }
 
+  void add(std::string_view bytes) {
+    screen_.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  void write_out() {
+    settle_row();
+    screen_.pubsync();
+    written_at_ = clock_();
+    columns_ = width_ ? width_() : 0;  // asked once a write, for the rows until the next
+  }
+
+  // The row's changes stay as they are, or give way to the row drawn again when that is shorter
+  // and shows the same.
+  void settle_row() {
+    const std::string& text = row_.text;
+    const size_t col = row_.col;
+    const size_t redrawn = 1 + text.size() + (col < text.size() ? 1 + col : 0);
+    if (redrawn < screen_.since_mark() && col <= text.size() &&
+        text.size() < static_cast<size_t>(std::max(columns_, 0)) &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
+      std::string row = "\r" + text;
+      if (col < text.size()) row.append("\r").append(text, 0, col);
+      screen_.redo(row);
+    } else {
+      screen_.mark();
+    }
+  }
+
+  GatheringBuf& screen_;
+  std::unique_ptr<GatheringBuf> owned_;
+  // Changes to a row beyond this many bytes are settled before the next write.
+  static constexpr size_t kSettleAt = 4096;
+
   RefreshClock clock_;
+  ScreenWidth width_;
+  int columns_ = 0;                                     // the screen's width as last told
   std::chrono::steady_clock::time_point written_at_{};  // of the last write; none yet: long ago
 };
 
@@ -233,7 +348,7 @@ class TerminalConsole final : public StreamConsole {
 // control byte is written apart from the CR LF line ends.
 class PlainConsole final : public StreamConsole {
  public:
-  using StreamConsole::StreamConsole;
+  PlainConsole(std::ostream& out, std::istream& in) : StreamConsole(in), out_(out) {}
   ~PlainConsole() override { flush(); }
 
   void clear() override {
@@ -286,6 +401,7 @@ class PlainConsole final : public StreamConsole {
     written_ = row_.text.size();
   }
 
+  std::ostream& out_;
   size_t written_ = 0;   // bytes of the row already in the output
   bool stale_ = false;   // a written byte of the row has changed since
   bool orphan_ = false;  // the output's last line holds text from before a clear
@@ -309,8 +425,9 @@ void Console::counter(int col, long n) {
 }
 
 std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool terminal,
-                                      RefreshClock clock) {
-  if (terminal) return std::make_unique<TerminalConsole>(out, in, std::move(clock));
+                                      RefreshClock clock, ScreenWidth width) {
+  if (terminal)
+    return std::make_unique<TerminalConsole>(out, in, std::move(clock), std::move(width));
   return std::make_unique<PlainConsole>(out, in);
 }
 
@@ -322,49 +439,43 @@ std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool 
 // characters, whatever the console's code page; bytes that are not UTF-8 go as they always did,
 // in the console's code page.
 //
-// The bytes are gathered under a lock, because the stop of an interrupted run writes what is
-// gathered from the console control thread while the program's own thread goes on.
-class ConsoleWindowBuf final : public std::streambuf {
+// The bytes are gathered and written with interruptions held: the stop of an interrupted run, on
+// the console control thread while the program's own goes on, writes what is gathered, and from
+// then on holds the screen for good.
+class ConsoleWindowBuf final : public GatheringBuf {
  public:
   explicit ConsoleWindowBuf(HANDLE h) : h_(h) {
-    InitializeCriticalSection(&lock_);
     gathered_.reserve(kWriteAt);
     instance() = this;
   }
   ~ConsoleWindowBuf() override {
-    EnterCriticalSection(&lock_);
+    interrupt::Held held;
     instance() = nullptr;
     drain(true);
-    LeaveCriticalSection(&lock_);
   }
 
-  // The stop's write: the lock is kept, so that nothing of the program follows on the screen.
+  // The stop's write, with interruptions held by the stop itself.
   static void write_gathered() {
-    ConsoleWindowBuf* self = instance();
-    if (self == nullptr) return;
-    EnterCriticalSection(&self->lock_);
-    self->drain(true);
+    if (ConsoleWindowBuf* self = instance()) self->drain(true);
+  }
+
+  size_t since_mark() const override { return gathered_.size() - mark_; }
+  void mark() override { mark_ = gathered_.size(); }
+  void redo(std::string_view bytes) override {
+    interrupt::Held held;
+    gathered_.replace(mark_, std::string::npos, bytes);
+    mark_ = gathered_.size();
   }
 
  protected:
-  // No put area: every byte comes through here, under the lock.
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    EnterCriticalSection(&lock_);
-    gathered_.append(s, static_cast<size_t>(n));
-    const bool ok = gathered_.size() < kWriteAt || drain(false);
-    LeaveCriticalSection(&lock_);
-    return ok ? n : 0;
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  void gather(std::string_view bytes) override {
+    interrupt::Held held;
+    gathered_ += bytes;
+    if (gathered_.size() >= kWriteAt) drain(false);
   }
   int sync() override {
-    EnterCriticalSection(&lock_);
-    const bool ok = drain(false);
-    LeaveCriticalSection(&lock_);
-    return ok ? 0 : -1;
+    interrupt::Held held;
+    return drain(false) ? 0 : -1;
   }
 
  private:
@@ -390,6 +501,7 @@ class ConsoleWindowBuf final : public std::streambuf {
     }
     const bool ok = write(begin, gathered_.size() - cut);
     gathered_.erase(0, gathered_.size() - cut);
+    mark_ = 0;
     return ok;
   }
 
@@ -411,8 +523,8 @@ class ConsoleWindowBuf final : public std::streambuf {
   }
 
   HANDLE h_;
-  CRITICAL_SECTION lock_;
   std::string gathered_;
+  size_t mark_ = 0;
   std::wstring wide_;
 };
 
@@ -420,18 +532,18 @@ class ConsoleWindowBuf final : public std::streambuf {
 
 // The terminal's bytes on their way to standard output. They are gathered here, in storage of
 // fixed size, rather than in a FILE or a library stream buffer, so that the signal handler of an
-// interrupted run can write them before its own message. The program's thread appends bytes and
-// then counts them in; it raises `sending` around its own writes, and a handler that finds it
-// raised leaves the bytes alone rather than showing any of them twice.
+// interrupted run can write them before its own message. The program copies bytes in and then
+// counts them, so that the handler sees only whole puts; it writes them, and replaces the row's
+// changes, with interruptions held, so that the handler comes before or after and never shows a
+// byte twice or leaves one out.
 namespace {
 namespace screen {
 
 constexpr size_t kSize = 64 * 1024;
 char g_bytes[kSize];
-std::atomic<size_t> g_gathered{0};   // g_bytes[0, g_gathered) are complete and not yet written
-std::atomic<bool> g_sending{false};  // the program is writing them at this moment
-static_assert(std::atomic<size_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-              "read in a signal handler");
+std::atomic<size_t> g_gathered{0};  // g_bytes[0, g_gathered) are complete and not yet written
+static_assert(std::atomic<size_t>::is_always_lock_free, "read in a signal handler");
+size_t g_mark = 0;  // where the current row's changes begin
 
 // All of `text` to standard output, as far as it is taken: what a terminal that has gone away
 // refuses is dropped. Safe in a signal handler.
@@ -446,42 +558,40 @@ void write_all(const char* text, size_t size) noexcept {
 }
 
 void send() noexcept {
-  g_sending.store(true);
+  interrupt::Held held;
   write_all(g_bytes, g_gathered.load());
   g_gathered.store(0);
-  g_sending.store(false);
+  g_mark = 0;
 }
 
-void gather(const char* text, size_t size) noexcept {
-  if (size > kSize - g_gathered.load()) send();
-  if (size >= kSize) {  // more than the store holds: straight out
-    g_sending.store(true);
-    write_all(text, size);
-    g_sending.store(false);
+void append(std::string_view bytes) noexcept {
+  if (bytes.size() > kSize - g_gathered.load()) send();
+  if (bytes.size() >= kSize) {  // more than the store holds: straight out
+    interrupt::Held held;
+    write_all(bytes.data(), bytes.size());
     return;
   }
   const size_t at = g_gathered.load();
-  std::memcpy(g_bytes + at, text, size);
-  g_gathered.store(at + size);  // only now can the handler see them
+  std::memcpy(g_bytes + at, bytes.data(), bytes.size());
+  g_gathered.store(at + bytes.size());  // only now can the handler see them
 }
 
-// Standard output as a stream buffer over the store, without a put area of its own, so that every
-// byte is counted in as it comes.
-class TerminalBuf final : public std::streambuf {
+// Standard output as a gathering buffer over the store.
+class TerminalBuf final : public GatheringBuf {
  public:
   ~TerminalBuf() override { send(); }
 
+  size_t since_mark() const override { return g_gathered.load() - g_mark; }
+  void mark() override { g_mark = g_gathered.load(); }
+  void redo(std::string_view bytes) override {
+    interrupt::Held held;
+    g_gathered.store(g_mark);
+    append(bytes);
+    mark();
+  }
+
  protected:
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    gather(s, static_cast<size_t>(n));
-    return n;
-  }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    const char ch = traits_type::to_char_type(c);
-    gather(&ch, 1);
-    return c;
-  }
+  void gather(std::string_view bytes) override { append(bytes); }
   int sync() override {
     send();
     return 0;
@@ -504,8 +614,12 @@ std::unique_ptr<Console> make_std_console() {
                SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     if (terminal) {
       static ConsoleWindowBuf window(h);
-      static std::ostream screen(&window);
-      auto c = std::make_unique<TerminalConsole>(screen, std::cin, RefreshClock());
+      // The width of the screen buffer, where the console wraps a line.
+      auto width = [h] {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        return GetConsoleScreenBufferInfo(h, &info) ? static_cast<int>(info.dwSize.X) : 0;
+      };
+      auto c = std::make_unique<TerminalConsole>(window, std::cin, RefreshClock(), width);
       c->use_keyboard();
       return c;
     }
@@ -515,8 +629,11 @@ std::unique_ptr<Console> make_std_console() {
   if (terminal) {
     std::cout.flush();  // nothing of the library's own buffer may follow the terminal's bytes
     static screen::TerminalBuf buf;
-    static std::ostream out(&buf);
-    auto c = std::make_unique<TerminalConsole>(out, std::cin, RefreshClock());
+    auto width = [] {
+      winsize size{};
+      return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? static_cast<int>(size.ws_col) : 0;
+    };
+    auto c = std::make_unique<TerminalConsole>(buf, std::cin, RefreshClock(), width);
     c->use_keyboard();
     return c;
   }
@@ -528,7 +645,6 @@ void write_gathered_screen() noexcept {
 #if defined(_WIN32)
   ConsoleWindowBuf::write_gathered();
 #else
-  if (screen::g_sending.load()) return;
   const int saved = errno;
   screen::write_all(screen::g_bytes, screen::g_gathered.load());
   screen::g_gathered.store(0);

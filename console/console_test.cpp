@@ -13,7 +13,9 @@
 #include <cstdlib>
 #endif
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <streambuf>
@@ -55,6 +57,34 @@ struct Captured {
   std::ostringstream out;
   std::istringstream in;
   std::unique_ptr<Console> console;
+};
+
+// Output as a screen gets it: the bytes of each write (each flush of the stream) apart, and the
+// bytes not written yet.
+class WritesSeen : public std::streambuf {
+ public:
+  std::vector<std::string> writes;
+  std::string pending;
+  std::string written() const {
+    std::string all;
+    for (const std::string& w : writes) all += w;
+    return all;
+  }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    pending.append(s, static_cast<size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) pending += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    if (!pending.empty()) writes.push_back(std::move(pending));
+    pending.clear();
+    return 0;
+  }
 };
 
 TEST(PlainConsole, WritesEachRowOnceInItsFinalState) {
@@ -160,7 +190,160 @@ TEST(TerminalConsole, ColumnZeroIsACarriageReturn) {
   c.console->put("abc");
   c.console->column(0);
   c.console->put("X");
+  c.console->flush();
   EXPECT_EQ(c.out.str(), "abc\rX");
+}
+
+// A terminal console that writes to WritesSeen, on a clock the test sets; a `width` of 0 is not
+// told.
+struct PacedTerminal {
+  explicit PacedTerminal(int width = 0)
+      : console(make_console(
+            out, in, true, [this] { return now; },
+            width > 0 ? ScreenWidth([width] { return width; }) : ScreenWidth())) {}
+  std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
+  WritesSeen screen;
+  std::ostream out{&screen};
+  std::istringstream in;
+  std::unique_ptr<Console> console;
+};
+
+// A row whose changes since the last write are longer than the row is drawn again: a CR, its
+// text, a CR and its text up to the cursor, where the next put goes on.
+TEST(TerminalConsole, DrawsTheRowAgainInPlaceOfItsChanges) {
+  PacedTerminal t(80);
+  auto& now = t.now;
+  auto& c = t.console;
+  c->line(kProgressLabels);
+  for (long n = 1; n <= 50; ++n) c->counter(11, n);
+  now += kRefresh;
+  c->counter(11, 51);
+  c->put("<");
+  c->flush();
+  const std::string row = "Families->         51    Prior->               Prospect->";
+  EXPECT_EQ(t.screen.writes,
+            (std::vector<std::string>{"\r\n" + kProgressLabels,
+                                      "\r" + row + "\r" + row.substr(0, 21), "<"}));
+}
+
+// A terminal of `width` columns and unlimited rows, enough of one for what the console writes:
+// text with the wrap at the right edge coming before the next character, CR, LF, the cursor
+// moves right and left, the clear. What it shows is the rows and the cursor.
+std::string screen_of(std::string_view bytes, size_t width) {
+  std::vector<std::string> rows(1);
+  size_t row = 0, col = 0;
+  bool wrap = false;  // the last column was just written
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\x1b') {
+      size_t end = bytes.find_first_of("CDJH", i);
+      const int n = std::atoi(std::string(bytes.substr(i + 2, end - i - 2)).c_str());
+      if (bytes[end] == 'C') col = std::min(width - 1, col + static_cast<size_t>(n));
+      if (bytes[end] == 'D') col -= std::min(col, static_cast<size_t>(n));
+      if (bytes[end] == 'J') rows.assign(1, "");
+      if (bytes[end] == 'H') row = col = 0;
+      wrap = false;
+      i = end;
+    } else if (c == '\r') {
+      col = 0;
+      wrap = false;
+    } else if (c == '\n') {
+      if (++row == rows.size()) rows.emplace_back();
+      wrap = false;
+    } else {
+      if (wrap) {
+        col = 0;
+        if (++row == rows.size()) rows.emplace_back();
+      }
+      std::string& r = rows[row];
+      if (r.size() <= col) r.resize(col + 1, ' ');
+      r[col] = c;
+      wrap = col + 1 == width;
+      if (!wrap) ++col;
+    }
+  }
+  std::string shown;
+  for (const std::string& r : rows) shown += r + "|\n";
+  return shown + "cursor " + std::to_string(row) + "," + std::to_string(col);
+}
+
+// Marks and counters gathered between writes, and rows drawn again in place of their changes,
+// leave the screen exactly as every call written on its own does, on a wide screen and a narrow
+// one; a counter overwritten many times costs a row per write.
+TEST(TerminalConsole, GatheredRowsLeaveTheScreenAsEveryCallWouldHave) {
+  using namespace std::chrono_literals;
+  const auto counters = [](Console& c) {
+    c.line(kProgressLabels);
+    for (long n = 1; n <= 1000; ++n) c.counter(11, n);
+    for (long n = 1; n <= 40; ++n) c.counter(33, n);
+    c.counter(58, 12345678901L);  // wider than its field
+    c.line("Done");
+    c.line(kProgressLabels);
+    for (long n = 1; n <= 100; ++n) {
+      c.counter(11, n);
+      if (n % 3 == 0) c.put("<");  // at the cursor, inside the row
+    }
+  };
+  const auto marks = [](Console& c) {
+    c.line("Assigning a FamilyID to all those that do not yet have one.");
+    for (int n = 0; n < 150; ++n) c.put("+");  // past the right edge: the row wraps
+    c.line("Next");
+    c.put("ab");
+    c.column(0);
+    c.put("X");
+    c.column(6);  // beyond the row's end
+  };
+  const auto foreign = [](Console& c) {
+    c.line(
+        "Br\xc3\xbc"
+        "der.dbf");  // not ASCII: written as it comes
+    for (long n = 1; n <= 100; ++n) c.counter(11, n);
+    c.put("-");
+  };
+  const auto prompt = [](Console& c) {
+    c.clear();
+    c.put(kPrompt);
+    c.read_number(0);
+    c.line("Working");
+    for (long n = 1; n <= 100; ++n) c.counter(0, n);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Console&)> act;
+    bool fewer_bytes;  // on the wide screen
+  };
+  const Case cases[] = {{"counters", counters, true},
+                        {"marks", marks, false},
+                        {"not ASCII", foreign, false},
+                        {"number entry", prompt, true}};
+  for (const Case& k : cases) {
+    Captured each(true, "5\n");  // no width told: every call's bytes as they come
+    k.act(*each.console);
+    each.console->flush();
+    // A refresh due every 33 calls, or none between the writes the calls themselves make (the
+    // changes to a row are then settled as they grow).
+    for (auto step : {1ms, 0ms}) {
+      for (int width : {80, 40}) {
+        std::chrono::steady_clock::time_point now{};
+        std::ostringstream out;
+        std::istringstream in("5\n");
+        auto c = make_console(
+            out, in, true,
+            [&now, step] {
+              now += step;
+              return now;
+            },
+            [width] { return width; });
+        k.act(*c);
+        c->flush();
+        EXPECT_EQ(screen_of(out.str(), width), screen_of(each.out.str(), width))
+            << k.what << ", width " << width << ", step " << step.count();
+        if (width == 80 && k.fewer_bytes) {
+          EXPECT_LT(out.str().size() * 4, each.out.str().size()) << k.what;
+        }
+      }
+    }
+  }
 }
 
 struct NumberCase {
@@ -226,34 +409,6 @@ TEST(NumberEntry, TerminalShowsTheValueWithTheCursorOnIt) {
             "\x1b[2J\x1b[H" + kPrompt + "0\x1b[1D" + kRefusal + "\r\n" + kPrompt + "0\x1b[1D");
 }
 
-// Output as a screen gets it: the bytes of each write (each flush of the stream) apart, and the
-// bytes not written yet.
-class WritesSeen : public std::streambuf {
- public:
-  std::vector<std::string> writes;
-  std::string pending;
-  std::string written() const {
-    std::string all;
-    for (const std::string& w : writes) all += w;
-    return all;
-  }
-
- protected:
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    pending.append(s, static_cast<size_t>(n));
-    return n;
-  }
-  int_type overflow(int_type c) override {
-    if (!traits_type::eq_int_type(c, traits_type::eof())) pending += traits_type::to_char_type(c);
-    return traits_type::not_eof(c);
-  }
-  int sync() override {
-    if (!pending.empty()) writes.push_back(std::move(pending));
-    pending.clear();
-    return 0;
-  }
-};
-
 // Input that notes what had been written when the program first waited for it.
 class SnoopingInput : public std::streambuf {
  public:
@@ -308,11 +463,9 @@ TEST(Console, WritesEverythingBeforeWaitingForInput) {
 // writes are the bytes of every call in order.
 TEST(TerminalConsole, GathersMarksAndCountersIntoRefreshes) {
   using namespace std::chrono_literals;
-  std::chrono::steady_clock::time_point now{1000s};
-  WritesSeen screen;
-  std::ostream out(&screen);
-  std::istringstream in;
-  auto c = make_console(out, in, true, [&now] { return now; });
+  PacedTerminal t;
+  auto& now = t.now;
+  auto& c = t.console;
   const auto at = [&now, start = now](std::chrono::milliseconds ms) { now = start + ms; };
 
   c->clear();
@@ -341,16 +494,16 @@ TEST(TerminalConsole, GathersMarksAndCountersIntoRefreshes) {
 #else
   const std::string last = "!\r\n";
 #endif
-  EXPECT_EQ(screen.writes, (std::vector<std::string>{
-                               "\x1b[2J\x1b[H",
-                               "\r\nWorking",
-                               "--\r\x1b[11C         5++",
-                               "+\r\nNext",
-                               "*",
-                               "*ab\r\ncd",
-                               last,
-                           }));
-  EXPECT_EQ(screen.pending, "");
+  EXPECT_EQ(t.screen.writes, (std::vector<std::string>{
+                                 "\x1b[2J\x1b[H",
+                                 "\r\nWorking",
+                                 "--\r\x1b[11C         5++",
+                                 "+\r\nNext",
+                                 "*",
+                                 "*ab\r\ncd",
+                                 last,
+                             }));
+  EXPECT_EQ(t.screen.pending, "");
 }
 
 TEST(WaitKey, ReturnsAtEndOfInput) {

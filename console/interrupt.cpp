@@ -29,7 +29,7 @@ constexpr char kStopped[] = "\r\nStopped at your request. Your data files were n
 #endif
 
 // The files to take away, in the system's own spelling. The handler only reads the list, and never
-// while it changes: POSIX blocks the signals, Windows holds the lock, around every change.
+// while it changes: every change is made with interruptions held.
 std::vector<fs::path>& files() {
   static std::vector<fs::path>* list = new std::vector<fs::path>();  // never destroyed
   return *list;
@@ -42,19 +42,10 @@ constexpr UINT kControlCExit = 0xC000013A;
 CRITICAL_SECTION g_lock;
 bool g_installed = false;
 
-class Change {
- public:
-  Change() {
-    if (g_installed) EnterCriticalSection(&g_lock);
-  }
-  ~Change() {
-    if (g_installed) LeaveCriticalSection(&g_lock);
-  }
-};
-
 // Runs on a thread of its own while the main thread goes on. The lock is never given back: the
 // main thread registers every file before it makes it, so from here on it makes none, and the
-// files it registered go (twice, for one being made at this very moment).
+// files it registered go (twice, for one being made at this very moment); nor does it show
+// anything more: the console gathers and writes with the lock held.
 BOOL WINAPI on_event(DWORD) {
   EnterCriticalSection(&g_lock);
   for (int pass = 0; pass < 2; ++pass)
@@ -72,20 +63,6 @@ BOOL WINAPI on_event(DWORD) {
 
 termios g_terminal{};
 bool g_have_terminal = false;
-
-class Change {
- public:
-  Change() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
-    sigprocmask(SIG_BLOCK, &set, &saved_);
-  }
-  ~Change() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-
- private:
-  sigset_t saved_;
-};
 
 // Only calls that are safe in a signal handler: unlink, tcgetattr/tcsetattr, write, _exit (and
 // write_gathered_screen(), which writes what the terminal has gathered: the stop's line follows
@@ -133,14 +110,31 @@ void install() {
 #endif
 }
 
+#if defined(_WIN32)
+Held::Held() noexcept {
+  if (g_installed) EnterCriticalSection(&g_lock);
+}
+Held::~Held() {
+  if (g_installed) LeaveCriticalSection(&g_lock);
+}
+#else
+Held::Held() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+  sigprocmask(SIG_BLOCK, &set, &saved_);
+}
+Held::~Held() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+#endif
+
 void remember(const fs::path& file) {
   fs::path copy = file;  // made before the list is locked: no allocation while it is
-  Change change;
+  Held held;
   files().push_back(std::move(copy));
 }
 
 void forget(const fs::path& file) {
-  Change change;
+  Held held;
   auto& list = files();
   auto it = std::find(list.begin(), list.end(), file);
   if (it != list.end()) list.erase(it);
