@@ -276,14 +276,15 @@ class TerminalConsole final : public StreamConsole {
    public:
     explicit StreamGathering(std::ostream& out) : out_(out) {}
 
-   protected:
-    void gather(std::string_view bytes) override { gathered_ += bytes; }
     size_t since_mark() const override { return gathered_.size() - mark_; }
     void mark() override { mark_ = gathered_.size(); }
     void redo(std::string_view bytes) override {
       gathered_.replace(mark_, std::string::npos, bytes);
       mark();
     }
+
+   protected:
+    void gather(std::string_view bytes) override { gathered_ += bytes; }
     int sync() override {
       out_.write(gathered_.data(), static_cast<std::streamsize>(gathered_.size()));
       gathered_.clear();

@@ -71,8 +71,9 @@ std::unique_ptr<Console> make_std_console();
 // For the stop of an interrupted run only, with interruptions held (interrupt::Held; on POSIX,
 // from the signal handler): writes what make_std_console()'s terminal has gathered and not yet
 // shown, so that the stop's message follows everything the run put on the screen. The terminal
-// gathers and writes with interruptions held, so the stop comes between two of its puts or
-// writes. Safe in a signal handler: it reads a count and calls write.
+// counts a put in only once it is whole, and writes (or draws a row again) with interruptions
+// held, so the stop shows each gathered byte once. Safe in a signal handler: it reads a count and
+// calls write.
 void write_gathered_screen() noexcept;
 
 }  // namespace prx
