@@ -1,6 +1,8 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <istream>
@@ -9,6 +11,8 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+
+#include "console/interrupt.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -19,6 +23,7 @@
 #endif
 #include <conio.h>
 #else
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
@@ -93,13 +98,42 @@ struct Row {
   }
 };
 
+// A terminal's bytes on their way out, gathered until the buffer is synced. No put area: every
+// byte comes through gather(). The bytes since the mark are the current row's changes, which the
+// console may replace by a shorter way to the same screen.
+class GatheringBuf : public std::streambuf {
+ public:
+  // How many bytes have been gathered since the mark (or since the last write, if later).
+  virtual size_t since_mark() const = 0;
+  // What is gathered so far stays as it is.
+  virtual void mark() = 0;
+  // The bytes gathered since the mark give way to `bytes` (at once, for the stop of an interrupted
+  // run); the mark then follows them.
+  virtual void redo(std::string_view bytes) = 0;
+
+ protected:
+  virtual void gather(std::string_view bytes) = 0;
+
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    gather(std::string_view(s, static_cast<size_t>(n)));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    gather(std::string_view(&ch, 1));
+    return c;
+  }
+};
+
 // Shared by both kinds: the row being written, line breaks inside written text, the "/N" entry.
 class StreamConsole : public Console {
  public:
-  StreamConsole(std::ostream& out, std::istream& in) : out_(out), in_(in) {}
+  explicit StreamConsole(std::istream& in) : in_(in) {}
 
   void put(std::string_view text) override {
     // A CR LF (or a lone LF) inside the text ends the row; a lone CR returns to its start.
+    bool ended_row = false;
     while (!text.empty()) {
       size_t stop = text.find_first_of("\r\n");
       if (stop == std::string_view::npos) stop = text.size();
@@ -107,6 +141,7 @@ class StreamConsole : public Console {
       if (stop == text.size()) break;
       if (text[stop] == '\n' || (stop + 1 < text.size() && text[stop + 1] == '\n')) {
         end_row();
+        ended_row = true;
         stop += text[stop] == '\r' ? 2 : 1;
       } else {
         to_column(0);
@@ -114,7 +149,7 @@ class StreamConsole : public Console {
       }
       text.remove_prefix(stop);
     }
-    after_put();
+    after_put(ended_row);
   }
 
   int32_t read_number(int32_t initial) override {
@@ -152,7 +187,8 @@ class StreamConsole : public Console {
   virtual void put_text(std::string_view text) = 0;
   virtual void end_row() = 0;
   virtual void to_column(int col) = 0;
-  virtual void after_put() {}
+  // A put is complete; `ended_row` when its text held a line end.
+  virtual void after_put(bool /*ended_row*/) {}
   // Nothing stands on the current line, and the cursor is at its start.
   virtual bool at_line_start() const = 0;
   // Shows the value the entry starts from, after the prompt already on the row.
@@ -160,53 +196,152 @@ class StreamConsole : public Console {
   // The user's Enter has been read.
   virtual void entry_done() {}
 
-  std::ostream& out_;
   std::istream& in_;
   Row row_;
   bool single_key_ = false;
 };
 
-// A terminal that understands ANSI control sequences: output goes out at once, so progress marks
-// and counters are seen as they change.
+// A terminal that understands ANSI control sequences. What is put is gathered in `screen` and
+// written out (the buffer synced) when a message line ends, the screen is cleared, the program
+// waits for input or ends, and otherwise when kRefresh has passed since the last write: marks and
+// counters put many times a second reach the screen in a few refreshes a second, as they change.
+//
+// The changes to the current row since its last settling are the bytes gathered since the
+// buffer's mark. When the row is plain ASCII and narrower than the screen (so it stands on one
+// screen line, and a CR returns to its start) and those bytes are longer than the row itself, the
+// row is drawn again in their place: a CR, its text, and the cursor put back by its text up to
+// the cursor. A counter overwritten a thousand times between two writes costs the terminal one
+// row, and the row reads as those thousand changes would have left it.
 class TerminalConsole final : public StreamConsole {
  public:
-  using StreamConsole::StreamConsole;
-  ~TerminalConsole() override { out_.flush(); }
+  TerminalConsole(GatheringBuf& screen, std::istream& in, RefreshClock clock, ScreenWidth width)
+      : StreamConsole(in), screen_(screen), clock_(std::move(clock)), width_(std::move(width)) {
+    if (!clock_) clock_ = [] { return std::chrono::steady_clock::now(); };
+    columns_ = width_ ? width_() : 0;
+  }
+  // On the given stream, through a buffer of its own.
+  TerminalConsole(std::ostream& out, std::istream& in, RefreshClock clock, ScreenWidth width)
+      : TerminalConsole(std::make_unique<StreamGathering>(out), in, std::move(clock),
+                        std::move(width)) {}
+  ~TerminalConsole() override { write_out(); }
 
   void clear() override {
-    out_ << "\x1b[2J\x1b[H";
-    out_.flush();
+    settle_row();
+    add("\x1b[2J\x1b[H");
+    screen_.mark();
     row_.reset();
+    write_out();
   }
-  void column(int col) override {
-    to_column(col);
-    out_.flush();
-  }
-  void flush() override { out_.flush(); }
+  // The cursor goes where the next put shows something: the move is written with that.
+  void column(int col) override { to_column(col); }
+  void flush() override { write_out(); }
 
  protected:
   void put_text(std::string_view text) override {
-    out_ << text;
+    add(text);
     row_.put(text);
   }
   void end_row() override {
-    out_ << "\r\n";
+    settle_row();
+    add("\r\n");
+    screen_.mark();
     row_.reset();
   }
   void to_column(int col) override {
     if (col < 0) col = 0;
-    out_ << '\r';
-    if (col > 0) out_ << "\x1b[" << col << 'C';
+    add("\r");
+    if (col > 0) add("\x1b[" + std::to_string(col) + "C");
     row_.col = static_cast<size_t>(col);
   }
-  void after_put() override { out_.flush(); }
+  void after_put(bool ended_row) override {
+    if (ended_row || clock_() - written_at_ >= kRefresh) {
+      write_out();
+    } else if (screen_.since_mark() > kSettleAt) {
+      settle_row();  // a counter run fast between two refreshes: one row in place of its changes
+    }
+  }
   bool at_line_start() const override { return row_.text.empty() && row_.col == 0; }
   void show_entry(int32_t initial) override {
+    settle_row();
     // The cursor goes back onto the shown value, so that typing replaces it on the screen.
-    std::string shown = std::to_string(initial);
-    out_ << shown << "\x1b[" << shown.size() << 'D';
+    const std::string shown = std::to_string(initial);
+    add(shown + "\x1b[" + std::to_string(shown.size()) + "D");
+    screen_.mark();
   }
   void entry_done() override { row_.reset(); }  // the echoed Enter moved to a new row
+
+ private:
+  // Gathers, into a std::string, what goes to a stream: for tests and other streams.
+  class StreamGathering final : public GatheringBuf {
+   public:
+    explicit StreamGathering(std::ostream& out) : out_(out) {}
+
+    size_t since_mark() const override { return gathered_.size() - mark_; }
+    void mark() override { mark_ = gathered_.size(); }
+    void redo(std::string_view bytes) override {
+      gathered_.replace(mark_, std::string::npos, bytes);
+      mark();
+    }
+
+   protected:
+    void gather(std::string_view bytes) override { gathered_ += bytes; }
+    int sync() override {
+      out_.write(gathered_.data(), static_cast<std::streamsize>(gathered_.size()));
+      gathered_.clear();
+      mark_ = 0;
+      out_.flush();
+      return 0;
+    }
+
+   private:
+    std::ostream& out_;
+    std::string gathered_;
+    size_t mark_ = 0;
+  };
+
+  TerminalConsole(std::unique_ptr<GatheringBuf> owned, std::istream& in, RefreshClock clock,
+                  ScreenWidth width)
+      : TerminalConsole(*owned, in, std::move(clock), std::move(width)) {
+    owned_ = std::move(owned);
+  }
+
+  void add(std::string_view bytes) {
+    screen_.sputn(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  void write_out() {
+    settle_row();
+    screen_.pubsync();
+    written_at_ = clock_();
+    columns_ = width_ ? width_() : 0;  // asked once a write, for the rows until the next
+  }
+
+  // The row's changes stay as they are, or give way to the row drawn again when that is shorter
+  // and shows the same.
+  void settle_row() {
+    const std::string& text = row_.text;
+    const size_t col = row_.col;
+    const size_t redrawn = 1 + text.size() + (col < text.size() ? 1 + col : 0);
+    if (redrawn < screen_.since_mark() && col <= text.size() &&
+        text.size() < static_cast<size_t>(std::max(columns_, 0)) &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= ' ' && c <= '~'; })) {
+      std::string row = "\r" + text;
+      if (col < text.size()) row.append("\r").append(text, 0, col);
+      screen_.redo(row);
+    } else {
+      screen_.mark();
+    }
+  }
+
+  GatheringBuf& screen_;
+  std::unique_ptr<GatheringBuf> owned_;
+  // Changes to a row beyond this many bytes are settled before the next write.
+  static constexpr size_t kSettleAt = 4096;
+
+  RefreshClock clock_;
+  ScreenWidth width_;
+  int columns_ = 0;                                     // the screen's width as last told
+  std::chrono::steady_clock::time_point written_at_{};  // of the last write; none yet: long ago
 };
 
 // Anywhere else (a log file, a pipe): the row is kept until it is complete and then written once,
@@ -214,7 +349,7 @@ class TerminalConsole final : public StreamConsole {
 // control byte is written apart from the CR LF line ends.
 class PlainConsole final : public StreamConsole {
  public:
-  using StreamConsole::StreamConsole;
+  PlainConsole(std::ostream& out, std::istream& in) : StreamConsole(in), out_(out) {}
   ~PlainConsole() override { flush(); }
 
   void clear() override {
@@ -267,6 +402,7 @@ class PlainConsole final : public StreamConsole {
     written_ = row_.text.size();
   }
 
+  std::ostream& out_;
   size_t written_ = 0;   // bytes of the row already in the output
   bool stale_ = false;   // a written byte of the row has changed since
   bool orphan_ = false;  // the output's last line holds text from before a clear
@@ -289,8 +425,10 @@ void Console::counter(int col, long n) {
   put(digits);
 }
 
-std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool terminal) {
-  if (terminal) return std::make_unique<TerminalConsole>(out, in);
+std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool terminal,
+                                      RefreshClock clock, ScreenWidth width) {
+  if (terminal)
+    return std::make_unique<TerminalConsole>(out, in, std::move(clock), std::move(width));
   return std::make_unique<PlainConsole>(out, in);
 }
 
@@ -301,40 +439,71 @@ std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool 
 // (the messages are ASCII, a file name may be in any language), so it goes to the screen as wide
 // characters, whatever the console's code page; bytes that are not UTF-8 go as they always did,
 // in the console's code page.
-class ConsoleWindowBuf final : public std::streambuf {
+//
+// The bytes are gathered and written with interruptions held: the stop of an interrupted run, on
+// the console control thread while the program's own goes on, writes what is gathered, and from
+// then on holds the screen for good.
+class ConsoleWindowBuf final : public GatheringBuf {
  public:
-  explicit ConsoleWindowBuf(HANDLE h) : h_(h) { setp(buf_, buf_ + sizeof buf_); }
-  ~ConsoleWindowBuf() override { drain(true); }
+  explicit ConsoleWindowBuf(HANDLE h) : h_(h) {
+    gathered_.reserve(kWriteAt);
+    instance() = this;
+  }
+  ~ConsoleWindowBuf() override {
+    interrupt::Held held;
+    instance() = nullptr;
+    drain(true);
+  }
+
+  // The stop's write, with interruptions held by the stop itself.
+  static void write_gathered() {
+    if (ConsoleWindowBuf* self = instance()) self->drain(true);
+  }
+
+  size_t since_mark() const override { return gathered_.size() - mark_; }
+  void mark() override { mark_ = gathered_.size(); }
+  void redo(std::string_view bytes) override {
+    interrupt::Held held;
+    gathered_.replace(mark_, std::string::npos, bytes);
+    mark_ = gathered_.size();
+  }
 
  protected:
-  int_type overflow(int_type c) override {
-    if (sync() != 0) return traits_type::eof();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
-    }
-    return traits_type::not_eof(c);
+  void gather(std::string_view bytes) override {
+    interrupt::Held held;
+    gathered_ += bytes;
+    if (gathered_.size() >= kWriteAt) drain(false);
   }
-  int sync() override { return drain(false); }
+  int sync() override {
+    interrupt::Held held;
+    return drain(false) ? 0 : -1;
+  }
 
  private:
-  // Writes the buffer out; unless `all`, a UTF-8 character cut off by its end stays in it, to be
-  // completed by what comes next.
-  int drain(bool all) {
-    const char* end = pptr();
+  // Gathered bytes beyond this go out even before a refresh is due.
+  static constexpr size_t kWriteAt = 64 * 1024;
+
+  static std::atomic<ConsoleWindowBuf*>& instance() {
+    static std::atomic<ConsoleWindowBuf*> self{nullptr};
+    return self;
+  }
+
+  // Writes the gathered bytes out; unless `all`, a UTF-8 character cut off by their end stays,
+  // to be completed by what comes next.
+  bool drain(bool all) {
+    const char* begin = gathered_.data();
+    const char* end = begin + gathered_.size();
     size_t cut = 0;
     if (!all) {
-      while (cut < 3 && end - cut > pbase() && (end[-1 - cut] & 0xC0) == 0x80) ++cut;
-      const unsigned char lead =
-          end - cut > pbase() ? static_cast<unsigned char>(end[-1 - cut]) : 0;
+      while (cut < 3 && end - cut > begin && (end[-1 - cut] & 0xC0) == 0x80) ++cut;
+      const unsigned char lead = end - cut > begin ? static_cast<unsigned char>(end[-1 - cut]) : 0;
       const size_t needs = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
       cut = needs > cut + 1 ? cut + 1 : 0;
     }
-    if (!write(pbase(), static_cast<size_t>(end - pbase()) - cut)) return -1;
-    std::memmove(buf_, end - cut, cut);
-    setp(buf_, buf_ + sizeof buf_);
-    pbump(static_cast<int>(cut));
-    return 0;
+    const bool ok = write(begin, gathered_.size() - cut);
+    gathered_.erase(0, gathered_.size() - cut);
+    mark_ = 0;
+    return ok;
   }
 
   bool write(const char* text, size_t size) {
@@ -355,9 +524,83 @@ class ConsoleWindowBuf final : public std::streambuf {
   }
 
   HANDLE h_;
-  char buf_[4096];
+  std::string gathered_;
+  size_t mark_ = 0;
   std::wstring wide_;
 };
+
+#else
+
+// The terminal's bytes on their way to standard output. They are gathered here, in storage of
+// fixed size, rather than in a FILE or a library stream buffer, so that the signal handler of an
+// interrupted run can write them before its own message. The program copies bytes in and then
+// counts them, so that the handler sees only whole puts; it writes them, and replaces the row's
+// changes, with interruptions held, so that the handler comes before or after and never shows a
+// byte twice or leaves one out.
+namespace {
+namespace screen {
+
+constexpr size_t kSize = 64 * 1024;
+char g_bytes[kSize];
+std::atomic<size_t> g_gathered{0};  // g_bytes[0, g_gathered) are complete and not yet written
+static_assert(std::atomic<size_t>::is_always_lock_free, "read in a signal handler");
+size_t g_mark = 0;  // where the current row's changes begin
+
+// All of `text` to standard output, as far as it is taken: what a terminal that has gone away
+// refuses is dropped. Safe in a signal handler.
+void write_all(const char* text, size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t done = ::write(STDOUT_FILENO, text, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return;
+    text += done;
+    size -= static_cast<size_t>(done);
+  }
+}
+
+void send() noexcept {
+  interrupt::Held held;
+  write_all(g_bytes, g_gathered.load());
+  g_gathered.store(0);
+  g_mark = 0;
+}
+
+void append(std::string_view bytes) noexcept {
+  if (bytes.size() > kSize - g_gathered.load()) send();
+  if (bytes.size() >= kSize) {  // more than the store holds: straight out
+    interrupt::Held held;
+    write_all(bytes.data(), bytes.size());
+    return;
+  }
+  const size_t at = g_gathered.load();
+  std::memcpy(g_bytes + at, bytes.data(), bytes.size());
+  g_gathered.store(at + bytes.size());  // only now can the handler see them
+}
+
+// Standard output as a gathering buffer over the store.
+class TerminalBuf final : public GatheringBuf {
+ public:
+  ~TerminalBuf() override { send(); }
+
+  size_t since_mark() const override { return g_gathered.load() - g_mark; }
+  void mark() override { g_mark = g_gathered.load(); }
+  void redo(std::string_view bytes) override {
+    interrupt::Held held;
+    g_gathered.store(g_mark);
+    append(bytes);
+    mark();
+  }
+
+ protected:
+  void gather(std::string_view bytes) override { append(bytes); }
+  int sync() override {
+    send();
+    return 0;
+  }
+};
+
+}  // namespace screen
+}  // namespace
 #endif
 
 std::unique_ptr<Console> make_std_console() {
@@ -372,21 +615,42 @@ std::unique_ptr<Console> make_std_console() {
                SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     if (terminal) {
       static ConsoleWindowBuf window(h);
-      static std::ostream screen(&window);
-      auto c = std::make_unique<TerminalConsole>(screen, std::cin);
+      // The width of the screen buffer, where the console wraps a line.
+      auto width = [h] {
+        CONSOLE_SCREEN_BUFFER_INFO info{};
+        return GetConsoleScreenBufferInfo(h, &info) ? static_cast<int>(info.dwSize.X) : 0;
+      };
+      auto c = std::make_unique<TerminalConsole>(window, std::cin, RefreshClock(), width);
       c->use_keyboard();
       return c;
     }
   }
 #else
   terminal = ::isatty(STDOUT_FILENO) != 0;
-#endif
   if (terminal) {
-    auto c = std::make_unique<TerminalConsole>(std::cout, std::cin);
+    std::cout.flush();  // nothing of the library's own buffer may follow the terminal's bytes
+    static screen::TerminalBuf buf;
+    auto width = [] {
+      winsize size{};
+      return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? static_cast<int>(size.ws_col) : 0;
+    };
+    auto c = std::make_unique<TerminalConsole>(buf, std::cin, RefreshClock(), width);
     c->use_keyboard();
     return c;
   }
+#endif
   return make_console(std::cout, std::cin, false);
+}
+
+void write_gathered_screen() noexcept {
+#if defined(_WIN32)
+  ConsoleWindowBuf::write_gathered();
+#else
+  const int saved = errno;
+  screen::write_all(screen::g_bytes, screen::g_gathered.load());
+  screen::g_gathered.store(0);
+  errno = saved;
+#endif
 }
 
 }  // namespace prx

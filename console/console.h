@@ -3,9 +3,17 @@
 // cursor placed with control sequences; anywhere else (a log file, a pipe) no control byte is
 // written at all and the current line is kept in a buffer, so cursor moves become overwrites of
 // that line and the text stays readable line by line.
+//
+// A terminal is not written once per mark: a message line (and a cleared screen) is written at
+// once, marks and counters are gathered and written with it or in a screen refresh at most every
+// kRefresh, and everything gathered goes out before the program waits for the user or ends. A run
+// with a mark or a counter per record thus costs the same on a terminal as into a file, and the
+// screen ends as it would with every mark and counter written on its own.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -44,9 +52,28 @@ class Console {
   virtual void finish() { flush(); }
 };
 
-// A console on the given streams. `terminal` chooses control sequences; make_console() decides it
-// from whether standard output is a terminal.
-std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool terminal);
+// The longest marks and counters wait on a terminal: about 30 screen refreshes a second.
+constexpr std::chrono::milliseconds kRefresh{33};
+
+// The clock a terminal console paces its refreshes by; tests give one they set themselves.
+using RefreshClock = std::function<std::chrono::steady_clock::time_point()>;
+// The terminal's width in columns, where it wraps a line; 0 when it cannot be told.
+using ScreenWidth = std::function<int()>;
+
+// A console on the given streams. `terminal` chooses control sequences, refreshes paced by `clock`
+// (the steady clock when none is given) and, where `width` tells the screen's width, rows drawn
+// again in place of their many changes; make_std_console() decides it from whether standard
+// output is a terminal.
+std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool terminal,
+                                      RefreshClock clock = {}, ScreenWidth width = {});
 std::unique_ptr<Console> make_std_console();
+
+// For the stop of an interrupted run only, with interruptions held (interrupt::Held; on POSIX,
+// from the signal handler): writes what make_std_console()'s terminal has gathered and not yet
+// shown, so that the stop's message follows everything the run put on the screen. The terminal
+// counts a put in only once it is whole, and writes (or draws a row again) with interruptions
+// held, so the stop shows each gathered byte once. Safe in a signal handler: it reads a count and
+// calls write.
+void write_gathered_screen() noexcept;
 
 }  // namespace prx

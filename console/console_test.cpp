@@ -2,10 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
+
+#include "console/interrupt.h"
 
 namespace prx {
 namespace {
@@ -40,6 +57,34 @@ struct Captured {
   std::ostringstream out;
   std::istringstream in;
   std::unique_ptr<Console> console;
+};
+
+// Output as a screen gets it: the bytes of each write (each flush of the stream) apart, and the
+// bytes not written yet.
+class WritesSeen : public std::streambuf {
+ public:
+  std::vector<std::string> writes;
+  std::string pending;
+  std::string written() const {
+    std::string all;
+    for (const std::string& w : writes) all += w;
+    return all;
+  }
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    pending.append(s, static_cast<size_t>(n));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (!traits_type::eq_int_type(c, traits_type::eof())) pending += traits_type::to_char_type(c);
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    if (!pending.empty()) writes.push_back(std::move(pending));
+    pending.clear();
+    return 0;
+  }
 };
 
 TEST(PlainConsole, WritesEachRowOnceInItsFinalState) {
@@ -145,7 +190,160 @@ TEST(TerminalConsole, ColumnZeroIsACarriageReturn) {
   c.console->put("abc");
   c.console->column(0);
   c.console->put("X");
+  c.console->flush();
   EXPECT_EQ(c.out.str(), "abc\rX");
+}
+
+// A terminal console that writes to WritesSeen, on a clock the test sets; a `width` of 0 is not
+// told.
+struct PacedTerminal {
+  explicit PacedTerminal(int width = 0)
+      : console(make_console(
+            out, in, true, [this] { return now; },
+            width > 0 ? ScreenWidth([width] { return width; }) : ScreenWidth())) {}
+  std::chrono::steady_clock::time_point now{std::chrono::seconds(1000)};
+  WritesSeen screen;
+  std::ostream out{&screen};
+  std::istringstream in;
+  std::unique_ptr<Console> console;
+};
+
+// A row whose changes since the last write are longer than the row is drawn again: a CR, its
+// text, a CR and its text up to the cursor, where the next put goes on.
+TEST(TerminalConsole, DrawsTheRowAgainInPlaceOfItsChanges) {
+  PacedTerminal t(80);
+  auto& now = t.now;
+  auto& c = t.console;
+  c->line(kProgressLabels);
+  for (long n = 1; n <= 50; ++n) c->counter(11, n);
+  now += kRefresh;
+  c->counter(11, 51);
+  c->put("<");
+  c->flush();
+  const std::string row = "Families->         51    Prior->               Prospect->";
+  EXPECT_EQ(t.screen.writes,
+            (std::vector<std::string>{"\r\n" + kProgressLabels,
+                                      "\r" + row + "\r" + row.substr(0, 21), "<"}));
+}
+
+// A terminal of `width` columns and unlimited rows, enough of one for what the console writes:
+// text with the wrap at the right edge coming before the next character, CR, LF, the cursor
+// moves right and left, the clear. What it shows is the rows and the cursor.
+std::string screen_of(std::string_view bytes, size_t width) {
+  std::vector<std::string> rows(1);
+  size_t row = 0, col = 0;
+  bool wrap = false;  // the last column was just written
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\x1b') {
+      size_t end = bytes.find_first_of("CDJH", i);
+      const int n = std::atoi(std::string(bytes.substr(i + 2, end - i - 2)).c_str());
+      if (bytes[end] == 'C') col = std::min(width - 1, col + static_cast<size_t>(n));
+      if (bytes[end] == 'D') col -= std::min(col, static_cast<size_t>(n));
+      if (bytes[end] == 'J') rows.assign(1, "");
+      if (bytes[end] == 'H') row = col = 0;
+      wrap = false;
+      i = end;
+    } else if (c == '\r') {
+      col = 0;
+      wrap = false;
+    } else if (c == '\n') {
+      if (++row == rows.size()) rows.emplace_back();
+      wrap = false;
+    } else {
+      if (wrap) {
+        col = 0;
+        if (++row == rows.size()) rows.emplace_back();
+      }
+      std::string& r = rows[row];
+      if (r.size() <= col) r.resize(col + 1, ' ');
+      r[col] = c;
+      wrap = col + 1 == width;
+      if (!wrap) ++col;
+    }
+  }
+  std::string shown;
+  for (const std::string& r : rows) shown += r + "|\n";
+  return shown + "cursor " + std::to_string(row) + "," + std::to_string(col);
+}
+
+// Marks and counters gathered between writes, and rows drawn again in place of their changes,
+// leave the screen exactly as every call written on its own does, on a wide screen and a narrow
+// one; a counter overwritten many times costs a row per write.
+TEST(TerminalConsole, GatheredRowsLeaveTheScreenAsEveryCallWouldHave) {
+  using namespace std::chrono_literals;
+  const auto counters = [](Console& c) {
+    c.line(kProgressLabels);
+    for (long n = 1; n <= 1000; ++n) c.counter(11, n);
+    for (long n = 1; n <= 40; ++n) c.counter(33, n);
+    c.counter(58, 12345678901L);  // wider than its field
+    c.line("Done");
+    c.line(kProgressLabels);
+    for (long n = 1; n <= 100; ++n) {
+      c.counter(11, n);
+      if (n % 3 == 0) c.put("<");  // at the cursor, inside the row
+    }
+  };
+  const auto marks = [](Console& c) {
+    c.line("Assigning a FamilyID to all those that do not yet have one.");
+    for (int n = 0; n < 150; ++n) c.put("+");  // past the right edge: the row wraps
+    c.line("Next");
+    c.put("ab");
+    c.column(0);
+    c.put("X");
+    c.column(6);  // beyond the row's end
+  };
+  const auto foreign = [](Console& c) {
+    c.line(
+        "Br\xc3\xbc"
+        "der.dbf");  // not ASCII: written as it comes
+    for (long n = 1; n <= 100; ++n) c.counter(11, n);
+    c.put("-");
+  };
+  const auto prompt = [](Console& c) {
+    c.clear();
+    c.put(kPrompt);
+    c.read_number(0);
+    c.line("Working");
+    for (long n = 1; n <= 100; ++n) c.counter(0, n);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Console&)> act;
+    bool fewer_bytes;  // on the wide screen
+  };
+  const Case cases[] = {{"counters", counters, true},
+                        {"marks", marks, false},
+                        {"not ASCII", foreign, false},
+                        {"number entry", prompt, true}};
+  for (const Case& k : cases) {
+    Captured each(true, "5\n");  // no width told: every call's bytes as they come
+    k.act(*each.console);
+    each.console->flush();
+    // A refresh due every 33 calls, or none between the writes the calls themselves make (the
+    // changes to a row are then settled as they grow).
+    for (auto step : {1ms, 0ms}) {
+      for (int width : {80, 40}) {
+        std::chrono::steady_clock::time_point now{};
+        std::ostringstream out;
+        std::istringstream in("5\n");
+        auto c = make_console(
+            out, in, true,
+            [&now, step] {
+              now += step;
+              return now;
+            },
+            [width] { return width; });
+        k.act(*c);
+        c->flush();
+        EXPECT_EQ(screen_of(out.str(), width), screen_of(each.out.str(), width))
+            << k.what << ", width " << width << ", step " << step.count();
+        if (width == 80 && k.fewer_bytes) {
+          EXPECT_LT(out.str().size() * 4, each.out.str().size()) << k.what;
+        }
+      }
+    }
+  }
 }
 
 struct NumberCase {
@@ -211,11 +409,10 @@ TEST(NumberEntry, TerminalShowsTheValueWithTheCursorOnIt) {
             "\x1b[2J\x1b[H" + kPrompt + "0\x1b[1D" + kRefusal + "\r\n" + kPrompt + "0\x1b[1D");
 }
 
-// Input that notes what had been written to the console when the program first waited for it.
+// Input that notes what had been written when the program first waited for it.
 class SnoopingInput : public std::streambuf {
  public:
-  SnoopingInput(const std::ostringstream& out, std::string data)
-      : out_(out), data_(std::move(data)) {}
+  SnoopingInput(const WritesSeen& out, std::string data) : out_(out), data_(std::move(data)) {}
   std::string seen;
   bool asked = false;
 
@@ -223,32 +420,90 @@ class SnoopingInput : public std::streambuf {
   int_type underflow() override {
     if (!asked) {
       asked = true;
-      seen = out_.str();
+      seen = out_.written();
       setg(data_.data(), data_.data(), data_.data() + data_.size());
     }
     return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
   }
 
  private:
-  const std::ostringstream& out_;
+  const WritesSeen& out_;
   std::string data_;
 };
 
-TEST(PlainConsole, WritesTheOpenRowBeforeWaitingForInput) {
-  for (bool number : {true, false}) {
-    std::ostringstream out;
-    SnoopingInput buf(out, "5\n");
-    std::istream in(&buf);
-    auto c = make_console(out, in, false);
-    c->line("A stop.");
-    if (number) {
-      EXPECT_EQ(c->read_number(0), 5);
-    } else {
-      c->wait_key();
+TEST(Console, WritesEverythingBeforeWaitingForInput) {
+  for (bool terminal : {false, true}) {
+    for (bool number : {true, false}) {
+      WritesSeen screen;
+      std::ostream out(&screen);
+      SnoopingInput buf(screen, "5\n");
+      std::istream in(&buf);
+      auto c = make_console(out, in, terminal);
+      c->line("A stop.");
+      c->put("--");  // marks a terminal gathers for its next refresh
+      c->counter(11, 7);
+      if (number) {
+        EXPECT_EQ(c->read_number(0), 5);
+      } else {
+        c->wait_key();
+      }
+      EXPECT_TRUE(buf.asked);
+      // The terminal's entry shows the value it starts from, the cursor on it.
+      const std::string row = terminal ? "--\r\x1b[11C         7"
+                                       : "--  "
+                                         "         7";
+      EXPECT_EQ(buf.seen, "\r\nA stop." + row + (terminal && number ? "0\x1b[1D" : ""))
+          << "terminal " << terminal << ", number " << number;
     }
-    EXPECT_TRUE(buf.asked);
-    EXPECT_EQ(buf.seen, "\r\nA stop.");
   }
+}
+
+// On a terminal a message line and a clear go out at once; marks and counters wait for the next
+// line, or for a put when kRefresh has passed since the last write, or for the end. Together the
+// writes are the bytes of every call in order.
+TEST(TerminalConsole, GathersMarksAndCountersIntoRefreshes) {
+  using namespace std::chrono_literals;
+  PacedTerminal t;
+  auto& now = t.now;
+  auto& c = t.console;
+  const auto at = [&now, start = now](std::chrono::milliseconds ms) { now = start + ms; };
+
+  c->clear();
+  c->line("Working");
+  c->put("-");  // a first mark at once: nothing written for a refresh's time
+  at(10ms);
+  c->put("-");
+  at(20ms);
+  c->counter(11, 5);
+  at(32ms);
+  c->put("+");
+  at(33ms);  // a refresh is due
+  c->put("+");
+  at(40ms);
+  c->put("+");
+  c->line("Next");  // shows the pending "+" with it
+  at(200ms);        // after a quiet stretch a mark is seen at once
+  c->put("*");
+  at(210ms);
+  c->put("*");
+  c->put("ab\r\ncd");  // a line end inside a put is a message line too
+  c->put("!");
+  c->finish();  // the end of a run
+#if defined(_WIN32)
+  const std::string last = "!";
+#else
+  const std::string last = "!\r\n";
+#endif
+  EXPECT_EQ(t.screen.writes, (std::vector<std::string>{
+                                 "\x1b[2J\x1b[H",
+                                 "\r\nWorking",
+                                 "--\r\x1b[11C         5++",
+                                 "+\r\nNext",
+                                 "*",
+                                 "*ab\r\ncd",
+                                 last,
+                             }));
+  EXPECT_EQ(t.screen.pending, "");
 }
 
 TEST(WaitKey, ReturnsAtEndOfInput) {
@@ -327,6 +582,56 @@ TEST(ConsoleFinish, EndsTheLastLineOnlyWhenTheCursorStandsOnText) {
     }
   }
 }
+
+#if !defined(_WIN32)
+// Ctrl-C on the program's own terminal: the stop's line comes after every mark and counter the run
+// had put, those still gathered for the next refresh included. The run is a child process whose
+// standard output is a pseudo-terminal; the test reads everything the terminal received.
+TEST(StdConsole, StopLineFollowsEverythingPutOnTheScreen) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave_name = ::ptsname(master);
+  std::string marks;
+  for (int i = 0; i < 200; ++i) marks += i % 2 ? "-" : "+";
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+    const int nothing = ::open("/dev/null", O_RDONLY);
+    termios raw{};
+    if (slave < 0 || nothing < 0 || ::tcgetattr(slave, &raw) != 0) ::_exit(99);
+    ::cfmakeraw(&raw);  // the bytes as the program writes them, CR LF untouched
+    if (::tcsetattr(slave, TCSANOW, &raw) != 0 || ::dup2(slave, STDOUT_FILENO) < 0 ||
+        ::dup2(nothing, STDIN_FILENO) < 0)
+      ::_exit(99);
+    interrupt::install();
+    auto c = make_std_console();
+    c->line("Working");  // written at once: the marks after it are gathered
+    for (char m : marks) c->put(std::string(1, m));
+    c->counter(11, 42);
+    ::raise(SIGINT);
+    ::_exit(98);  // not reached: the stop ends the process
+  }
+  std::string got;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // EIO: the child's end of the terminal is closed
+    got.append(buf, static_cast<size_t>(n));
+  }
+  ::close(master);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), interrupt::exit_code(SIGINT));
+  EXPECT_EQ(got, "\r\nWorking" + marks + "\r\x1b[11C        42" +
+                     "\r\nStopped at your request. Your data files were not changed.\r\n");
+}
+#endif
 
 }  // namespace
 }  // namespace prx

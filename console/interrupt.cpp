@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/console.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -27,7 +29,7 @@ constexpr char kStopped[] = "\r\nStopped at your request. Your data files were n
 #endif
 
 // The files to take away, in the system's own spelling. The handler only reads the list, and never
-// while it changes: POSIX blocks the signals, Windows holds the lock, around every change.
+// while it changes: every change is made with interruptions held.
 std::vector<fs::path>& files() {
   static std::vector<fs::path>* list = new std::vector<fs::path>();  // never destroyed
   return *list;
@@ -40,23 +42,15 @@ constexpr UINT kControlCExit = 0xC000013A;
 CRITICAL_SECTION g_lock;
 bool g_installed = false;
 
-class Change {
- public:
-  Change() {
-    if (g_installed) EnterCriticalSection(&g_lock);
-  }
-  ~Change() {
-    if (g_installed) LeaveCriticalSection(&g_lock);
-  }
-};
-
 // Runs on a thread of its own while the main thread goes on. The lock is never given back: the
 // main thread registers every file before it makes it, so from here on it makes none, and the
-// files it registered go (twice, for one being made at this very moment).
+// files it registered go (twice, for one being made at this very moment); nor does it show
+// anything more: the console gathers and writes with the lock held.
 BOOL WINAPI on_event(DWORD) {
   EnterCriticalSection(&g_lock);
   for (int pass = 0; pass < 2; ++pass)
     for (const fs::path& f : files()) DeleteFileW(f.c_str());
+  write_gathered_screen();  // what the run put on the screen, before the stop's line
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD written = 0;
   if (out != INVALID_HANDLE_VALUE) WriteFile(out, kStopped, sizeof kStopped - 1, &written, nullptr);
@@ -70,21 +64,9 @@ BOOL WINAPI on_event(DWORD) {
 termios g_terminal{};
 bool g_have_terminal = false;
 
-class Change {
- public:
-  Change() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
-    sigprocmask(SIG_BLOCK, &set, &saved_);
-  }
-  ~Change() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-
- private:
-  sigset_t saved_;
-};
-
-// Only calls that are safe in a signal handler: unlink, tcgetattr/tcsetattr, write, _exit.
+// Only calls that are safe in a signal handler: unlink, tcgetattr/tcsetattr, write, _exit (and
+// write_gathered_screen(), which writes what the terminal has gathered: the stop's line follows
+// everything the run put on the screen).
 extern "C" void on_signal(int signal) {
   for (const fs::path& f : files()) ::unlink(f.c_str());
   // A key wait leaves the terminal without echo; the shell must get it back as it was.
@@ -92,6 +74,7 @@ extern "C" void on_signal(int signal) {
   if (g_have_terminal && ::tcgetattr(STDIN_FILENO, &now) == 0 &&
       std::memcmp(&now, &g_terminal, sizeof now) != 0)
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
+  write_gathered_screen();
   ssize_t ignored = ::write(STDOUT_FILENO, kStopped, sizeof kStopped - 1);
   (void)ignored;
   ::_exit(exit_code(signal));
@@ -127,14 +110,31 @@ void install() {
 #endif
 }
 
+#if defined(_WIN32)
+Held::Held() noexcept {
+  if (g_installed) EnterCriticalSection(&g_lock);
+}
+Held::~Held() {
+  if (g_installed) LeaveCriticalSection(&g_lock);
+}
+#else
+Held::Held() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+  sigprocmask(SIG_BLOCK, &set, &saved_);
+}
+Held::~Held() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+#endif
+
 void remember(const fs::path& file) {
   fs::path copy = file;  // made before the list is locked: no allocation while it is
-  Change change;
+  Held held;
   files().push_back(std::move(copy));
 }
 
 void forget(const fs::path& file) {
-  Change change;
+  Held held;
   auto& list = files();
   auto it = std::find(list.begin(), list.end(), file);
   if (it != list.end()) list.erase(it);

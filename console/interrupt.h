@@ -11,6 +11,10 @@
 
 #include <filesystem>
 
+#if !defined(_WIN32)
+#include <signal.h>
+#endif
+
 namespace prx::interrupt {
 
 // Takes over the signals (console control events on Windows) for the rest of the process. Until
@@ -33,6 +37,22 @@ class Remembered {
 
  private:
   std::filesystem::path file_;
+};
+
+// While one lives, an interruption waits: it comes before or after what is done meanwhile, never
+// in the middle of it. POSIX blocks the signals; Windows holds the lock that the control handler
+// takes first and never gives back (from install() on).
+class Held {
+ public:
+  Held() noexcept;
+  ~Held();
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+
+ private:
+#if !defined(_WIN32)
+  sigset_t saved_;
+#endif
 };
 
 // The process exit code of an interruption by `signal` (POSIX), so that tests can name it.
