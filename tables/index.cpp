@@ -201,28 +201,45 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   // The closing dates as day numbers, while every date fits one; otherwise they are read again.
   std::vector<uint16_t> day_of(dated ? count : 0);
   bool days_fit = dated;
-  // The key with room for two whole words after it; the bytes past `lead` are masked off.
-  std::string scratch(size_t(length_) + 16, ' ');
-  char* const key = scratch.data();
-  // A word read from memory keeps only its first n bytes.
-  auto first_bytes = [](unsigned n) -> uint64_t {
-    if (n >= 8) return ~uint64_t(0);
-    if constexpr (std::endian::native == std::endian::little) return (uint64_t(1) << (8 * n)) - 1;
-    return ~(~uint64_t(0) >> (8 * n));
+  // A leading part is held as two numbers, its bytes 0-7 and 8-15 from the lowest byte up (zero
+  // past `lead`). Leading parts of copied or upper-cased bytes only are gathered straight from
+  // the record; others through the key.
+  struct Source {
+    uint16_t at;  // in the record
+    bool upper;
   };
+  std::array<Source, kMaxLead> from{};
+  bool direct = true;
+  for (const Segment& seg : segments_) {
+    if (seg.dst >= lead) break;
+    if (seg.kind == Kind::kDate) direct = false;
+    for (uint16_t k = 0; k < seg.len && seg.dst + k < lead; ++k)
+      from[seg.dst + k] = Source{static_cast<uint16_t>(seg.src + k), seg.kind == Kind::kUpper};
+  }
+  std::string scratch(length_, ' ');
+  char* const key = scratch.data();
   // The closing date is read on its own later.
   const size_t lead_segments = segments_.size() - (dated ? 1 : 0);
-  const uint64_t mask_a = first_bytes(std::min<unsigned>(lead, 8));
-  const uint64_t mask_b = first_bytes(lead > 8 ? lead - 8u : 0);
+  auto lead_of = [&](const char* record) {
+    Lead l;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(key);
+    if (!direct) make_key_start(record, key, lead_segments);
+    for (uint16_t k = 0; k < lead; ++k) {
+      uint64_t byte;
+      if (!direct)
+        byte = bytes[k];
+      else if (from[k].upper)
+        byte = upper_cp437(static_cast<unsigned char>(record[from[k].at]));
+      else
+        byte = static_cast<unsigned char>(record[from[k].at]);
+      (k < 8 ? l.a : l.b) |= byte << (8 * (k & 7));
+    }
+    return l;
+  };
   Lead last;
   uint32_t last_group = UINT32_MAX;  // neighbours in the table mostly share their leading part
   for (uint32_t i = 0; i < count; ++i) {
-    make_key_start(records + size_t(i) * record_len, key, lead_segments);
-    Lead l;
-    std::memcpy(&l.a, key, 8);
-    std::memcpy(&l.b, key + 8, 8);
-    l.a &= mask_a;
-    l.b &= mask_b;
+    const Lead l = lead_of(records + size_t(i) * record_len);
     if (last_group == UINT32_MAX || !(l == last)) {
       size_t h = slot_of(l);
       for (;; h = (h + 1) & (slots.size() - 1)) {
@@ -267,12 +284,9 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   // Read as big-endian numbers, the leading parts compare as their bytes do (the bytes past
   // `lead` are zero in every one).
   auto big_endian = [](uint64_t v) {
-    if constexpr (std::endian::native == std::endian::little) {
-      uint64_t r = 0;
-      for (int k = 0; k < 8; ++k) r = r << 8 | (v >> (8 * k) & 0xFF);
-      return r;
-    }
-    return v;
+    uint64_t r = 0;
+    for (int k = 0; k < 8; ++k) r = r << 8 | (v >> (8 * k) & 0xFF);
+    return r;
   };
   for (Lead& l : leads) l = Lead{big_endian(l.a), big_endian(l.b)};
   std::sort(by_bytes.begin(), by_bytes.end(), [&](uint32_t x, uint32_t y) {
@@ -280,7 +294,7 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   });
   std::vector<uint32_t> start(leads.size() + 1, 0);
   {
-    std::vector<uint32_t> rank(leads.size());
+    std::vector<uint32_t> rank(by_bytes);  // as many as there are groups
     for (uint32_t r = 0; r < by_bytes.size(); ++r) rank[by_bytes[r]] = r;
     for (uint16_t& g : group_of) g = static_cast<uint16_t>(rank[g]);
   }

@@ -538,17 +538,19 @@ void Table::sort_records() {
     std::iota(where.begin(), where.end(), 0u);
     std::iota(who.begin(), who.end(), 0u);
     std::string held(len, ' ');
+    // Each swap waits for memory at random places, so the places well ahead are asked for first:
+    // where their records lie (twice as far ahead), then those records, which mostly span two
+    // cache lines, and the entries the swap will write.
+    constexpr uint32_t kAhead = 4 * kPrefetchAhead;
     for (uint32_t p = 0; p < n; ++p) {
-      // The place a record lies at is itself read at random: asked for twice as far ahead.
-      if (p + 2 * kPrefetchAhead < n)
-        prefetch(reinterpret_cast<const char*>(&where[order[p + 2 * kPrefetchAhead] - 1]));
-      if (p + kPrefetchAhead < n) {
-        // A record mostly spans two cache lines; the record displaced from a place ahead will
-        // have its place written.
-        const char* ahead = m.record(where[order[p + kPrefetchAhead] - 1] + 1);
+      if (p + 2 * kAhead < n) prefetch(&where[order[p + 2 * kAhead] - 1]);
+      if (p + kAhead < n) {
+        const uint32_t lies = where[order[p + kAhead] - 1];
+        const char* ahead = m.record(lies + 1);
         prefetch(ahead);
         prefetch(ahead + len - 1);
-        prefetch(&where[who[p + kPrefetchAhead]]);
+        prefetch(&who[lies]);
+        prefetch(&where[who[p + kAhead]]);
       }
       const uint32_t wanted = order[p] - 1;
       const uint32_t q = where[wanted];
