@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/envelope_keys.h"
 #include "convert/phases.h"
 #include "names/envelope.h"
 #include "names/text.h"
@@ -45,11 +46,11 @@ Usage count_usage(Table& comb_m, Table& account1) {
   const Field env = account1.field("env_num");
   account1.first();
   while (!account1.eof()) {
-    const std::string run(account1.text(env));
-    const int32_t v = value_of(run);
+    const uint32_t run = envelope_key(account1.text(env));
+    const int32_t v = value_of(account1.text(env));
     if (Usage::in_range(v)) ++u.contributions[v];
     do account1.skip();
-    while (!account1.eof() && account1.text(env) == run);
+    while (!account1.eof() && envelope_key(account1.text(env)) == run);
   }
   return u;
 }
@@ -85,8 +86,9 @@ void settle_contributions(Run& r, Table& account1, Table& comb_m, Table& dupenv,
     const uint32_t start = account1.recno();
     const std::string group_env(account1.text(env));
     const std::string group_family(account1.text(family_id));
+    const uint32_t group_key = envelope_key(group_env);
     do account1.skip();
-    while (!account1.eof() && account1.text(env) == group_env &&
+    while (!account1.eof() && envelope_key(account1.text(env)) == group_key &&
            account1.text(family_id) == group_family);
     const uint32_t end = account1.recno();
 
