@@ -177,7 +177,9 @@ std::string Dir::read(std::string_view name) const {
   if (std::fseek(f, 0, SEEK_END) == 0) {
     long size = std::ftell(f);
     if (size > 0) {
-      reserve_big(data, static_cast<size_t>(size));
+      // Room beyond the file for a table widened where it lies (pages never used take no
+      // memory).
+      reserve_big(data, static_cast<size_t>(size) + static_cast<size_t>(size) / 4 + 4096);
       data.resize(static_cast<size_t>(size));
     }
     std::fseek(f, 0, SEEK_SET);

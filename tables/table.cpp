@@ -427,7 +427,49 @@ void Table::append_from(Table& source) { append(source, false); }
 void Table::take_from(Table& source) {
   if (source.impl_->index || &source == this)
     throw std::logic_error("take_from() of " + source.file_ + " in an index order or into itself");
-  append(source, true);
+  if (!widen_in_place(source)) append(source, true);
+}
+
+bool Table::widen_in_place(Table& source) {
+  Impl& m = *impl_;
+  Impl& s = *source.impl_;
+  // This table's records must be the source's with fields added at their end: the source's
+  // fields first, alike in name, type, width, decimals and place; no memo texts to carry.
+  if (m.h.count != 0 || m.memo || s.memo || m.index || s.h.count == 0) return false;
+  if (m.h.fields.size() < s.h.fields.size()) return false;
+  for (size_t i = 0; i < s.h.fields.size(); ++i) {
+    const dbf::FileField &a = s.h.fields[i], &b = m.h.fields[i];
+    if (!dbf::same_name(a.name, b.name) || a.type != b.type || a.width != b.width ||
+        a.decimals != b.decimals || a.offset != b.offset)
+      return false;
+  }
+  const size_t n = s.h.count, from_len = s.h.record_len, to_len = m.h.record_len;
+  const size_t from_header = s.h.header_len, to_header = m.h.header_len;
+  const size_t size = to_header + n * to_len;
+  // The records move towards the end, each to a place at or after its own.
+  if (to_len < from_len || to_header < from_header || s.image.capacity() < size + 1) return false;
+
+  std::string header = std::move(m.image);
+  std::string source_header(s.image.data(), from_header);
+  m.image = std::move(s.image);
+  m.image.resize(size, ' ');
+  for (size_t i = n; i-- > 0;) {
+    char* to = m.image.data() + to_header + i * to_len;
+    std::memmove(to, m.image.data() + from_header + i * from_len, from_len);
+    to[0] = ' ';  // marks are not carried
+    std::memset(to + from_len, ' ', to_len - from_len);
+  }
+  std::memcpy(m.image.data(), header.data(), to_header);
+  m.h.count = static_cast<uint32_t>(n);
+  m.changed = true;
+  m.rec = m.h.count;
+
+  s.image = std::move(source_header);
+  s.h.count = 0;
+  s.changed = true;
+  s.rec = 1;
+  s.pos = 0;
+  return true;
 }
 
 void Table::append(Table& source, bool last_read) {

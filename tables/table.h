@@ -184,6 +184,10 @@ class Table {
   Copy write_copy(std::string_view file);
   // append_from(), and take_from() when `last_read`.
   void append(Table& source, bool last_read);
+  // take_from() into this empty table when its records are the source's with fields added at
+  // their end and the source's image has the room: the records are widened where they lie, and
+  // the source's memory becomes this table's. False, having done nothing, otherwise.
+  bool widen_in_place(Table& source);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string file_;
