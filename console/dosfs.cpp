@@ -7,8 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/error.h"
 #include "console/interrupt.h"
-#include "tables/error.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -21,17 +21,6 @@
 namespace prx {
 
 namespace fs = std::filesystem;
-
-bool same_dos_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 #if defined(_WIN32)
 
@@ -191,8 +180,7 @@ void Dir::write(std::string_view name, std::string_view data) const {
   // place, and a process killed in the middle leaves either the old or the new file, never half of
   // one. (A conversion writes no table at all; this serves the tables "/T" makes and the tools.)
   fs::path p = path(name);
-  fs::path partial = p;
-  partial += ".part";
+  fs::path partial = root_ / part_name(file_name(p));
   std::FILE* f = open_file(partial, true);
   if (!f)
     throw Error::fatal(Code::kCreate, std::string(name), "cannot be created: " + errno_text());
@@ -294,8 +282,7 @@ TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
     if (!fs::remove(path_, ec))
       throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + ec.message());
   }
-  part_ = path_;
-  part_ += ".part";
+  part_ = dir.root() / part_name(file_name(path_));
   // Named before it is made, so that an interruption at any moment takes the half-written file
   // away; forgotten once it is gone or complete under its own name.
   interrupt::remember(part_);

@@ -11,10 +11,9 @@
 #include <utility>
 #include <vector>
 
-namespace prx {
+#include "base/file_names.h"
 
-// Two file names are the same DOS name when they differ at most in the letter case of A-Z.
-bool same_dos_name(std::string_view a, std::string_view b);
+namespace prx {
 
 // A file name inside the programs is a std::string: on Windows in UTF-8, elsewhere the bytes the
 // system gives. native() is the system's path for such a name, file_name() the name of a folder's

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/error.h"
 #include "console/interrupt.h"
-#include "tables/error.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "convert/phases.h"
-#include "tables/error.h"
 
 namespace prx {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "convert/phase_testing.h"
+#include "base/error.h"
 #include "convert/phases.h"
-#include "tables/error.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
+#include "testing/phase_testing.h"
 
 namespace prx {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/value.h"
 #include "names/text.h"
-#include "tables/value.h"
 
 namespace prx {
 

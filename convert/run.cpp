@@ -1,11 +1,8 @@
 #include "convert/run.h"
 
-#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <utility>
-
-#include "console/clock.h"
 
 namespace prx {
 
@@ -21,10 +18,6 @@ std::string spelled_on_disk(const Dir& dir, std::string_view file) {
 }
 
 }  // namespace
-
-Clock local_clock() {
-  return [] { return local_time(std::time(nullptr)); };
-}
 
 Run::Run(Dir d, Console& c, DateSource today)
     : dir(std::move(d)), console(c), ids(std::move(today)) {}

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "console/console.h"
 #include "console/dosfs.h"
 #include "console/folder_lock.h"
@@ -22,11 +22,6 @@
 #include "tables/table.h"
 
 namespace prx {
-
-// The office's local time now, for the date and time the report shows; injectable so that tests
-// fix it.
-using Clock = std::function<std::tm()>;
-Clock local_clock();
 
 class Run {
  public:

@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "convert/phase_testing.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
+#include "testing/phase_testing.h"
 
 namespace prx {
 namespace {

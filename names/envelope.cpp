@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tables/error.h"
+#include "base/error.h"
 #include "tables/table.h"
 
 namespace prx {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tables/error.h"
+#include "base/error.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 #include "testing/fixture.h"

@@ -1,20 +1,10 @@
 #include "names/family_id.h"
 
-#include <ctime>
 #include <utility>
 
-#include "console/clock.h"
-#include "tables/error.h"
+#include "base/error.h"
 
 namespace prx {
-
-DateSource system_date() {
-  return [] {
-    const std::tm local = local_time(std::time(nullptr));
-    return Date{static_cast<int16_t>(local.tm_year + 1900), static_cast<int8_t>(local.tm_mon + 1),
-                static_cast<int8_t>(local.tm_mday)};
-  };
-}
 
 FamilyIds::FamilyIds(DateSource today) : today_(std::move(today)) {}
 

@@ -3,16 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "tables/value.h"
+#include "base/clock.h"
 
 namespace prx {
-
-// Today's date; injectable so that tests fix it. Read anew at every call.
-using DateSource = std::function<Date()>;
-DateSource system_date();
 
 class FamilyIds {
  public:

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "tables/error.h"
+#include "base/error.h"
 #include "testing/fixture.h"
 
 namespace prx {

@@ -1,7 +1,7 @@
 #include "names/label_name.h"
 
+#include "base/value.h"
 #include "names/text.h"
-#include "tables/value.h"
 
 namespace prx {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tables/value.h"  // upper(), lower(): the shared case mapping
+#include "base/value.h"  // upper(), lower(): the shared case mapping
 
 namespace prx {
 
@@ -21,7 +21,8 @@ std::string proper(std::string_view s);
 // `s` cut or blank-padded to exactly `width` characters.
 std::string pad(std::string_view s, size_t width);
 
-// Characters start .. start+count-1, counted from 1; empty for a start of 0 or less or past the end.
+// Characters start .. start+count-1, counted from 1; empty for a start of 0 or less or past the
+// end.
 std::string_view substr(std::string_view s, int start, int count);
 
 // Byte-wise, case-sensitive; an empty needle or haystack gives false / 0.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "names/text.h"
-#include "tables/error.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
 

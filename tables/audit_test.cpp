@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "tables/error.h"
+#include "base/error.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 #include "testing/fixture.h"

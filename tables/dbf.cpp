@@ -4,9 +4,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/clock.h"
-#include "tables/error.h"
-#include "tables/value.h"
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/value.h"
 
 namespace prx::dbf {
 

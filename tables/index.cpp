@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "tables/value.h"
+#include "base/value.h"
 
 namespace prx {
 

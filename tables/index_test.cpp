@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tables/error.h"
+#include "base/error.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
 

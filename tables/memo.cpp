@@ -1,6 +1,6 @@
 #include "tables/memo.h"
 
-#include "tables/error.h"
+#include "base/error.h"
 
 namespace prx {
 

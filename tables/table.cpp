@@ -8,8 +8,8 @@
 #include <exception>
 #include <numeric>
 
+#include "base/error.h"
 #include "tables/dbf.h"
-#include "tables/error.h"
 #include "tables/index.h"
 #include "tables/memo.h"
 
@@ -18,19 +18,6 @@ namespace prx {
 namespace {
 
 constexpr size_t kMaxText = 255;
-
-}  // namespace
-
-std::string memo_name(std::string_view file) {
-  size_t dot = file.rfind('.');
-  size_t slash = file.find_last_of("/\\");
-  bool has_ext = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
-  std::string base(has_ext ? file.substr(0, dot) : file);
-  bool upper_ext = has_ext && dot + 1 < file.size() && file[dot + 1] >= 'A' && file[dot + 1] <= 'Z';
-  return base + (upper_ext ? ".DBT" : ".dbt");
-}
-
-namespace {
 
 // Leading blanks, an optional sign, digits with at most one point; anything else ends the
 // number, and no digit at all reads as 0.

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/value.h"
 #include "console/dosfs.h"
 #include "tables/layouts.h"
-#include "tables/value.h"
 
 namespace prx {
 
@@ -34,10 +34,6 @@ struct Field {
 
 class Index;
 class MemoFile;
-
-// The memo file that goes with a table file: the same name with the extension .dbt, spelled in
-// the letter case of the table's extension.
-std::string memo_name(std::string_view file);
 
 class Table {
  public:

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/error.h"
+#include "base/error.h"
 #include "testing/fixture.h"
 
 namespace prx {

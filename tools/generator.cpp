@@ -10,10 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tables/error.h"
+#include "base/error.h"
+#include "base/value.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
-#include "tables/value.h"
 #include "tools/words.h"
 
 namespace prx::gen {

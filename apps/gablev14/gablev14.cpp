@@ -4,11 +4,11 @@
 
 #include "apps/prx2sdf/program.h"
 #include "apps/prx2sdf/safekeeping.h"
+#include "base/error.h"
 #include "convert/phases.h"
 #include "names/text.h"
 #include "output/report.h"
 #include "output/writers.h"
-#include "tables/error.h"
 
 namespace prx {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "convert/run.h"
-#include "tables/error.h"
 
 namespace prx {
 

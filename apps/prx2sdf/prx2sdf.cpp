@@ -7,12 +7,12 @@
 
 #include "apps/prx2sdf/program.h"
 #include "apps/prx2sdf/safekeeping.h"
+#include "base/error.h"
 #include "console/interrupt.h"
 #include "convert/phases.h"
 #include "names/text.h"
 #include "output/report.h"
 #include "output/writers.h"
-#include "tables/error.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 

@@ -12,8 +12,8 @@
 
 #include "apps/prx2sdf/program.h"
 #include "apps/prx2sdf/safekeeping.h"
+#include "base/error.h"
 #include "console/folder_lock.h"
-#include "tables/error.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
 

@@ -10,10 +10,10 @@
 #include <system_error>
 #include <vector>
 
-#include "console/clock.h"
+#include "base/clock.h"
+#include "base/error.h"
 #include "console/folder_lock.h"
 #include "console/interrupt.h"
-#include "tables/error.h"
 
 namespace prx {
 
@@ -21,33 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A copy is written under this suffix first and renamed to its copy name only once it is complete,
-// so a copy name on disk always holds a whole original.
-constexpr std::string_view kPartial = ".part";
-
 constexpr std::string_view kBusy =
     "Another conversion is running in this folder: wait until it ends, then run again.";
-
-// Replaces the extension after the last dot by `ext`, letter by letter in the case of the old
-// one, so that the mapping can be undone exactly.
-std::string with_extension(const std::string& name, std::string_view ext) {
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return name;
-  std::string out = name.substr(0, dot + 1);
-  std::string_view old = std::string_view(name).substr(dot + 1);
-  for (size_t i = 0; i < ext.size(); ++i) {
-    char c = ext[i];
-    bool lower = i < old.size() ? (old[i] >= 'a' && old[i] <= 'z') : true;
-    out += lower ? static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c)
-                 : static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  }
-  return out;
-}
-
-bool ends_with_ignoring_case(const std::string& name, std::string_view ext) {
-  return name.size() >= ext.size() &&
-         same_dos_name(std::string_view(name).substr(name.size() - ext.size()), ext);
-}
 
 // A file whose bytes can be kept: a regular file, or a link to one. Folders, pipes and links to
 // nothing hold no table; opening one as a table is the engine's fatal error.
@@ -60,12 +35,6 @@ bool holds_bytes(const Dir& dir, const std::string& name) {
 bool linkable(const Dir& dir, const std::string& name) {
   std::error_code ec;
   return fs::is_regular_file(fs::symlink_status(dir.root() / name, ec));
-}
-
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
 }
 
 // The same file under two names, or two files of the same bytes.
@@ -127,7 +96,7 @@ std::vector<std::string> table_names(const Dir& dir) {
 // Two entries that are one DOS name: the old product sees one table, this run would see either.
 void refuse_second_names(const Dir& dir) {
   std::map<std::string, std::vector<std::string>> by_name;
-  for (const auto& n : table_names(dir)) by_name[lower_ascii(n)].push_back(n);
+  for (const auto& n : table_names(dir)) by_name[dos_key(n)].push_back(n);
   std::vector<std::string> lines;
   for (const auto& [folded, names] : by_name) {
     if (names.size() < 2) continue;
@@ -142,18 +111,6 @@ void refuse_second_names(const Dir& dir) {
 }
 
 }  // namespace
-
-std::string copy_name(const std::string& name) {
-  if (ends_with_ignoring_case(name, ".dbf")) return with_extension(name, "xxf");
-  if (ends_with_ignoring_case(name, ".dbt")) return with_extension(name, "xxt");
-  return name;
-}
-
-std::string original_name(const std::string& copy) {
-  if (ends_with_ignoring_case(copy, ".xxf")) return with_extension(copy, "dbf");
-  if (ends_with_ignoring_case(copy, ".xxt")) return with_extension(copy, "dbt");
-  return copy;
-}
 
 void open_folder(Run& r) {
   r.lock = FolderLock::take(r.dir);
@@ -186,10 +143,10 @@ void open_folder(Run& r) {
 
   // Half-written files of a killed run: copies being made, import files and problem lists (and the
   // work files of older versions of the programs).
-  for (const auto& part : r.dir.scan(kPartial)) {
-    std::string stem = part.substr(0, part.size() - kPartial.size());
+  for (const auto& part : r.dir.scan(kPartSuffix)) {
+    std::string stem = part.substr(0, part.size() - kPartSuffix.size());
     for (std::string_view ext : {".xxf", ".xxt", ".dbf", ".dbt", ".fdx", ".sdf", ".bad"})
-      if (ends_with_ignoring_case(stem, ext)) {
+      if (has_extension(stem, ext)) {
         r.dir.remove(part);
         r.recovered = true;
       }
@@ -233,7 +190,7 @@ void keep_copies(Run& r) {
     made.push_back(copy);
     // A table is never written, so a second name of it is as good as a copy, and costs nothing.
     if (linkable(r.dir, original) && r.dir.link(original, copy)) continue;
-    std::string partial = copy + std::string(kPartial);
+    std::string partial = part_name(copy);
     interrupt::Remembered half(r.dir.root() / partial);
     bool ok = r.dir.copy(original, partial);
     if (ok) {

@@ -1,4 +1,4 @@
-#include "tables/error.h"
+#include "base/error.h"
 
 #include <utility>
 
