@@ -10,6 +10,8 @@
 #include <streambuf>
 #include <string>
 
+#include "base/envelope.h"
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -55,7 +57,7 @@ bool read_one_key() {
 #endif
 }
 
-constexpr int32_t kMaxNumber = 9999;
+constexpr int32_t kMaxNumber = kLastEnvelope;
 constexpr std::string_view kRefusal = "Please enter a number from 0 to 9999.";
 
 // One typed line as a number from 0 to 9999. Blanks around it are ignored; an empty line keeps

@@ -1,4 +1,4 @@
-#include "names/envelope.h"
+#include "convert/free_envelope.h"
 
 #include <gtest/gtest.h>
 
