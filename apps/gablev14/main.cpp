@@ -1,7 +1,7 @@
 #include <filesystem>
 
 #include "apps/gablev14/gablev14.h"
-#include "apps/prx2sdf/program.h"
+#include "apps/shared/program.h"
 #include "console/interrupt.h"
 
 int main(int argc, char** argv) {

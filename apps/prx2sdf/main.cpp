@@ -1,7 +1,7 @@
 #include <filesystem>
 
-#include "apps/prx2sdf/program.h"
 #include "apps/prx2sdf/prx2sdf.h"
+#include "apps/shared/program.h"
 #include "console/interrupt.h"
 
 int main(int argc, char** argv) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/prx2sdf/program.h"
-#include "apps/prx2sdf/safekeeping.h"
+#include "apps/shared/program.h"
+#include "apps/shared/safekeeping.h"
 #include "base/error.h"
 #include "console/folder_lock.h"
 #include "tables/table.h"

@@ -1,9 +1,9 @@
-#include "apps/prx2sdf/program.h"
+#include "apps/shared/program.h"
 
 #include <exception>
 #include <new>
 
-#include "apps/prx2sdf/safekeeping.h"
+#include "apps/shared/safekeeping.h"
 #include "names/text.h"
 #include "output/report.h"
 
@@ -83,6 +83,27 @@ std::optional<int> answer_request(Console& c, std::string_view normalized_tail,
   return static_cast<int>(Exit::kComplete);
 }
 
+int show_version(Console& c, std::string_view version) {
+  c.clear();
+  c.line(version);
+  c.flush();
+  return static_cast<int>(Exit::kComplete);
+}
+
+void begin_report(ReportFacts& facts, bool on, std::string_view program, std::string_view version,
+                  std::string_view raw_tail) {
+  facts.on = on;
+  if (!on) return;
+  facts.program = program;
+  facts.version = version;
+  facts.tail = std::string(raw_tail);
+}
+
+void take_folder(Run& r, const Clock& clock) {
+  if (r.facts.on) r.facts.started = clock();
+  open_folder(r);
+}
+
 bool inputs_present(Run& r, std::span<const InputCheck> inputs) {
   bool all = true;
   for (const auto& in : inputs) {
@@ -92,6 +113,15 @@ bool inputs_present(Run& r, std::span<const InputCheck> inputs) {
     }
   }
   return all;
+}
+
+bool inputs_ready(Run& r, std::span<const InputCheck> inputs,
+                  std::span<const std::string_view> advice) {
+  r.console.clear();
+  r.console.line("Working, Please wait....");
+  if (inputs_present(r, inputs)) return true;
+  for (std::string_view line : advice) r.console.line(line);
+  return false;
 }
 
 void show_closing(Console& c, std::span<const ClosingLine> lines, bool report) {
@@ -105,6 +135,12 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, bool report) {
     c.line("A report of this conversion is in " + std::string(kReportFile) +
            ": open it in a web browser.");
   }
+}
+
+void finish_conversion(Run& r, std::span<const ClosingLine> closing) {
+  restore_tables(r);
+  if (r.facts.on) write_report(r);
+  show_closing(r.console, closing, r.facts.on);
 }
 
 namespace {

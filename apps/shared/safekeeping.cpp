@@ -1,4 +1,4 @@
-#include "apps/prx2sdf/safekeeping.h"
+#include "apps/shared/safekeeping.h"
 
 #include <chrono>
 #include <cstdio>
