@@ -5,16 +5,16 @@
 // (temp3.fdx) open for dedupe_envelopes.
 #pragma once
 
-#include "convert/run.h"
+#include "run/run.h"
 
 namespace prx {
 
 // --- PRX2SDF, member side ---
-void screen_zero_envelopes(Run& r);   // EnvZero.BAD
-void convert_family_ids(Run& r);      // new identifiers for families and their persons
-void combine_households(Run& r);      // comb_m, comb_f with origin letters
-void dedupe_envelopes(Run& r);        // DupEnv.DBF, unique envelope numbers
-void convert_labels(Run& r);          // Labels.BAD, label families in comb_f
+void screen_zero_envelopes(Run& r);  // EnvZero.BAD
+void convert_family_ids(Run& r);     // new identifiers for families and their persons
+void combine_households(Run& r);     // comb_m, comb_f with origin letters
+void dedupe_envelopes(Run& r);       // DupEnv.DBF, unique envelope numbers
+void convert_labels(Run& r);         // Labels.BAD, label families in comb_f
 
 // --- contribution side (shared with Gablev14 where noted) ---
 void screen_contributors(Run& r);         // removes non-contributors, builds people1

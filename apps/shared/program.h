@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "convert/run.h"
+#include "run/run.h"
 
 namespace prx {
 

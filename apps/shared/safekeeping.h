@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/file_names.h"
-#include "convert/run.h"
+#include "run/run.h"
 
 namespace prx {
 

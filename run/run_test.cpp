@@ -1,4 +1,4 @@
-#include "convert/run.h"
+#include "run/run.h"
 
 #include <gtest/gtest.h>
 

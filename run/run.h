@@ -16,8 +16,8 @@
 #include "console/console.h"
 #include "console/dosfs.h"
 #include "console/folder_lock.h"
-#include "convert/report_facts.h"
 #include "names/family_id.h"
+#include "run/report_facts.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 
