@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -114,7 +115,53 @@ bool may_write(const fs::path& p) {
 
 }  // namespace
 
-Dir::Dir(fs::path root) : root_(std::move(root)) {}
+Dir::Dir(fs::path root, DateSource today) : root_(std::move(root)), today_(std::move(today)) {}
+
+Dir Dir::current() { return Dir(fs::current_path()); }
+
+bool Dir::holds_bytes(std::string_view name) const {
+  std::error_code ec;
+  return fs::is_regular_file(root_ / name, ec);
+}
+
+bool Dir::plain_file(std::string_view name) const {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(root_ / name, ec));
+}
+
+bool Dir::same_contents(std::string_view a_name, std::string_view b_name) const {
+  const fs::path a = root_ / a_name, b = root_ / b_name;
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  uintmax_t size = fs::file_size(a, ec);
+  if (ec || fs::file_size(b, ec) != size || ec) return false;
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::vector<char> p(1 << 16), q(1 << 16);
+  while (x && y) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin()))
+      return false;
+  }
+  return x.eof() && y.eof();
+}
+
+std::optional<uintmax_t> Dir::size(std::string_view name) const {
+  std::error_code ec;
+  const uintmax_t bytes = fs::file_size(root_ / name, ec);
+  if (ec) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::time_t> Dir::modified(std::string_view name) const {
+  std::error_code ec;
+  const auto written = fs::last_write_time(root_ / name, ec);
+  if (ec) return std::nullopt;
+  return std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+          std::chrono::file_clock::to_sys(written)));
+}
 
 std::optional<std::string> Dir::find(std::string_view name) const {
   std::error_code ec;
@@ -239,6 +286,7 @@ bool Dir::copy(std::string_view from, std::string_view to) const {
   if (ok) sync_file(out);
   if (std::fclose(out) != 0) ok = false;
   std::fclose(in);
+  if (ok) fs::last_write_time(dst, fs::last_write_time(src, ec), ec);
   if (!ok) fs::remove(dst, ec);
   return ok;
 }

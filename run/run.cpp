@@ -20,7 +20,7 @@ std::string spelled_on_disk(const Dir& dir, std::string_view file) {
 }  // namespace
 
 Run::Run(Dir d, Console& c, DateSource today)
-    : dir(std::move(d)), console(c), ids(std::move(today)) {}
+    : dir(d.root(), today), console(c), ids(std::move(today)) {}
 
 Table& Run::open(const TableDef& def) {
   auto it = open_.find(def.name);

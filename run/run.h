@@ -25,6 +25,7 @@ namespace prx {
 
 class Run {
  public:
+  // `today` dates the run's identifiers and every table it writes (the folder `dir` is given it).
   Run(Dir dir, Console& console, DateSource today);
 
   Dir dir;

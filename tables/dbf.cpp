@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
-#include "base/clock.h"
 #include "base/error.h"
 #include "base/value.h"
 
@@ -128,7 +126,7 @@ Header parse(std::string_view image, const std::string& file) {
   return h;
 }
 
-std::string make_header(std::span<const FieldDef> fields) {
+std::string make_header(std::span<const FieldDef> fields, Date today) {
   const size_t header_len = 32 + kDescriptorSize * fields.size() + 1;
   std::string h(header_len, '\0');
   bool memo = std::any_of(fields.begin(), fields.end(),
@@ -155,15 +153,14 @@ std::string make_header(std::span<const FieldDef> fields) {
     at += kDescriptorSize;
   }
   h[at] = kTerminator;
-  stamp(h, 0);
+  stamp(h, 0, today);
   return h;
 }
 
-void stamp(std::string& image, uint32_t count) {
-  const std::tm tm = local_time(std::time(nullptr));
-  image[1] = static_cast<char>(tm.tm_year & 0xFF);  // years since 1900
-  image[2] = static_cast<char>(tm.tm_mon + 1);
-  image[3] = static_cast<char>(tm.tm_mday);
+void stamp(std::string& image, uint32_t count, Date today) {
+  image[1] = static_cast<char>((today.year - 1900) & 0xFF);  // years since 1900
+  image[2] = static_cast<char>(today.month);
+  image[3] = static_cast<char>(today.day);
   put_le32(&image[4], count);
 }
 

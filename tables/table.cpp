@@ -213,7 +213,7 @@ std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
 }
 
 void Table::create(const Dir& dir, std::string_view file, const Layout& layout) {
-  std::string image = dbf::make_header(layout.fields);
+  std::string image = dbf::make_header(layout.fields, dir.today());
   image.push_back(dbf::kEndMark);
   dir.write(file, image);
   if (layout.has_memo()) {
@@ -228,7 +228,7 @@ void Table::create(const Dir& dir, std::string_view file, const Layout& layout) 
 }
 
 std::unique_ptr<Table> Table::empty(const Dir& dir, std::string_view file, const Layout& layout) {
-  std::string image = dbf::make_header(layout.fields);
+  std::string image = dbf::make_header(layout.fields, dir.today());
   std::unique_ptr<MemoFile> memo;
   if (layout.has_memo()) {
     memo = std::make_unique<MemoFile>();
@@ -508,7 +508,7 @@ std::unique_ptr<Table> Table::copy_to_open(std::string_view file, const Layout& 
 void Table::write_to(const Dir& dir) const {
   const Impl& m = *impl_;
   std::string image = m.image;
-  dbf::stamp(image, m.h.count);
+  dbf::stamp(image, m.h.count, dir.today());
   image.push_back(dbf::kEndMark);
   dir.write(file_, image);
   if (m.memo) dir.write(memo_name(file_), m.memo->image());
@@ -545,7 +545,7 @@ Table::Copy Table::write_copy(std::string_view file) {
       }
   }
   out.back() = dbf::kEndMark;
-  dbf::stamp(out, n);
+  dbf::stamp(out, n, m.dir.today());
   if (memo) memo->set_name(memo_name(file));
   if (!m.in_memory) {
     m.dir.write(file, out);
@@ -608,7 +608,7 @@ void Table::flush() {
   Impl& m = *impl_;
   if (m.in_memory) return;
   if (m.changed) {
-    dbf::stamp(m.image, m.h.count);
+    dbf::stamp(m.image, m.h.count, m.dir.today());
     m.image.push_back(dbf::kEndMark);
     try {
       m.dir.write(file_, m.image);

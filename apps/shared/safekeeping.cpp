@@ -1,13 +1,10 @@
 #include "apps/shared/safekeeping.h"
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/clock.h"
@@ -19,65 +16,26 @@ namespace prx {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::string_view kBusy =
     "Another conversion is running in this folder: wait until it ends, then run again.";
 
-// A file whose bytes can be kept: a regular file, or a link to one. Folders, pipes and links to
-// nothing hold no table; opening one as a table is the engine's fatal error.
-bool holds_bytes(const Dir& dir, const std::string& name) {
-  std::error_code ec;
-  return fs::is_regular_file(dir.root() / name, ec);
-}
-
-// A plain file (not a symbolic link), which may be given a second name.
-bool linkable(const Dir& dir, const std::string& name) {
-  std::error_code ec;
-  return fs::is_regular_file(fs::symlink_status(dir.root() / name, ec));
-}
-
-// The same file under two names, or two files of the same bytes.
-bool same_contents(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec)) return true;
-  uintmax_t size = fs::file_size(a, ec);
-  if (ec || fs::file_size(b, ec) != size || ec) return false;
-  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-  if (!x || !y) return false;
-  std::vector<char> p(1 << 16), q(1 << 16);
-  while (x && y) {
-    x.read(p.data(), static_cast<std::streamsize>(p.size()));
-    y.read(q.data(), static_cast<std::streamsize>(q.size()));
-    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin()))
-      return false;
-  }
-  return x.eof() && y.eof();
-}
-
 // "MEMBERS.XXF      28,906 bytes  03/04/1995 09:00": what the user needs to tell two files apart.
 std::string describe(const Dir& dir, const std::string& name) {
-  std::error_code ec;
-  fs::path p = dir.root() / name;
-  const uintmax_t bytes = fs::file_size(p, ec);
+  const std::optional<uintmax_t> bytes = dir.size(name);
   // Digits in groups of three, as the office reads sizes.
   std::string size;
-  if (ec) {
+  if (!bytes) {
     size = "?";
   } else {
-    const std::string digits = std::to_string(bytes);
+    const std::string digits = std::to_string(*bytes);
     for (size_t i = 0; i < digits.size(); ++i) {
       if (i > 0 && (digits.size() - i) % 3 == 0) size.push_back(',');
       size.push_back(digits[i]);
     }
   }
   char when[32] = "";
-  auto written = fs::last_write_time(p, ec);
-  if (!ec) {
-    std::time_t t = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-            std::chrono::file_clock::to_sys(written)));
-    const std::tm tm = local_time(t);
+  if (const std::optional<std::time_t> written = dir.modified(name)) {
+    const std::tm tm = local_time(*written);
     std::strftime(when, sizeof when, "%m/%d/%Y %H:%M", &tm);
   }
   char line[160];
@@ -122,11 +80,11 @@ void open_folder(Run& r) {
   std::vector<std::string> leftovers, orphans, lines;
   for (std::string_view pattern : {"*.xxf", "*.xxt"})
     for (const auto& copy : r.dir.scan(pattern)) {
-      if (!holds_bytes(r.dir, copy)) continue;
+      if (!r.dir.holds_bytes(copy)) continue;
       auto table = r.dir.find(original_name(copy));
       if (!table) {
         orphans.push_back(copy);
-      } else if (same_contents(r.dir.root() / *table, r.dir.root() / copy)) {
+      } else if (r.dir.same_contents(*table, copy)) {
         leftovers.push_back(copy);
       } else {
         lines.push_back(describe(r.dir, *table));
@@ -183,23 +141,16 @@ void keep_copies(Run& r) {
     }
   };
   for (const auto& original : originals) {
-    if (!holds_bytes(r.dir, original)) continue;  // not a table file; nothing to keep
+    if (!r.dir.holds_bytes(original)) continue;  // not a table file; nothing to keep
     std::string copy = copy_name(original);
     // Named before it is made, so that an interruption at any moment takes it away.
     interrupt::remember(r.dir.root() / copy);
     made.push_back(copy);
     // A table is never written, so a second name of it is as good as a copy, and costs nothing.
-    if (linkable(r.dir, original) && r.dir.link(original, copy)) continue;
+    if (r.dir.plain_file(original) && r.dir.link(original, copy)) continue;
     std::string partial = part_name(copy);
     interrupt::Remembered half(r.dir.root() / partial);
-    bool ok = r.dir.copy(original, partial);
-    if (ok) {
-      // The copy carries the original's time stamp, as a copy by the user would.
-      std::error_code ec;
-      fs::last_write_time(r.dir.root() / partial, fs::last_write_time(r.dir.root() / original, ec),
-                          ec);
-      ok = r.dir.rename(partial, copy);
-    }
+    bool ok = r.dir.copy(original, partial) && r.dir.rename(partial, copy);
     if (!ok) {
       r.dir.remove(partial);
       undo();
