@@ -40,7 +40,6 @@ TEST(RunTables, ChangesStayInTheRunAndTheFolderIsOnlyRead) {
     Table& t = r.open(kPeople);
     EXPECT_FALSE(t.has_index());
     EXPECT_EQ(t.recno(), 1u);
-    EXPECT_FALSE(t.found());
     EXPECT_EQ(t.text(t.field("lname")).substr(0, 3), "Zed");
     t.pack();
     r.close(kPeople);

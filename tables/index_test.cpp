@@ -117,7 +117,6 @@ TEST(TableIndex, SeekMatchesOverTheSearchValueLength) {
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.value + "\"");
     EXPECT_EQ(t->seek(c.value), c.found);
-    EXPECT_EQ(t->found(), c.found);
     EXPECT_EQ(t->recno(), c.recno);
     EXPECT_EQ(t->eof(), !c.found);
   }

@@ -1,38 +1,44 @@
 #include "tables/layouts.h"
 
+#include "base/value.h"
+
 namespace prx {
+
+std::string KeyPart::key_of(std::string_view value) const {
+  const size_t from = start - 1u;
+  if (from >= value.size()) return std::string();
+  const std::string_view part = value.substr(from, count == 0 ? std::string_view::npos : count);
+  return upper ? prx::upper(part) : std::string(part);
+}
 
 namespace {
 
 using T = FieldType;
 
 constexpr FieldDef kMembersFields[] = {
-    {"env_num", T::kChar, 4, 0},     {"familyid", T::kChar, 6, 0},
-    {"lname", T::kChar, 15, 0},      {"fname", T::kChar, 15, 0},
-    {"mname", T::kChar, 15, 0},      {"goes_by", T::kChar, 15, 0},
-    {"occupation", T::kChar, 15, 0}, {"workphone", T::kChar, 12, 0},
-    {"miscuse", T::kChar, 12, 0},    {"sequence", T::kChar, 1, 0},
-    {"sex", T::kChar, 1, 0},         {"single", T::kLogical, 1, 0},
-    {"adult", T::kLogical, 1, 0},    {"retired", T::kLogical, 1, 0},
-    {"inschool", T::kLogical, 1, 0}, {"shutin", T::kLogical, 1, 0},
+    {"env_num", T::kChar, 4, 0},      {"familyid", T::kChar, 6, 0},
+    {"lname", T::kChar, 15, 0},       {"fname", T::kChar, 15, 0},
+    {"mname", T::kChar, 15, 0},       {"goes_by", T::kChar, 15, 0},
+    {"occupation", T::kChar, 15, 0},  {"workphone", T::kChar, 12, 0},
+    {"miscuse", T::kChar, 12, 0},     {"sequence", T::kChar, 1, 0},
+    {"sex", T::kChar, 1, 0},          {"single", T::kLogical, 1, 0},
+    {"adult", T::kLogical, 1, 0},     {"retired", T::kLogical, 1, 0},
+    {"inschool", T::kLogical, 1, 0},  {"shutin", T::kLogical, 1, 0},
     {"ch_member", T::kLogical, 1, 0}, {"ss_member", T::kLogical, 1, 0},
     {"directory", T::kLogical, 1, 0}, {"joined_ch", T::kDate, 8, 0},
-    {"method", T::kChar, 10, 0},     {"baptism", T::kDate, 8, 0},
-    {"confirmed", T::kDate, 8, 0},   {"birthday", T::kDate, 8, 0},
-    {"anniversar", T::kDate, 8, 0},  {"ss_class", T::kChar, 3, 0},
-    {"l_attn_ss", T::kDate, 8, 0},   {"l_attn_ch", T::kDate, 8, 0},
+    {"method", T::kChar, 10, 0},      {"baptism", T::kDate, 8, 0},
+    {"confirmed", T::kDate, 8, 0},    {"birthday", T::kDate, 8, 0},
+    {"anniversar", T::kDate, 8, 0},   {"ss_class", T::kChar, 3, 0},
+    {"l_attn_ss", T::kDate, 8, 0},    {"l_attn_ch", T::kDate, 8, 0},
     {"job_can_do", T::kChar, 150, 0},
 };
 
 constexpr FieldDef kFamilyFields[] = {
-    {"familyid", T::kChar, 6, 0},    {"salutation", T::kChar, 25, 0},
-    {"labelname", T::kChar, 25, 0},  {"address", T::kChar, 25, 0},
-    {"city", T::kChar, 15, 0},       {"state", T::kChar, 2, 0},
-    {"zip", T::kChar, 10, 0},        {"homephone", T::kChar, 12, 0},
-    {"maillist", T::kChar, 4, 0},    {"misc_code", T::kChar, 4, 0},
-    {"fam_deacon", T::kChar, 4, 0},  {"cityarea", T::kChar, 4, 0},
-    {"pas_visit", T::kDate, 8, 0},   {"dea_visit", T::kDate, 8, 0},
-    {"note_pad", T::kMemo, 10, 0},
+    {"familyid", T::kChar, 6, 0},  {"salutation", T::kChar, 25, 0}, {"labelname", T::kChar, 25, 0},
+    {"address", T::kChar, 25, 0},  {"city", T::kChar, 15, 0},       {"state", T::kChar, 2, 0},
+    {"zip", T::kChar, 10, 0},      {"homephone", T::kChar, 12, 0},  {"maillist", T::kChar, 4, 0},
+    {"misc_code", T::kChar, 4, 0}, {"fam_deacon", T::kChar, 4, 0},  {"cityarea", T::kChar, 4, 0},
+    {"pas_visit", T::kDate, 8, 0}, {"dea_visit", T::kDate, 8, 0},   {"note_pad", T::kMemo, 10, 0},
 };
 
 constexpr FieldDef kLabelsFields[] = {
@@ -50,9 +56,8 @@ constexpr FieldDef kPeople1Fields[] = {
 };
 
 constexpr FieldDef kAccount1Fields[] = {
-    {"accountnum", T::kChar, 2, 0}, {"accountnam", T::kChar, 20, 0},
-    {"env_num", T::kChar, 4, 0},    {"amount", T::kNumeric, 12, 2},
-    {"date", T::kDate, 8, 0},       {"familyid", T::kChar, 6, 0},
+    {"accountnum", T::kChar, 2, 0}, {"accountnam", T::kChar, 20, 0}, {"env_num", T::kChar, 4, 0},
+    {"amount", T::kNumeric, 12, 2}, {"date", T::kDate, 8, 0},        {"familyid", T::kChar, 6, 0},
 };
 
 constexpr FieldDef kAccNumFields[] = {{"acc_num", T::kChar, 20, 0}};

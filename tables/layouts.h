@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace prx {
@@ -52,13 +53,18 @@ struct TableDef {
 extern const TableDef kMembers, kPMem, kProsM, kFamily, kPFam, kProsF, kLabels, kPeople, kAccounts,
     kAccNum, kCombM, kCombF, kPeople1, kTempAcc, kAccount1, kDupenv;
 
-// One part of an index key: a field, optionally a substring of it (1-based start, count), optionally
-// upper-cased. A date field contributes its eight-character form YYYYMMDD (blanks when empty).
+// One part of an index key: a field, optionally a substring of it (1-based start, count),
+// optionally upper-cased. A date field contributes its eight-character form YYYYMMDD (blanks when
+// empty).
 struct KeyPart {
   std::string_view field;
   uint8_t start = 1;   // first character, counted from 1
   uint8_t count = 0;   // 0 = to the end of the field
   bool upper = false;  // shared code page 437 case mapping
+
+  // What this part takes from the text `value` of a character field: the key bytes a search
+  // must give to find that value.
+  std::string key_of(std::string_view value) const;
 };
 
 // A temporary index: its file name, the table it orders and its key. The key length is the sum

@@ -62,12 +62,6 @@ double parse_number(std::string_view s) {
   return negative ? -v : v;
 }
 
-bool all_blank(const char* p, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] != ' ') return false;
-  return true;
-}
-
 std::string type_text(FieldType type, int width, int decimals) {
   std::string s(1, static_cast<char>(type));
   s += "(" + std::to_string(width);
@@ -476,7 +470,7 @@ void Table::append_from(Table& source) {
       char* out = dst + 1 + p.to.offset;
       const size_t w = p.to.width;
       if (p.to.type == FieldType::kNumeric) {
-        if (!all_blank(in, p.from.width))
+        if (!all_blank(std::string_view(in, p.from.width)))
           std::memcpy(out,
                       number_text(parse_number(std::string_view(in, p.from.width)), p.to.width,
                                   p.to.decimals)
@@ -583,7 +577,6 @@ void Table::rewind() {
   clear_index();
   impl_->rec = 1;
   impl_->pos = 0;
-  found_ = false;
 }
 
 bool Table::has_index() const { return impl_->index != nullptr; }
@@ -599,9 +592,10 @@ bool Table::seek(std::string_view value) {
   Impl& m = *impl_;
   if (!m.index) throw Error::fatal(Code::kNoIndex, file_, "searched without an index");
   m.need_keys();
-  m.pos = m.index->seek(value, found_);
+  bool found = false;
+  m.pos = m.index->seek(value, found);
   m.follow_index();
-  return found_;
+  return found;
 }
 
 void Table::flush() {

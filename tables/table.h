@@ -141,7 +141,6 @@ class Table {
   // with it matches; a value longer than the key matches none). Found: the first match becomes
   // current. Not found: end of table. Fatal kNoIndex without an index.
   bool seek(std::string_view value);
-  bool found() const { return found_; }
 
   // Writes back what changed (table and memo file). The table stays usable. Nothing for a table
   // kept in memory.
@@ -165,7 +164,6 @@ class Table {
   std::unique_ptr<Impl> impl_;
   std::string file_;
   const Layout* layout_ = nullptr;
-  bool found_ = false;
 };
 
 }  // namespace prx

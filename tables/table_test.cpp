@@ -398,6 +398,10 @@ TEST(TableRead, DamagedHeadersAreRefused) {
       {"field of width 0", patched(32 + 16, std::string(1, '\0')), Code::kDamaged},
       {"unknown type", patched(32 + 11, "F"), Code::kDamaged},
       {"no terminator", patched(terminator, " "), Code::kDamaged},
+      // Two names one accented letter's case apart: binding would take either.
+      {"two fields named alike",
+       patched(32, std::string("\x82T\0\0", 4)).replace(64, 4, std::string("\x90T\0\0", 4)),
+       Code::kDamaged, 0, "has two fields named \x90T"},
       {"count past the data", patched(4, le32(3)), Code::kDamaged, 0,
        "header counts 3 records but the file holds 2"},
       {"huge count", patched(4, le32(0xFFFFFFFF)), Code::kDamaged},
