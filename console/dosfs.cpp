@@ -59,16 +59,18 @@ std::string file_name(const fs::path& entry) { return entry.filename().native();
 
 namespace {
 
-// Flushes a written file's data to the disk, so that a copy exists before the original changes.
-void sync_file(std::FILE* f) {
+// Flushes a written file's data to the disk, so that a file renamed to its name after it survives
+// a power cut whole; false when the system cannot.
+bool sync_file(std::FILE* f) {
 #if defined(_WIN32)
-  _commit(_fileno(f));
+  return _commit(_fileno(f)) == 0;
 #else
-  ::fsync(fileno(f));
+  return ::fsync(fileno(f)) == 0;
 #endif
 }
 
-std::string errno_text() { return std::strerror(errno); }
+// The system's text for the error number `err`, taken where the call failed.
+std::string errno_text(int err) { return std::strerror(err); }
 
 // Files the run reads or half-writes stay deletable while they are open: on Windows an
 // interruption deletes the run's copy names (second names of the tables it is reading) and its
@@ -100,17 +102,17 @@ std::FILE* open_file(const fs::path& p, bool write) {
 #endif
 }
 
-// True when the user may write the existing file `p` (it is opened for appending and closed again,
-// nothing written).
-bool may_write(const fs::path& p) {
+// 0 when the user may write the existing file `p` (it is opened for appending and closed again,
+// nothing written), else the error number that says why not.
+int write_denied(const fs::path& p) {
 #if defined(_WIN32)
   std::FILE* f = _wfopen(p.c_str(), L"ab");
 #else
   std::FILE* f = std::fopen(p.c_str(), "ab");
 #endif
-  if (!f) return false;
+  if (!f) return errno;
   std::fclose(f);
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -207,7 +209,8 @@ std::string Dir::read(std::string_view name) const {
   if (fs::exists(p, ec) && !fs::is_regular_file(p, ec))
     throw Error::fatal(Code::kOpen, std::string(name), "is not a regular file");
   std::FILE* f = open_file(p, false);
-  if (!f) throw Error::fatal(Code::kOpen, std::string(name), "cannot be opened: " + errno_text());
+  if (!f)
+    throw Error::fatal(Code::kOpen, std::string(name), "cannot be opened: " + errno_text(errno));
   std::string data;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     long size = std::ftell(f);
@@ -230,13 +233,15 @@ void Dir::write(std::string_view name, std::string_view data) const {
   fs::path partial = root_ / part_name(file_name(p));
   std::FILE* f = open_file(partial, true);
   if (!f)
-    throw Error::fatal(Code::kCreate, std::string(name), "cannot be created: " + errno_text());
-  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = std::fflush(f) == 0 && ok;
-  int saved = errno;
-  if (std::fclose(f) != 0) ok = false;
+    throw Error::fatal(Code::kCreate, std::string(name), "cannot be created: " + errno_text(errno));
+  // The first failure is the one that says why.
+  int err = 0;
+  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f) != data.size()) err = errno;
+  if (std::fflush(f) != 0 && err == 0) err = errno;
+  if (err == 0 && !sync_file(f)) err = errno;
+  if (std::fclose(f) != 0 && err == 0) err = errno;
   std::error_code ec;
-  if (ok) {
+  if (err == 0) {
     fs::rename(partial, p, ec);
     if (ec) {
       fs::remove(partial, ec);
@@ -245,8 +250,7 @@ void Dir::write(std::string_view name, std::string_view data) const {
     return;
   }
   fs::remove(partial, ec);
-  errno = saved;
-  throw Error::fatal(Code::kWrite, std::string(name), "cannot be written: " + errno_text());
+  throw Error::fatal(Code::kWrite, std::string(name), "cannot be written: " + errno_text(err));
 }
 
 bool Dir::link(std::string_view from, std::string_view to) const {
@@ -283,7 +287,7 @@ bool Dir::copy(std::string_view from, std::string_view to) const {
     }
   }
   if (ok && std::fflush(out) != 0) ok = false;
-  if (ok) sync_file(out);
+  if (ok && !sync_file(out)) ok = false;
   if (std::fclose(out) != 0) ok = false;
   std::fclose(in);
   if (ok) fs::last_write_time(dst, fs::last_write_time(src, ec), ec);
@@ -325,8 +329,8 @@ TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
     throw Error::fatal(Code::kCreate, name_, "cannot be created: a folder has that name");
   if (fs::exists(fs::symlink_status(path_, ec))) {
     // An old file the user may not write (read-only) is not replaced behind his back.
-    if (!may_write(path_))
-      throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + errno_text());
+    if (const int err = write_denied(path_))
+      throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + errno_text(err));
     if (!fs::remove(path_, ec))
       throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + ec.message());
   }
@@ -337,7 +341,7 @@ TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
   file_ = open_file(part_, true);
   if (!file_) {
     interrupt::forget(part_);
-    throw Error::fatal(Code::kCreate, name_, "cannot be created: " + errno_text());
+    throw Error::fatal(Code::kCreate, name_, "cannot be created: " + errno_text(errno));
   }
   buf_.reserve(1 << 16);
 }
@@ -351,13 +355,12 @@ TextFile::~TextFile() {
   if (!part_.empty()) interrupt::forget(part_);
 }
 
-void TextFile::fail(int saved_errno) {
+void TextFile::fail(int err) {
   if (file_) std::fclose(file_);
   file_ = nullptr;
   std::error_code ec;
   fs::remove(part_, ec);
-  errno = saved_errno;
-  throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text());
+  throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text(err));
 }
 
 void TextFile::flush() {
@@ -380,14 +383,14 @@ void TextFile::close() {
   if (!file_) return;
   flush();
   if (std::fflush(file_) != 0) fail(errno);
-  int closed = std::fclose(file_);
+  // On the disk before it takes its name, so that the name always stands for the whole file.
+  if (!sync_file(file_)) fail(errno);
+  const int closed = std::fclose(file_) == 0 ? 0 : errno;
   file_ = nullptr;
   if (closed != 0) {
-    int saved = errno;
     std::error_code ec;
     fs::remove(part_, ec);
-    errno = saved;
-    throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text());
+    throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text(closed));
   }
   std::error_code ec;
   fs::rename(part_, path_, ec);

@@ -219,6 +219,7 @@ TEST(TableIndex, CopyAndAppendFollowTheIndexOrder) {
     acc->copy_to("TempAcc.DBF");
     auto out = Table::open(dir, kAccount1);
     out->append_from(*acc);
+    out->flush();
   }
   EXPECT_EQ(testing::dump_table(dir, "TempAcc.DBF", kAccountsLayout),
             "   |b                   |   7|            |19921231\n"

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <numeric>
 
 #include "base/error.h"
@@ -141,18 +138,9 @@ struct Table::Impl {
 
 Table::Table() : impl_(std::make_unique<Impl>()) {}
 
-Table::~Table() {
-  try {
-    flush();
-  } catch (const std::exception& e) {
-    // A stop already on its way to main is the one to report. Otherwise a table that cannot be
-    // written back must not pass for a finished one: the run ends here with the engine's line.
-    if (std::uncaught_exceptions() > 0) return;
-    std::fprintf(stderr, "%s\n", e.what());
-    std::fflush(stderr);
-    std::exit(static_cast<int>(Exit::kFatal));
-  }
-}
+// Writing back is flush()'s work, where a failure reaches the caller as an Error; a destructor
+// could only hide it or end the process.
+Table::~Table() = default;
 
 std::unique_ptr<Table> Table::open(const Dir& dir, const TableDef& def) {
   return open(dir, def.file, *def.layout);
@@ -215,7 +203,9 @@ void Table::create(const Dir& dir, std::string_view file, const Layout& layout) 
     try {
       dir.write(memo_name(file), memo.image());
     } catch (...) {
-      dir.remove(file);  // a table without its memo file is no table: none is left
+      // A table without its memo file is no table: none is left. Should even that fail, the memo
+      // file's failure is the one to report; the table is an empty one.
+      (void)dir.remove(file);
       throw;
     }
   }

@@ -1,6 +1,6 @@
 // A dBASE III table (.dbf, with its .dbt memo file when the layout has a memo field), opened by a
 // declared layout and worked on in memory: it is read with one buffered read and written back with
-// one write when it is closed or packed, never record by record — unless it is kept in memory
+// one write when it is flushed or packed, never record by record — unless it is kept in memory
 // (keep_in_memory(), empty()), as a conversion keeps every table: then its file is only ever read.
 //
 // Navigation follows dBASE: a current record, record numbers from 1, "end of table" as record
@@ -56,10 +56,8 @@ class Table {
   void keep_in_memory();
   bool in_memory() const;
 
-  // Closes: writes back what changed (nothing for a table kept in memory). A write that fails here
-  // ends the process with the engine's one-line message and exit code 3, unless a stop is already
-  // on its way to main (then that stop is the one reported); flush() first to get such a failure
-  // as an Error instead.
+  // Closes without writing, as a transaction never committed: changes not given to flush() (or
+  // pack()) are dropped. A conversion keeps every table in memory and writes none.
   ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;

@@ -130,6 +130,7 @@ TEST(TableFormat, CreateAndAppendWriteTheDbaseThreeBytes) {
     t->set_logical(ok, false);
     t->mark_deleted();
     t->append_blank();
+    t->flush();
   }
   EXPECT_EQ(
       undated(testing::read_file(tmp.path() / "gift.dbf")),
@@ -169,6 +170,7 @@ TEST(TableFormat, MemoTextsGoInFiveHundredTwelveByteBlocks) {
     t->append_blank();
     t->set_text(id, "C");
     t->set_memo(note, "");
+    t->flush();
   }
   EXPECT_EQ(undated(testing::read_file(tmp.path() / "n.dbf")),
             undated(dbf_image({{"ID", 'C', 3}, {"NOTE", 'M', 10}},
@@ -202,6 +204,7 @@ TEST(TableRead, FieldsBoundByNameInAnyOrderAndUndeclaredFieldsKept) {
     EXPECT_FALSE(t->logical(ok));
     t->set_text(name, "Eve");
     t->set_number(amt, 3);
+    t->flush();
   }
   EXPECT_EQ(
       undated(testing::read_file(tmp.path() / "gift.dbf")),
@@ -443,6 +446,7 @@ TEST(TableRead, PaddedHeaderAndShortCountWrittenBackSound) {
   {
     auto t = Table::open(dir, "gift.dbf", kGift);
     t->set_text(t->field("name"), "Amy");
+    t->flush();
   }
   std::string expected = dbf_image(kGiftDescs, {gift(' ', "Amy", "12.50", "19930302", 'T')});
   expected.replace(8, 2, le16(terminator + 2));
@@ -466,6 +470,7 @@ TEST(TableMemo, RoundTripKeepsLongTextsWhole) {
     auto t = Table::open(dir, "n.dbf", kNote);
     t->go(1);
     t->set_memo(t->field("note"), "short");
+    t->flush();
   }
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " 1  |short\n 2  |\n 3  |" + cp437 + "\n");
 }
@@ -527,6 +532,7 @@ TEST(TableMemo, NewTextsNeverOverwriteOldOnesWhateverTheHeaderSays) {
     auto t = Table::open(dir, "n.dbf", kNote);
     t->append_blank();
     t->set_memo(t->field("note"), "three");
+    t->flush();
   }
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " a  |one\n b  |two\n    |three\n");
   EXPECT_EQ(testing::read_file(tmp.path() / "n.dbt").substr(0, 4), le32(4));
@@ -674,6 +680,7 @@ TEST(TableCopy, AppendFromMatchesByNameAndTypeInReadingOrder) {
     target->append_from(*source);
     EXPECT_EQ(target->count(), 4u);
     EXPECT_EQ(target->recno(), 4u);
+    target->flush();
   }
   EXPECT_EQ(testing::dump_table(dir, "wide.dbf", kWide),
             "           |first   | |        ||xx\n"
@@ -695,6 +702,7 @@ TEST(TableCopy, AppendFromMatchesByNameAndTypeInReadingOrder) {
     auto target = Table::open(dir, "narrow.dbf", narrow);
     auto source = Table::open(dir, "wide.dbf", kWide);
     target->append_from(*source);
+    target->flush();
   }
   EXPECT_EQ(testing::dump_table(dir, "narrow.dbf", narrow),
             " Longn| 123.5|memo 1\n x    |******|" + std::string(33000, 'm') + "\n");
@@ -707,6 +715,7 @@ TEST(TableCopy, AppendFromItselfDoublesTheTable) {
   {
     auto t = Table::open(dir, "n.dbf", kNote);
     t->append_from(*t);
+    t->flush();
   }
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " a  |x\n b  |\n a  |x\n b  |\n");
 }

@@ -51,9 +51,11 @@ class CreatedTable {
   CreatedTable(const CreatedTable&) = delete;
   CreatedTable& operator=(const CreatedTable&) = delete;
   ~CreatedTable() {
+    // A destructor cannot stop the run; an empty table that cannot be removed again stays, and
+    // the run's own message says that it did not start.
     if (!kept_) {
-      dir_.remove(name_);
-      if (!memo_.empty()) dir_.remove(memo_);
+      (void)dir_.remove(name_);
+      if (!memo_.empty()) (void)dir_.remove(memo_);
     }
     forget();
   }

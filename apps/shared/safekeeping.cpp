@@ -104,10 +104,9 @@ void open_folder(Run& r) {
   for (const auto& part : r.dir.scan(kPartSuffix)) {
     std::string stem = part.substr(0, part.size() - kPartSuffix.size());
     for (std::string_view ext : {".xxf", ".xxt", ".dbf", ".dbt", ".fdx", ".sdf", ".bad"})
-      if (has_extension(stem, ext)) {
-        r.dir.remove(part);
-        r.recovered = true;
-      }
+      // One that cannot be removed is harmless (no import file or table is read under that
+      // name, and the next run tries again); only what was removed is reported.
+      if (has_extension(stem, ext) && r.dir.remove(part)) r.recovered = true;
   }
   for (const auto& copy : leftovers) {
     if (!r.dir.remove(copy))
@@ -135,8 +134,10 @@ void keep_copies(Run& r) {
 
   std::vector<std::string> made;
   auto undo = [&] {
+    // The safekeeping failure is the one reported. A copy name that cannot be removed holds
+    // its table's bytes, which the next run recognises as a leftover and removes.
     for (const auto& c : made) {
-      r.dir.remove(c);
+      (void)r.dir.remove(c);
       interrupt::forget(r.dir.root() / c);
     }
   };
@@ -152,7 +153,7 @@ void keep_copies(Run& r) {
     interrupt::Remembered half(r.dir.root() / partial);
     bool ok = r.dir.copy(original, partial) && r.dir.rename(partial, copy);
     if (!ok) {
-      r.dir.remove(partial);
+      (void)r.dir.remove(partial);  // a .part the next run removes
       undo();
       throw Error::fatal(
           Code::kSafekeeping, original,
@@ -164,9 +165,12 @@ void keep_copies(Run& r) {
 
 void restore_tables(Run& r) {
   r.discard_all();
-  for (const auto& idx : r.dir.scan("*.fdx")) r.dir.remove(idx);
+  // No index file is left (an older version of the programs wrote them): one that cannot be
+  // removed stops the ending as a copy name does.
+  std::string failed, failed_index;
+  for (const auto& idx : r.dir.scan("*.fdx"))
+    if (!r.dir.remove(idx) && failed_index.empty()) failed_index = idx;
 
-  std::string failed;
   for (const auto& copy : r.copies) {
     if (r.dir.remove(copy))
       interrupt::forget(r.dir.root() / copy);
@@ -177,6 +181,8 @@ void restore_tables(Run& r) {
     throw Error::fatal(Code::kDelete, failed,
                        "the safekeeping copy cannot be removed; your table itself was not changed");
   r.copies.clear();
+  if (!failed_index.empty())
+    throw Error::fatal(Code::kDelete, failed_index, "the index file cannot be removed");
 }
 
 }  // namespace prx
