@@ -9,6 +9,7 @@ namespace prx {
 
 constexpr int32_t kFirstEnvelope = 1;
 constexpr int32_t kLastEnvelope = 9999;
+static_assert(kLastEnvelope <= 9999, "an envelope number is held in four characters");
 
 // A number an envelope can carry; 0 and below cannot be converted.
 constexpr bool in_envelope_range(int32_t v) { return v >= kFirstEnvelope && v <= kLastEnvelope; }

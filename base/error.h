@@ -18,7 +18,8 @@ enum class Exit : int {
   kFatal = 3,  // a table or file that cannot be read, created or written
 };
 
-// Numeric codes of fatal table and file errors, shown in the one-line message.
+// Numeric codes of fatal table and file errors, shown in the one-line message. Each is a problem of
+// the user's files or the disk; a mistake of the program is a std::logic_error instead.
 enum class Code : int {
   kNone = 0,
   kOpen = 1,          // a file that cannot be opened or read
@@ -27,8 +28,6 @@ enum class Code : int {
   kFieldWidth = 4,    // a declared field has another width (or type)
   kDamaged = 5,       // header or records do not agree with the file
   kMemo = 6,          // memo file missing or damaged
-  kRecordRange = 7,   // go to record 0 or beyond record count + 1
-  kNoIndex = 8,       // search on a table without an index
   kTextTooLong = 9,   // a text value longer than 255 characters
   kCreate = 10,       // a file that cannot be created
   kWrite = 11,        // a file that cannot be written (disk full, read-only)

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <numeric>
+#include <stdexcept>
 
 #include "base/error.h"
 #include "tables/dbf.h"
@@ -105,10 +106,11 @@ struct Table::Impl {
   }
   const char* records() const { return image.data() + h.header_len; }
   bool at_end() const { return rec > h.count; }
-  // A field handle from another table, or never bound, must not reach outside the record.
+  // A field handle from another table, or never bound, must not reach outside the record: a
+  // mistake of the program, never of the data.
   void check(Field f, const std::string& file) const {
     if (f.number < 0 || f.width == 0 || size_t(f.offset) + f.width + 1 > h.record_len)
-      throw Error::fatal(Code::kNoField, file, "a field that is not bound to this table was used");
+      throw std::logic_error(file + ": a field that is not bound to this table was used");
   }
   const char* cell(Field f) const { return record(rec) + 1 + f.offset; }
   char* cell(Field f) { return record(rec) + 1 + f.offset; }
@@ -229,9 +231,8 @@ bool Table::in_memory() const { return impl_->in_memory; }
 Field Table::field(std::string_view name) const {
   for (size_t i = 0; i < layout_->fields.size(); ++i)
     if (dbf::same_name(layout_->fields[i].name, name)) return impl_->bound[i];
-  throw Error::fatal(
-      Code::kNoField, file_,
-      "the " + std::string(layout_->name) + " layout has no field " + std::string(name));
+  throw std::logic_error("the " + std::string(layout_->name) + " layout has no field " +
+                         std::string(name));
 }
 
 // --- navigation -------------------------------------------------------------------------------
@@ -262,9 +263,9 @@ void Table::skip() {
 void Table::go(uint32_t n) {
   Impl& m = *impl_;
   if (n == 0 || n > m.h.count + 1)
-    throw Error::fatal(Code::kRecordRange, file_,
-                       "record " + std::to_string(n) + " is out of range (the table has " +
-                           std::to_string(m.h.count) + " records)");
+    throw std::logic_error(file_ + ": record " + std::to_string(n) +
+                           " is out of range (the table has " + std::to_string(m.h.count) +
+                           " records)");
   m.rec = n;
   m.need_keys();
   if (m.index) m.pos = n <= m.h.count ? m.index->position(n) : m.index->size();
@@ -580,7 +581,7 @@ std::vector<uint32_t> Table::order() const {
 
 bool Table::seek(std::string_view value) {
   Impl& m = *impl_;
-  if (!m.index) throw Error::fatal(Code::kNoIndex, file_, "searched without an index");
+  if (!m.index) throw std::logic_error(file_ + ": searched without an index");
   m.need_keys();
   bool found = false;
   m.pos = m.index->seek(value, found);

@@ -65,13 +65,15 @@ class Table {
   const std::string& file() const { return file_; }
   const Layout& layout() const { return *layout_; }
 
-  // A declared field by name (letter case ignored); fatal kNoField for a name the layout lacks.
+  // A declared field by name (letter case ignored). A name the layout lacks is a mistake of the
+  // program (std::logic_error), as are the other misuses below: a record number out of range, a
+  // search without an index, a field handle not bound to this table.
   Field field(std::string_view name) const;
 
   // --- navigation -----------------------------------------------------------------------------
   void first();
   void skip();
-  // Record n in record order (n = count() + 1 is end of table); fatal kRecordRange otherwise.
+  // Record n in record order (n = count() + 1 is end of table).
   void go(uint32_t n);
   bool eof() const;
   uint32_t recno() const;  // count() + 1 at end of table
@@ -137,7 +139,7 @@ class Table {
 
   // Searches the reading index for `value`, compared over its own length (so any key that begins
   // with it matches; a value longer than the key matches none). Found: the first match becomes
-  // current. Not found: end of table. Fatal kNoIndex without an index.
+  // current. Not found: end of table. Only with an index.
   bool seek(std::string_view value);
 
   // Writes back what changed (table and memo file). The table stays usable. Nothing for a table

@@ -337,24 +337,22 @@ TEST(TableRead, BindingErrorsAreFatal) {
 
   testing::make_table(dir, "gift.dbf", kGift, {});
   auto t = Table::open(dir, "gift.dbf", kGift);
-  e = fatal_of([&] { t->field("nosuch"); });
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->code(), Code::kNoField);
+  EXPECT_THROW(t->field("nosuch"), std::logic_error);
 }
 
-TEST(TableRead, MisuseIsFatal) {
+TEST(TableRead, MisuseIsAMistakeOfTheProgram) {
   TempDir tmp;
   Dir dir = tmp.dir();
   testing::make_table(dir, "gift.dbf", kGift, {{}, {}});
   auto t = Table::open(dir, "gift.dbf", kGift);
   Field name = t->field("name");
-  EXPECT_EQ(fatal_of([&] { t->go(0); })->code(), Code::kRecordRange);
-  EXPECT_EQ(fatal_of([&] { t->go(4); })->code(), Code::kRecordRange);
+  EXPECT_THROW(t->go(0), std::logic_error);
+  EXPECT_THROW(t->go(4), std::logic_error);
   t->go(3);
   EXPECT_TRUE(t->eof());
   t->go(2);
   EXPECT_EQ(t->recno(), 2u);
-  EXPECT_EQ(fatal_of([&] { t->seek("x"); })->code(), Code::kNoIndex);
+  EXPECT_THROW(t->seek("x"), std::logic_error);
   EXPECT_FALSE(fatal_of([&] { t->set_text(name, std::string(255, 'a')); }));
   auto e = fatal_of([&] { t->set_text(name, std::string(256, 'a')); });
   ASSERT_TRUE(e);
@@ -362,11 +360,11 @@ TEST(TableRead, MisuseIsFatal) {
   EXPECT_EQ(e->line(), "gift.dbf: a text of 256 characters is longer than 255 (error 9)");
   EXPECT_EQ(t->text(name), "aaaaa");
   // A handle never bound, or bound on a table with longer records, is refused, not followed.
-  EXPECT_EQ(fatal_of([&] { t->text(Field{}); })->code(), Code::kNoField);
+  EXPECT_THROW(t->text(Field{}), std::logic_error);
   testing::make_table(dir, "wide.dbf", kMembersLayout, {});
   Field far = Table::open(dir, "wide.dbf", kMembersLayout)->field("job_can_do");
-  EXPECT_EQ(fatal_of([&] { t->set_text(far, "x"); })->code(), Code::kNoField);
-  EXPECT_EQ(fatal_of([&] { t->raw(far); })->code(), Code::kNoField);
+  EXPECT_THROW(t->set_text(far, "x"), std::logic_error);
+  EXPECT_THROW(t->raw(far), std::logic_error);
 }
 
 TEST(TableRead, DamagedHeadersAreRefused) {
