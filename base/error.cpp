@@ -4,27 +4,25 @@
 
 namespace prx {
 
-Error::Error(Exit exit, Code code, std::string line, bool clear_screen)
+Error::Error(Exit exit, Code code, Stop stop, std::string line)
     : std::runtime_error(line.empty() ? std::string("stop") : line),
       exit_(exit),
       code_(code),
-      line_(std::move(line)),
-      clear_screen_(clear_screen) {}
+      stop_(stop),
+      line_(std::move(line)) {}
 
 Error Error::fatal(Code code, const std::string& file, const std::string& problem) {
-  return Error(Exit::kFatal, code,
-               file + ": " + problem + " (error " + std::to_string(static_cast<int>(code)) + ")",
-               false);
+  return Error(Exit::kFatal, code, Stop::kNone,
+               file + ": " + problem + " (error " + std::to_string(static_cast<int>(code)) + ")");
 }
 
-Error Error::data_stop(const std::string& message, bool clear_screen, bool shown, bool wait_key) {
-  Error e(Exit::kData, Code::kNone, shown ? std::string() : message, clear_screen);
-  e.wait_key_ = wait_key;
-  return e;
+Error Error::data_stop(Stop stop, std::string message) {
+  return Error(Exit::kData, Code::kNone, stop, std::move(message));
 }
 
 Error Error::not_started(std::vector<std::string> lines) {
-  Error e(Exit::kNotStarted, Code::kNone, lines.empty() ? std::string() : lines.front(), false);
+  Error e(Exit::kNotStarted, Code::kNone, Stop::kNone,
+          lines.empty() ? std::string() : lines.front());
   if (!lines.empty()) lines.erase(lines.begin());
   e.more_ = std::move(lines);
   return e;

@@ -154,7 +154,7 @@ TEST_P(MissingPerson, ShowsTheEnvelopeWaitsForAKeyAndStops) {
   } catch (const Error& e) {
     EXPECT_EQ(e.exit(), Exit::kData);
     EXPECT_EQ(e.line(), "");
-    EXPECT_TRUE(e.wait_key());
+    EXPECT_EQ(e.stop(), Stop::kGiverMissing);
   }
   EXPECT_EQ(cap.text(), GetParam().before +
                             "\r\nEnvelope #: 0012"

@@ -12,8 +12,9 @@ namespace prx {
 namespace {
 
 [[noreturn]] void none_left(int32_t last_used) {
-  throw Error::data_stop("No free envelope number is left above " + std::to_string(last_used) +
-                         ": envelope numbers end at " + std::to_string(kLastEnvelope) + ".");
+  throw Error::data_stop(Stop::kEnvelopesExhausted,
+                         "No free envelope number is left above " + std::to_string(last_used) +
+                             ": envelope numbers end at " + std::to_string(kLastEnvelope) + ".");
 }
 
 }  // namespace
@@ -22,10 +23,11 @@ std::string next_free_envelope(Table& dupenv, int32_t& last_used) {
   // Handing out a number past the last (or "****") would only fail later, on the next call or in a
   // four-character field; the run stops here instead, with last_used left as it was.
   if (last_used < 0) {
-    throw Error::data_stop("The last envelope number used, " + std::to_string(last_used) +
-                           ", is below 0: envelope numbers run from " +
-                           std::to_string(kFirstEnvelope) + " to " + std::to_string(kLastEnvelope) +
-                           ".");
+    throw Error::data_stop(Stop::kEnvelopesExhausted,
+                           "The last envelope number used, " + std::to_string(last_used) +
+                               ", is below 0: envelope numbers run from " +
+                               std::to_string(kFirstEnvelope) + " to " +
+                               std::to_string(kLastEnvelope) + ".");
   }
   if (last_used >= kLastEnvelope) none_left(last_used);
   const uint32_t end = std::min<uint32_t>(dupenv.count(), kLastEnvelope);

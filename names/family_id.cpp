@@ -34,8 +34,8 @@ std::string FamilyIds::next() {
       middle_ = 0;
     }
     if (high_ > 8) {
-      throw Error::data_stop("Too Many Records to convert using this method",
-                             /*clear_screen=*/true);
+      throw Error::data_stop(Stop::kIdentifierLimit,
+                             "Too Many Records to convert using this method");
     }
     middle_char_ = code(middle_ + 32);
   }

@@ -13,7 +13,7 @@ class FamilyIds {
  public:
   explicit FamilyIds(DateSource today);
   // The next six-character identifier. The 28,740th call is the identifier limit: it throws the
-  // data stop "Too Many Records to convert using this method" (shown on a cleared screen).
+  // data stop Stop::kIdentifierLimit, "Too Many Records to convert using this method".
   std::string next();
 
  private:

@@ -74,7 +74,7 @@ TEST(FamilyIds, RunHandsOutAtMost28739DistinctIdentifiers) {
   } catch (const Error& e) {
     EXPECT_EQ(e.exit(), Exit::kData);
     EXPECT_EQ(e.line(), "Too Many Records to convert using this method");
-    EXPECT_TRUE(e.clear_screen());
+    EXPECT_EQ(e.stop(), Stop::kIdentifierLimit);
   }
 }
 

@@ -288,7 +288,7 @@ TEST(Prx2sdfRun, AStopLeavesTheFolderAsItWasBeforeItWaitsForAKey) {
     acc_num.append_blank();
     acc_num.set_text(acc_num.field("acc_num"), "changed in the run only");
     r.open(kMembers).pack();
-    throw Error::data_stop("", false, /*shown=*/true, /*wait_key=*/true);
+    throw Error::data_stop(Stop::kGiverMissing);
   });
   EXPECT_EQ(code, static_cast<int>(Exit::kData));
   EXPECT_EQ(snapshot(tmp.path()), original);

@@ -161,18 +161,28 @@ void put_back(Run& r) {
 
 }  // namespace
 
+namespace {
+
+// How the programs show a stop on the data: the identifier limit on a cleared screen, as the old
+// product did; a contribution without a giver, whose envelope number the phase has shown, waits for
+// a key so that the user can note it.
+bool clears_screen(const Error& e) { return e.stop() == Stop::kIdentifierLimit; }
+bool waits_for_key(const Error& e) { return e.stop() == Stop::kGiverMissing; }
+
+}  // namespace
+
 int guarded(Run& r, const std::function<Exit()>& body) {
   Exit exit = Exit::kComplete;
   bool wait_key = false;
   try {
     exit = body();
   } catch (const Error& e) {
-    if (e.clear_screen()) r.console.clear();
+    if (clears_screen(e)) r.console.clear();
     if (!e.line().empty()) r.console.line(e.line());
     for (const auto& more : e.more()) r.console.line(more);
     put_back(r);
     exit = e.exit();
-    wait_key = e.wait_key();
+    wait_key = waits_for_key(e);
   } catch (const std::bad_alloc&) {
     r.discard_all();  // first: the memory it frees is what the rest needs
     r.console.line("Not enough memory to convert these files.");
