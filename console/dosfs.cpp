@@ -10,110 +10,16 @@
 
 #include "base/error.h"
 #include "console/interrupt.h"
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "console/os.h"
 
 namespace prx {
 
 namespace fs = std::filesystem;
 
-#if defined(_WIN32)
-
-fs::path native(std::string_view name) {
-  if (name.empty()) return fs::path();
-  const int size = static_cast<int>(name.size());
-  std::wstring wide(
-      static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, name.data(), size, nullptr, 0)), L'\0');
-  if (!wide.empty())
-    MultiByteToWideChar(CP_UTF8, 0, name.data(), size, wide.data(), static_cast<int>(wide.size()));
-  return fs::path(std::move(wide));
-}
-
-std::string file_name(const fs::path& entry) {
-  const fs::path leaf = entry.filename();
-  const std::wstring& wide = leaf.native();
-  if (wide.empty()) return std::string();
-  const int size = static_cast<int>(wide.size());
-  std::string name(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr,
-                                                           0, nullptr, nullptr)),
-                   '\0');
-  if (!name.empty())
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, name.data(), static_cast<int>(name.size()),
-                        nullptr, nullptr);
-  return name;
-}
-
-#else
-
-fs::path native(std::string_view name) { return fs::path(std::string(name)); }
-
-std::string file_name(const fs::path& entry) { return entry.filename().native(); }
-
-#endif
-
 namespace {
-
-// Flushes a written file's data to the disk, so that a file renamed to its name after it survives
-// a power cut whole; false when the system cannot.
-bool sync_file(std::FILE* f) {
-#if defined(_WIN32)
-  return _commit(_fileno(f)) == 0;
-#else
-  return ::fsync(fileno(f)) == 0;
-#endif
-}
 
 // The system's text for the error number `err`, taken where the call failed.
 std::string errno_text(int err) { return std::strerror(err); }
-
-// Files the run reads or half-writes stay deletable while they are open: on Windows an
-// interruption deletes the run's copy names (second names of the tables it is reading) and its
-// half-written files from a thread of its own, and Windows refuses to delete any name of a file
-// that is open without FILE_SHARE_DELETE.
-std::FILE* open_file(const fs::path& p, bool write) {
-#if defined(_WIN32)
-  HANDLE h = CreateFileW(p.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD err = GetLastError();
-    errno = err == ERROR_ACCESS_DENIED                                   ? EACCES
-            : err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ENOENT
-                                                                         : EIO;
-    return nullptr;
-  }
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h),
-                           write ? _O_WRONLY | _O_BINARY : _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(h);
-    return nullptr;
-  }
-  std::FILE* f = _fdopen(fd, write ? "wb" : "rb");
-  if (!f) _close(fd);
-  return f;
-#else
-  return std::fopen(p.c_str(), write ? "wb" : "rb");
-#endif
-}
-
-// 0 when the user may write the existing file `p` (it is opened for appending and closed again,
-// nothing written), else the error number that says why not.
-int write_denied(const fs::path& p) {
-#if defined(_WIN32)
-  std::FILE* f = _wfopen(p.c_str(), L"ab");
-#else
-  std::FILE* f = std::fopen(p.c_str(), "ab");
-#endif
-  if (!f) return errno;
-  std::fclose(f);
-  return 0;
-}
 
 }  // namespace
 
@@ -208,7 +114,7 @@ std::string Dir::read(std::string_view name) const {
   // A named pipe or a device would block the read or never end.
   if (fs::exists(p, ec) && !fs::is_regular_file(p, ec))
     throw Error::fatal(Code::kOpen, std::string(name), "is not a regular file");
-  std::FILE* f = open_file(p, false);
+  std::FILE* f = os::open_file(p, false);
   if (!f)
     throw Error::fatal(Code::kOpen, std::string(name), "cannot be opened: " + errno_text(errno));
   std::string data;
@@ -231,14 +137,14 @@ void Dir::write(std::string_view name, std::string_view data) const {
   // one. (A conversion writes no table at all; this serves the tables "/T" makes and the tools.)
   fs::path p = path(name);
   fs::path partial = root_ / part_name(file_name(p));
-  std::FILE* f = open_file(partial, true);
+  std::FILE* f = os::open_file(partial, true);
   if (!f)
     throw Error::fatal(Code::kCreate, std::string(name), "cannot be created: " + errno_text(errno));
   // The first failure is the one that says why.
   int err = 0;
   if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f) != data.size()) err = errno;
   if (std::fflush(f) != 0 && err == 0) err = errno;
-  if (err == 0 && !sync_file(f)) err = errno;
+  if (err == 0 && !os::sync_file(f)) err = errno;
   if (std::fclose(f) != 0 && err == 0) err = errno;
   std::error_code ec;
   if (err == 0) {
@@ -266,9 +172,9 @@ bool Dir::copy(std::string_view from, std::string_view to) const {
   if (!fs::is_regular_file(src, ec)) return false;  // a pipe or device would block or never end
   // Opening the destination would empty the source when both name the same file.
   if (fs::equivalent(src, dst, ec)) return false;
-  std::FILE* in = open_file(src, false);
+  std::FILE* in = os::open_file(src, false);
   if (!in) return false;
-  std::FILE* out = open_file(dst, true);
+  std::FILE* out = os::open_file(dst, true);
   if (!out) {
     std::fclose(in);
     return false;
@@ -287,7 +193,7 @@ bool Dir::copy(std::string_view from, std::string_view to) const {
     }
   }
   if (ok && std::fflush(out) != 0) ok = false;
-  if (ok && !sync_file(out)) ok = false;
+  if (ok && !os::sync_file(out)) ok = false;
   if (std::fclose(out) != 0) ok = false;
   std::fclose(in);
   if (ok) fs::last_write_time(dst, fs::last_write_time(src, ec), ec);
@@ -329,7 +235,7 @@ TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
     throw Error::fatal(Code::kCreate, name_, "cannot be created: a folder has that name");
   if (fs::exists(fs::symlink_status(path_, ec))) {
     // An old file the user may not write (read-only) is not replaced behind his back.
-    if (const int err = write_denied(path_))
+    if (const int err = os::write_denied(path_))
       throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + errno_text(err));
     if (!fs::remove(path_, ec))
       throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + ec.message());
@@ -338,7 +244,7 @@ TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
   // Named before it is made, so that an interruption at any moment takes the half-written file
   // away; forgotten once it is gone or complete under its own name.
   interrupt::remember(part_);
-  file_ = open_file(part_, true);
+  file_ = os::open_file(part_, true);
   if (!file_) {
     interrupt::forget(part_);
     throw Error::fatal(Code::kCreate, name_, "cannot be created: " + errno_text(errno));
@@ -384,7 +290,7 @@ void TextFile::close() {
   flush();
   if (std::fflush(file_) != 0) fail(errno);
   // On the disk before it takes its name, so that the name always stands for the whole file.
-  if (!sync_file(file_)) fail(errno);
+  if (!os::sync_file(file_)) fail(errno);
   const int closed = std::fclose(file_) == 0 ? 0 : errno;
   file_ = nullptr;
   if (closed != 0) {

@@ -1,0 +1,114 @@
+// The POSIX side of the operating-system seam (console/os.h), and the folder's lock.
+#if !defined(_WIN32)
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "console/dosfs.h"
+#include "console/folder_lock.h"
+#include "console/interrupt.h"
+#include "console/os.h"
+
+namespace prx {
+
+namespace fs = std::filesystem;
+
+fs::path native(std::string_view name) { return fs::path(std::string(name)); }
+
+std::string file_name(const fs::path& entry) { return entry.filename().native(); }
+
+namespace os {
+
+std::FILE* open_file(const fs::path& p, bool write) {
+  return std::fopen(p.c_str(), write ? "wb" : "rb");
+}
+
+bool sync_file(std::FILE* f) { return ::fsync(fileno(f)) == 0; }
+
+int write_denied(const fs::path& p) {
+  std::FILE* f = std::fopen(p.c_str(), "ab");
+  if (!f) return errno;
+  std::fclose(f);
+  return 0;
+}
+
+}  // namespace os
+
+namespace {
+
+// SIGINT, SIGTERM and SIGHUP wait for the end of the scope. An interruption takes away the lock
+// file this run holds, and only that one: it must not come between the file's making and its
+// registration, nor between the lock's release and the file's forgetting (by then the name may be
+// another run's lock).
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, s);
+    sigprocmask(SIG_BLOCK, &stop, &saved_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+}  // namespace
+
+std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
+  std::unique_ptr<FolderLock> lock(new FolderLock());
+  lock->path_ = dir.path(kFile);
+  const char* path = lock->path_.c_str();
+  SignalsHeld held;
+  // A run that ends removes the file before it lets the lock go; one that opened the file just
+  // before holds a lock on a file no longer in the folder, and tries again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      // A lock file a killed run of another user left, which this user may only read; else the
+      // first failure is the one that says why (a folder the user may not write).
+      const int err = errno;
+      if (err == EACCES) fd = ::open(path, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) cannot_lock(std::strerror(err));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int err = errno;
+      ::close(fd);
+      if (err == EWOULDBLOCK) return nullptr;
+      cannot_lock(std::strerror(err));
+    }
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && ::stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      lock->fd_ = fd;
+      // Only a lock this run holds is taken away by an interruption, never another run's.
+      interrupt::remember(lock->path_);
+      return lock;
+    }
+    ::close(fd);
+  }
+  cannot_lock("it keeps changing");
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ < 0) return;  // never taken: the file is another run's
+  SignalsHeld held;
+  ::unlink(path_.c_str());
+  ::close(fd_);
+  interrupt::forget(path_);
+}
+
+}  // namespace prx
+
+#endif
