@@ -40,16 +40,6 @@ constexpr UINT kControlCExit = 0xC000013A;
 CRITICAL_SECTION g_lock;
 bool g_installed = false;
 
-class Change {
- public:
-  Change() {
-    if (g_installed) EnterCriticalSection(&g_lock);
-  }
-  ~Change() {
-    if (g_installed) LeaveCriticalSection(&g_lock);
-  }
-};
-
 // Runs on a thread of its own while the main thread goes on. The lock is never given back: the
 // main thread registers every file before it makes it, so from here on it makes none, and the
 // files it registered go (twice, for one being made at this very moment).
@@ -69,20 +59,6 @@ BOOL WINAPI on_event(DWORD) {
 
 termios g_terminal{};
 bool g_have_terminal = false;
-
-class Change {
- public:
-  Change() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
-    sigprocmask(SIG_BLOCK, &set, &saved_);
-  }
-  ~Change() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-
- private:
-  sigset_t saved_;
-};
 
 // Only calls that are safe in a signal handler: unlink, tcgetattr/tcsetattr, write, _exit.
 extern "C" void on_signal(int signal) {
@@ -129,16 +105,33 @@ void install() {
 
 void remember(const fs::path& file) {
   fs::path copy = file;  // made before the list is locked: no allocation while it is
-  Change change;
+  Deferred deferred;
   files().push_back(std::move(copy));
 }
 
 void forget(const fs::path& file) {
-  Change change;
+  Deferred deferred;
   auto& list = files();
   auto it = std::find(list.begin(), list.end(), file);
   if (it != list.end()) list.erase(it);
 }
+
+#if defined(_WIN32)
+Deferred::Deferred() {
+  if (g_installed) EnterCriticalSection(&g_lock);
+}
+Deferred::~Deferred() {
+  if (g_installed) LeaveCriticalSection(&g_lock);
+}
+#else
+Deferred::Deferred() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+  sigprocmask(SIG_BLOCK, &set, &saved_);
+}
+Deferred::~Deferred() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+#endif
 
 Remembered::Remembered(fs::path file) : file_(std::move(file)) { remember(file_); }
 Remembered::~Remembered() { forget(file_); }

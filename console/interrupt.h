@@ -11,6 +11,10 @@
 
 #include <filesystem>
 
+#if !defined(_WIN32)
+#include <signal.h>
+#endif
+
 namespace prx::interrupt {
 
 // Takes over the signals (console control events on Windows) for the rest of the process. Until
@@ -33,6 +37,21 @@ class Remembered {
 
  private:
   std::filesystem::path file_;
+};
+
+// An interruption waits for the end of the scope and is handled right after it: for a change that
+// must not be cut in the middle (a file made and registered, a lock let go and forgotten).
+class Deferred {
+ public:
+  Deferred();
+  ~Deferred();
+  Deferred(const Deferred&) = delete;
+  Deferred& operator=(const Deferred&) = delete;
+
+#if !defined(_WIN32)
+ private:
+  sigset_t saved_;
+#endif
 };
 
 // The process exit code of an interruption by `signal` (POSIX), so that tests can name it.

@@ -41,35 +41,15 @@ int write_denied(const fs::path& p) {
 
 }  // namespace os
 
-namespace {
-
-// SIGINT, SIGTERM and SIGHUP wait for the end of the scope. An interruption takes away the lock
-// file this run holds, and only that one: it must not come between the file's making and its
-// registration, nor between the lock's release and the file's forgetting (by then the name may be
-// another run's lock).
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t stop;
-    sigemptyset(&stop);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, s);
-    sigprocmask(SIG_BLOCK, &stop, &saved_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
-}  // namespace
+// An interruption takes away the lock file this run holds, and only that one: it must not come
+// between the file's making and its registration, nor between the lock's release and the file's
+// forgetting (by then the name may be another run's lock); both wait in interrupt::Deferred.
 
 std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
   std::unique_ptr<FolderLock> lock(new FolderLock());
   lock->path_ = dir.path(kFile);
   const char* path = lock->path_.c_str();
-  SignalsHeld held;
+  interrupt::Deferred held;
   // A run that ends removes the file before it lets the lock go; one that opened the file just
   // before holds a lock on a file no longer in the folder, and tries again.
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -103,7 +83,7 @@ std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
 
 FolderLock::~FolderLock() {
   if (fd_ < 0) return;  // never taken: the file is another run's
-  SignalsHeld held;
+  interrupt::Deferred held;
   ::unlink(path_.c_str());
   ::close(fd_);
   interrupt::forget(path_);
