@@ -28,9 +28,9 @@ Table& Run::open(const TableDef& def) {
   if (released_.count(def.name))
     throw std::logic_error("the " + std::string(def.name) + " table was opened after its release");
   std::unique_ptr<Table> t;
-  if (auto kept = closed_.find(def.name); kept != closed_.end()) {
-    t = std::move(kept->second);
-    closed_.erase(kept);
+  if (auto cached = closed_.find(def.name); cached != closed_.end()) {
+    t = std::move(cached->second);
+    closed_.erase(cached);
     t->rewind();
   } else {
     t = Table::open(dir, def);

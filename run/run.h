@@ -38,7 +38,7 @@ class Run {
   // What a killed run left was removed at the start (the console says so).
   bool recovered = false;
   // The safekeeping copies this run made, as named on disk.
-  std::vector<std::string> copies;
+  std::vector<std::string> copy_names;
   // What the phases and writers count as they work, for the conversion report ("/R").
   ReportFacts facts;
 

@@ -5,7 +5,9 @@
 
 namespace prx {
 
-MemoFile::MemoFile() : data_(kBlock, '\0') { changed_ = true; }
+MemoFile::MemoFile(std::string name) : name_(std::move(name)), data_(kBlock, '\0') {
+  changed_ = true;
+}
 
 MemoFile::MemoFile(std::string name, std::string data)
     : name_(std::move(name)), data_(std::move(data)) {

@@ -217,8 +217,7 @@ std::unique_ptr<Table> Table::empty(const Dir& dir, std::string_view file, const
   std::string image = dbf::make_header(layout.fields, dir.today());
   std::unique_ptr<MemoFile> memo;
   if (layout.has_memo()) {
-    memo = std::make_unique<MemoFile>();
-    memo->set_name(memo_name(file));
+    memo = std::make_unique<MemoFile>(memo_name(file));
   }
   std::unique_ptr<Table> t = from_image(dir, file, layout, std::move(image), std::move(memo));
   t->keep_in_memory();
@@ -519,7 +518,7 @@ Table::Copy Table::write_copy(std::string_view file) {
   // The copy's memo texts go to a memo file of its own, in the copy's record order.
   std::unique_ptr<MemoFile> memo;
   if (m.memo) {
-    memo = std::make_unique<MemoFile>();
+    memo = std::make_unique<MemoFile>(memo_name(file));
     std::vector<Field> memo_fields;
     for (const Field& f : m.fields)
       if (f.type == FieldType::kMemo) memo_fields.push_back(f);
@@ -531,7 +530,6 @@ Table::Copy Table::write_copy(std::string_view file) {
   }
   out.back() = dbf::kEndMark;
   dbf::stamp(out, n, m.dir.today());
-  if (memo) memo->set_name(memo_name(file));
   if (!m.in_memory) {
     m.dir.write(file, out);
     if (memo) m.dir.write(memo->name(), memo->image());

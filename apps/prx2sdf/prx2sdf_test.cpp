@@ -282,7 +282,7 @@ TEST(Prx2sdfRun, AStopLeavesTheFolderAsItWasBeforeItWaitsForAKey) {
   int code = guarded(r, [&]() -> Exit {
     open_folder(r);
     keep_copies(r);
-    EXPECT_FALSE(r.copies.empty());
+    EXPECT_FALSE(r.copy_names.empty());
     r.create(kCombF);
     Table& acc_num = r.open(kAccNum);
     acc_num.append_blank();

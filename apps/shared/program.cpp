@@ -147,7 +147,7 @@ namespace {
 
 // Puts the tables back after a stop; says what the user finds in the folder.
 void put_back(Run& r) {
-  if (r.copies.empty()) {
+  if (r.copy_names.empty()) {
     r.discard_all();
     return;
   }

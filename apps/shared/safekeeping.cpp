@@ -160,7 +160,7 @@ void keep_copies(Run& r) {
           "cannot be copied aside (disk full or no permission?); nothing was changed");
     }
   }
-  r.copies = std::move(made);
+  r.copy_names = std::move(made);
 }
 
 void restore_tables(Run& r) {
@@ -171,7 +171,7 @@ void restore_tables(Run& r) {
   for (const auto& idx : r.dir.scan("*.fdx"))
     if (!r.dir.remove(idx) && failed_index.empty()) failed_index = idx;
 
-  for (const auto& copy : r.copies) {
+  for (const auto& copy : r.copy_names) {
     if (r.dir.remove(copy))
       interrupt::forget(r.dir.root() / copy);
     else if (failed.empty())
@@ -180,7 +180,7 @@ void restore_tables(Run& r) {
   if (!failed.empty())
     throw Error::fatal(Code::kDelete, failed,
                        "the safekeeping copy cannot be removed; your table itself was not changed");
-  r.copies.clear();
+  r.copy_names.clear();
   if (!failed_index.empty())
     throw Error::fatal(Code::kDelete, failed_index, "the index file cannot be removed");
 }
