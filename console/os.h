@@ -1,9 +1,11 @@
-// The operating system behind the DOS file services and the folder's lock, one file per platform
-// (os_posix.cpp, os_win.cpp): every system call of those services is made there.
+// The operating system behind the DOS file services, the folder's lock and the handling of an
+// interruption, one file per platform (os_posix.cpp, os_win.cpp): every system call of those
+// services is made there.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace prx::os {
 
@@ -23,3 +25,12 @@ bool sync_file(std::FILE* f);
 int write_denied(const std::filesystem::path& p);
 
 }  // namespace prx::os
+
+namespace prx::interrupt {
+
+// The files an interruption takes away, in the system's own spelling (interrupt.cpp). The
+// platform's handler only reads the list, and never while it changes: every change is made in a
+// Deferred scope (POSIX blocks the signals, Windows holds the lock).
+std::vector<std::filesystem::path>& registered_files();
+
+}  // namespace prx::interrupt

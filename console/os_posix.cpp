@@ -1,10 +1,12 @@
-// The POSIX side of the operating-system seam (console/os.h), and the folder's lock.
+// The POSIX side of the operating-system seam (console/os.h): file services, the folder's lock and
+// the signals.
 #if !defined(_WIN32)
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,6 +90,61 @@ FolderLock::~FolderLock() {
   ::close(fd_);
   interrupt::forget(path_);
 }
+
+namespace interrupt {
+
+namespace {
+
+// On POSIX the line is ended as well, so that the shell's prompt starts on a line of its own.
+constexpr char kStopped[] = "\r\nStopped at your request. Your data files were not changed.\r\n";
+
+termios g_terminal{};
+bool g_have_terminal = false;
+
+// Only calls that are safe in a signal handler: unlink, tcgetattr/tcsetattr, write, _exit.
+extern "C" void on_signal(int signal) {
+  for (const fs::path& f : registered_files()) ::unlink(f.c_str());
+  // A key wait leaves the terminal without echo; the shell must get it back as it was.
+  termios now{};
+  if (g_have_terminal && ::tcgetattr(STDIN_FILENO, &now) == 0 &&
+      std::memcmp(&now, &g_terminal, sizeof now) != 0)
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
+  ssize_t ignored = ::write(STDOUT_FILENO, kStopped, sizeof kStopped - 1);
+  (void)ignored;
+  ::_exit(exit_code(signal));
+}
+
+}  // namespace
+
+void install() {
+  g_have_terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &g_terminal) == 0;
+  struct sigaction stop {};
+  stop.sa_handler = on_signal;
+  sigemptyset(&stop.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop.sa_mask, s);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the caller chose to ignore stays ignored (nohup, a job started in the background).
+    struct sigaction before {};
+    if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(s, &stop, nullptr);
+  }
+  // A reader that goes away (a closed pipe, a closed terminal) must not end the conversion: the
+  // writes fail instead, and the console drops what it cannot write.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+Deferred::Deferred() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+  sigprocmask(SIG_BLOCK, &set, &saved_);
+}
+Deferred::~Deferred() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+}  // namespace interrupt
 
 }  // namespace prx
 

@@ -1,4 +1,5 @@
-// The Windows side of the operating-system seam (console/os.h), and the folder's lock.
+// The Windows side of the operating-system seam (console/os.h): file services, the folder's lock
+// and the console control events.
 #if defined(_WIN32)
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 
 #include "console/dosfs.h"
 #include "console/folder_lock.h"
+#include "console/interrupt.h"
 #include "console/os.h"
 
 namespace prx {
@@ -98,6 +100,49 @@ std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
 FolderLock::~FolderLock() {
   if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
 }
+
+namespace interrupt {
+
+namespace {
+
+constexpr char kStopped[] = "\r\nStopped at your request. Your data files were not changed.";
+
+// The code Windows gives a console program ended by Ctrl-C.
+constexpr UINT kControlCExit = 0xC000013A;
+CRITICAL_SECTION g_lock;
+bool g_installed = false;
+
+// Runs on a thread of its own while the main thread goes on. The lock is never given back: the
+// main thread registers every file before it makes it, so from here on it makes none, and the
+// files it registered go (twice, for one being made at this very moment).
+BOOL WINAPI on_event(DWORD) {
+  EnterCriticalSection(&g_lock);
+  for (int pass = 0; pass < 2; ++pass)
+    for (const fs::path& f : registered_files()) DeleteFileW(f.c_str());
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD written = 0;
+  if (out != INVALID_HANDLE_VALUE) WriteFile(out, kStopped, sizeof kStopped - 1, &written, nullptr);
+  // Nothing of the process's own clean-up may run: the main thread may be anywhere.
+  TerminateProcess(GetCurrentProcess(), kControlCExit);
+  return TRUE;
+}
+
+}  // namespace
+
+void install() {
+  InitializeCriticalSection(&g_lock);
+  g_installed = true;
+  SetConsoleCtrlHandler(on_event, TRUE);
+}
+
+Deferred::Deferred() {
+  if (g_installed) EnterCriticalSection(&g_lock);
+}
+Deferred::~Deferred() {
+  if (g_installed) LeaveCriticalSection(&g_lock);
+}
+
+}  // namespace interrupt
 
 }  // namespace prx
 
