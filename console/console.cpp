@@ -12,6 +12,7 @@
 #include <streambuf>
 #include <string>
 
+#include "base/envelope.h"
 #include "console/interrupt.h"
 
 #if defined(_WIN32)
@@ -60,7 +61,7 @@ bool read_one_key() {
 #endif
 }
 
-constexpr int32_t kMaxNumber = 9999;
+constexpr int32_t kMaxNumber = kLastEnvelope;
 constexpr std::string_view kRefusal = "Please enter a number from 0 to 9999.";
 
 // One typed line as a number from 0 to 9999. Blanks around it are ignored; an empty line keeps
@@ -450,7 +451,7 @@ class ConsoleWindowBuf final : public GatheringBuf {
     instance() = this;
   }
   ~ConsoleWindowBuf() override {
-    interrupt::Held held;
+    interrupt::Deferred held;
     instance() = nullptr;
     drain(true);
   }
@@ -463,19 +464,19 @@ class ConsoleWindowBuf final : public GatheringBuf {
   size_t since_mark() const override { return gathered_.size() - mark_; }
   void mark() override { mark_ = gathered_.size(); }
   void redo(std::string_view bytes) override {
-    interrupt::Held held;
+    interrupt::Deferred held;
     gathered_.replace(mark_, std::string::npos, bytes);
     mark_ = gathered_.size();
   }
 
  protected:
   void gather(std::string_view bytes) override {
-    interrupt::Held held;
+    interrupt::Deferred held;
     gathered_ += bytes;
     if (gathered_.size() >= kWriteAt) drain(false);
   }
   int sync() override {
-    interrupt::Held held;
+    interrupt::Deferred held;
     return drain(false) ? 0 : -1;
   }
 
@@ -559,7 +560,7 @@ void write_all(const char* text, size_t size) noexcept {
 }
 
 void send() noexcept {
-  interrupt::Held held;
+  interrupt::Deferred held;
   write_all(g_bytes, g_gathered.load());
   g_gathered.store(0);
   g_mark = 0;
@@ -568,7 +569,7 @@ void send() noexcept {
 void append(std::string_view bytes) noexcept {
   if (bytes.size() > kSize - g_gathered.load()) send();
   if (bytes.size() >= kSize) {  // more than the store holds: straight out
-    interrupt::Held held;
+    interrupt::Deferred held;
     write_all(bytes.data(), bytes.size());
     return;
   }
@@ -585,7 +586,7 @@ class TerminalBuf final : public GatheringBuf {
   size_t since_mark() const override { return g_gathered.load() - g_mark; }
   void mark() override { g_mark = g_gathered.load(); }
   void redo(std::string_view bytes) override {
-    interrupt::Held held;
+    interrupt::Deferred held;
     g_gathered.store(g_mark);
     append(bytes);
     mark();

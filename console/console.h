@@ -68,7 +68,7 @@ std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool 
                                       RefreshClock clock = {}, ScreenWidth width = {});
 std::unique_ptr<Console> make_std_console();
 
-// For the stop of an interrupted run only, with interruptions held (interrupt::Held; on POSIX,
+// For the stop of an interrupted run only, with interruptions held (interrupt::Deferred; on POSIX,
 // from the signal handler): writes what make_std_console()'s terminal has gathered and not yet
 // shown, so that the stop's message follows everything the run put on the screen. The terminal
 // counts a put in only once it is whole, and writes (or draws a row again) with interruptions

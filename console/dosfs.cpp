@@ -2,131 +2,75 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 #include <utility>
 
+#include "base/error.h"
 #include "console/big_buffer.h"
 #include "console/interrupt.h"
-#include "tables/error.h"
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "console/os.h"
 
 namespace prx {
 
 namespace fs = std::filesystem;
 
-bool same_dos_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-#if defined(_WIN32)
-
-fs::path native(std::string_view name) {
-  if (name.empty()) return fs::path();
-  const int size = static_cast<int>(name.size());
-  std::wstring wide(
-      static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, name.data(), size, nullptr, 0)), L'\0');
-  if (!wide.empty())
-    MultiByteToWideChar(CP_UTF8, 0, name.data(), size, wide.data(), static_cast<int>(wide.size()));
-  return fs::path(std::move(wide));
-}
-
-std::string file_name(const fs::path& entry) {
-  const fs::path leaf = entry.filename();
-  const std::wstring& wide = leaf.native();
-  if (wide.empty()) return std::string();
-  const int size = static_cast<int>(wide.size());
-  std::string name(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr,
-                                                           0, nullptr, nullptr)),
-                   '\0');
-  if (!name.empty())
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, name.data(), static_cast<int>(name.size()),
-                        nullptr, nullptr);
-  return name;
-}
-
-#else
-
-fs::path native(std::string_view name) { return fs::path(std::string(name)); }
-
-std::string file_name(const fs::path& entry) { return entry.filename().native(); }
-
-#endif
-
 namespace {
 
-// Flushes a written file's data to the disk, so that a copy exists before the original changes.
-void sync_file(std::FILE* f) {
-#if defined(_WIN32)
-  _commit(_fileno(f));
-#else
-  ::fsync(fileno(f));
-#endif
-}
-
-std::string errno_text() { return std::strerror(errno); }
-
-// Files the run reads or half-writes stay deletable while they are open: on Windows an
-// interruption deletes the run's copy names (second names of the tables it is reading) and its
-// half-written files from a thread of its own, and Windows refuses to delete any name of a file
-// that is open without FILE_SHARE_DELETE.
-std::FILE* open_file(const fs::path& p, bool write) {
-#if defined(_WIN32)
-  HANDLE h = CreateFileW(p.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD err = GetLastError();
-    errno = err == ERROR_ACCESS_DENIED                                   ? EACCES
-            : err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ENOENT
-                                                                         : EIO;
-    return nullptr;
-  }
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h),
-                           write ? _O_WRONLY | _O_BINARY : _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(h);
-    return nullptr;
-  }
-  std::FILE* f = _fdopen(fd, write ? "wb" : "rb");
-  if (!f) _close(fd);
-  return f;
-#else
-  return std::fopen(p.c_str(), write ? "wb" : "rb");
-#endif
-}
-
-// True when the user may write the existing file `p` (it is opened for appending and closed again,
-// nothing written).
-bool may_write(const fs::path& p) {
-#if defined(_WIN32)
-  std::FILE* f = _wfopen(p.c_str(), L"ab");
-#else
-  std::FILE* f = std::fopen(p.c_str(), "ab");
-#endif
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
+// The system's text for the error number `err`, taken where the call failed.
+std::string errno_text(int err) { return std::strerror(err); }
 
 }  // namespace
 
-Dir::Dir(fs::path root) : root_(std::move(root)) {}
+Dir::Dir(fs::path root, DateSource today) : root_(std::move(root)), today_(std::move(today)) {}
+
+Dir Dir::current() { return Dir(fs::current_path()); }
+
+bool Dir::holds_bytes(std::string_view name) const {
+  std::error_code ec;
+  return fs::is_regular_file(root_ / name, ec);
+}
+
+bool Dir::plain_file(std::string_view name) const {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(root_ / name, ec));
+}
+
+bool Dir::same_contents(std::string_view a_name, std::string_view b_name) const {
+  const fs::path a = root_ / a_name, b = root_ / b_name;
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  uintmax_t size = fs::file_size(a, ec);
+  if (ec || fs::file_size(b, ec) != size || ec) return false;
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  if (!x || !y) return false;
+  std::vector<char> p(1 << 16), q(1 << 16);
+  while (x && y) {
+    x.read(p.data(), static_cast<std::streamsize>(p.size()));
+    y.read(q.data(), static_cast<std::streamsize>(q.size()));
+    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin()))
+      return false;
+  }
+  return x.eof() && y.eof();
+}
+
+std::optional<uintmax_t> Dir::size(std::string_view name) const {
+  std::error_code ec;
+  const uintmax_t bytes = fs::file_size(root_ / name, ec);
+  if (ec) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::time_t> Dir::modified(std::string_view name) const {
+  std::error_code ec;
+  const auto written = fs::last_write_time(root_ / name, ec);
+  if (ec) return std::nullopt;
+  return std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+          std::chrono::file_clock::to_sys(written)));
+}
 
 std::optional<std::string> Dir::find(std::string_view name) const {
   std::error_code ec;
@@ -171,8 +115,9 @@ std::string Dir::read(std::string_view name) const {
   // A named pipe or a device would block the read or never end.
   if (fs::exists(p, ec) && !fs::is_regular_file(p, ec))
     throw Error::fatal(Code::kOpen, std::string(name), "is not a regular file");
-  std::FILE* f = open_file(p, false);
-  if (!f) throw Error::fatal(Code::kOpen, std::string(name), "cannot be opened: " + errno_text());
+  std::FILE* f = os::open_file(p, false);
+  if (!f)
+    throw Error::fatal(Code::kOpen, std::string(name), "cannot be opened: " + errno_text(errno));
   std::string data;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     long size = std::ftell(f);
@@ -197,17 +142,18 @@ void Dir::write(std::string_view name, std::string_view data) const {
   // place, and a process killed in the middle leaves either the old or the new file, never half of
   // one. (A conversion writes no table at all; this serves the tables "/T" makes and the tools.)
   fs::path p = path(name);
-  fs::path partial = p;
-  partial += ".part";
-  std::FILE* f = open_file(partial, true);
+  fs::path partial = root_ / part_name(file_name(p));
+  std::FILE* f = os::open_file(partial, true);
   if (!f)
-    throw Error::fatal(Code::kCreate, std::string(name), "cannot be created: " + errno_text());
-  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = std::fflush(f) == 0 && ok;
-  int saved = errno;
-  if (std::fclose(f) != 0) ok = false;
+    throw Error::fatal(Code::kCreate, std::string(name), "cannot be created: " + errno_text(errno));
+  // The first failure is the one that says why.
+  int err = 0;
+  if (!data.empty() && std::fwrite(data.data(), 1, data.size(), f) != data.size()) err = errno;
+  if (std::fflush(f) != 0 && err == 0) err = errno;
+  if (err == 0 && !os::sync_file(f)) err = errno;
+  if (std::fclose(f) != 0 && err == 0) err = errno;
   std::error_code ec;
-  if (ok) {
+  if (err == 0) {
     fs::rename(partial, p, ec);
     if (ec) {
       fs::remove(partial, ec);
@@ -216,8 +162,7 @@ void Dir::write(std::string_view name, std::string_view data) const {
     return;
   }
   fs::remove(partial, ec);
-  errno = saved;
-  throw Error::fatal(Code::kWrite, std::string(name), "cannot be written: " + errno_text());
+  throw Error::fatal(Code::kWrite, std::string(name), "cannot be written: " + errno_text(err));
 }
 
 bool Dir::link(std::string_view from, std::string_view to) const {
@@ -233,9 +178,9 @@ bool Dir::copy(std::string_view from, std::string_view to) const {
   if (!fs::is_regular_file(src, ec)) return false;  // a pipe or device would block or never end
   // Opening the destination would empty the source when both name the same file.
   if (fs::equivalent(src, dst, ec)) return false;
-  std::FILE* in = open_file(src, false);
+  std::FILE* in = os::open_file(src, false);
   if (!in) return false;
-  std::FILE* out = open_file(dst, true);
+  std::FILE* out = os::open_file(dst, true);
   if (!out) {
     std::fclose(in);
     return false;
@@ -254,9 +199,10 @@ bool Dir::copy(std::string_view from, std::string_view to) const {
     }
   }
   if (ok && std::fflush(out) != 0) ok = false;
-  if (ok) sync_file(out);
+  if (ok && !os::sync_file(out)) ok = false;
   if (std::fclose(out) != 0) ok = false;
   std::fclose(in);
+  if (ok) fs::last_write_time(dst, fs::last_write_time(src, ec), ec);
   if (!ok) fs::remove(dst, ec);
   return ok;
 }
@@ -295,20 +241,19 @@ TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
     throw Error::fatal(Code::kCreate, name_, "cannot be created: a folder has that name");
   if (fs::exists(fs::symlink_status(path_, ec))) {
     // An old file the user may not write (read-only) is not replaced behind his back.
-    if (!may_write(path_))
-      throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + errno_text());
+    if (const int err = os::write_denied(path_))
+      throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + errno_text(err));
     if (!fs::remove(path_, ec))
       throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + ec.message());
   }
-  part_ = path_;
-  part_ += ".part";
+  part_ = dir.root() / part_name(file_name(path_));
   // Named before it is made, so that an interruption at any moment takes the half-written file
   // away; forgotten once it is gone or complete under its own name.
   interrupt::remember(part_);
-  file_ = open_file(part_, true);
+  file_ = os::open_file(part_, true);
   if (!file_) {
     interrupt::forget(part_);
-    throw Error::fatal(Code::kCreate, name_, "cannot be created: " + errno_text());
+    throw Error::fatal(Code::kCreate, name_, "cannot be created: " + errno_text(errno));
   }
   buf_.reserve(1 << 16);
 }
@@ -322,13 +267,12 @@ TextFile::~TextFile() {
   if (!part_.empty()) interrupt::forget(part_);
 }
 
-void TextFile::fail(int saved_errno) {
+void TextFile::fail(int err) {
   if (file_) std::fclose(file_);
   file_ = nullptr;
   std::error_code ec;
   fs::remove(part_, ec);
-  errno = saved_errno;
-  throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text());
+  throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text(err));
 }
 
 void TextFile::flush() {
@@ -351,14 +295,14 @@ void TextFile::close() {
   if (!file_) return;
   flush();
   if (std::fflush(file_) != 0) fail(errno);
-  int closed = std::fclose(file_);
+  // On the disk before it takes its name, so that the name always stands for the whole file.
+  if (!os::sync_file(file_)) fail(errno);
+  const int closed = std::fclose(file_) == 0 ? 0 : errno;
   file_ = nullptr;
   if (closed != 0) {
-    int saved = errno;
     std::error_code ec;
     fs::remove(part_, ec);
-    errno = saved;
-    throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text());
+    throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text(closed));
   }
   std::error_code ec;
   fs::rename(part_, path_, ec);

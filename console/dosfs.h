@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -11,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-namespace prx {
+#include "base/clock.h"
+#include "base/file_names.h"
 
-// Two file names are the same DOS name when they differ at most in the letter case of A-Z.
-bool same_dos_name(std::string_view a, std::string_view b);
+namespace prx {
 
 // A file name inside the programs is a std::string: on Windows in UTF-8, elsewhere the bytes the
 // system gives. native() is the system's path for such a name, file_name() the name of a folder's
@@ -41,17 +42,33 @@ class Folder {
 
 class Dir {
  public:
-  explicit Dir(std::filesystem::path root);
+  // `today` is the date the folder's files are written on (the last update a table header
+  // carries): the system's, unless a run gives its own.
+  explicit Dir(std::filesystem::path root, DateSource today = system_date());
+  // The process's current folder: where the programs convert.
+  static Dir current();
 
   const Folder& root() const { return root_; }
+  Date today() const { return today_(); }
 
   // The name as it is spelled on disk of the entry matching `name` without regard to case; none
   // when there is no such entry. Exact spelling wins when several entries differ only in case.
-  std::optional<std::string> find(std::string_view name) const;
-  bool exists(std::string_view name) const { return find(name).has_value(); }
+  [[nodiscard]] std::optional<std::string> find(std::string_view name) const;
+  [[nodiscard]] bool exists(std::string_view name) const { return find(name).has_value(); }
   // The path to use for `name`: the existing entry's spelling, else `name` itself. So creating a
   // name that exists in another case replaces that file instead of adding a second one.
   std::filesystem::path path(std::string_view name) const;
+
+  // The entry is a regular file or a symbolic link to one: a file whose bytes can be read.
+  // Folders, pipes, devices and links to nothing are not.
+  [[nodiscard]] bool holds_bytes(std::string_view name) const;
+  // The entry is a regular file itself (not a symbolic link), which may be given a second name.
+  [[nodiscard]] bool plain_file(std::string_view name) const;
+  // The two entries are one file under two names, or two files of the same bytes.
+  [[nodiscard]] bool same_contents(std::string_view a, std::string_view b) const;
+  // The entry's size in bytes and its last-write time; none when the system cannot say.
+  [[nodiscard]] std::optional<uintmax_t> size(std::string_view name) const;
+  [[nodiscard]] std::optional<std::time_t> modified(std::string_view name) const;
 
   // Every entry whose name matches a "*.ext" pattern (extension compared without regard to
   // case), whatever its kind, in name order.
@@ -64,17 +81,19 @@ class Dir {
   void write(std::string_view name, std::string_view data) const;
   // Makes `to` a second name of the file `from` (a hard link); false where the file system has
   // none. Safe as a safekeeping copy because a conversion never writes a table.
-  bool link(std::string_view from, std::string_view to) const;
-  // Copies in blocks of 8 KiB into `to` (replacing it), flushed to disk; false when it fails
-  // (the partial destination is removed).
-  bool copy(std::string_view from, std::string_view to) const;
+  [[nodiscard]] bool link(std::string_view from, std::string_view to) const;
+  // Copies in blocks of 8 KiB into `to` (replacing it), flushed to disk, with the last-write time
+  // of `from`, as the user's own copy would have; false when it fails (the partial destination is
+  // removed).
+  [[nodiscard]] bool copy(std::string_view from, std::string_view to) const;
   // False when the entry cannot be removed; true also when there was no such entry.
-  bool remove(std::string_view name) const;
+  [[nodiscard]] bool remove(std::string_view name) const;
   // Renames within the folder, replacing `to`; false when it fails.
-  bool rename(std::string_view from, std::string_view to) const;
+  [[nodiscard]] bool rename(std::string_view from, std::string_view to) const;
 
  private:
   Folder root_;
+  DateSource today_;
 };
 
 // A buffered text file written for the user: each string is written unchanged (line ends are
@@ -94,7 +113,8 @@ class TextFile {
 
  private:
   void flush();
-  [[noreturn]] void fail(int saved_errno);
+  // Removes the half-written file and throws kWrite with the system's text for `err`.
+  [[noreturn]] void fail(int err);
   std::string name_;
   std::filesystem::path path_;  // the file's name once it is complete
   std::filesystem::path part_;  // where it is written until then

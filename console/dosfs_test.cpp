@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/error.h"
+#include "base/error.h"
 
 namespace prx {
 namespace {

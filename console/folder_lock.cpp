@@ -1,130 +1,17 @@
 #include "console/folder_lock.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
-#include "console/interrupt.h"
-#include "tables/error.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "base/error.h"
 
 namespace prx {
 
-namespace {
+// The taking and letting go of the lock are the operating system's: os_posix.cpp, os_win.cpp.
 
-[[noreturn]] void cannot_lock(const std::string& why) {
+void FolderLock::cannot_lock(const std::string& why) {
   throw Error::fatal(
-      Code::kLock, std::string(FolderLock::kFile),
+      Code::kLock, std::string(kFile),
       "the folder's lock file cannot be created here, so nothing was converted: " + why);
 }
-
-}  // namespace
-
-#if defined(_WIN32)
-
-std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
-  std::unique_ptr<FolderLock> lock(new FolderLock());
-  lock->path_ = dir.path(kFile);
-  // Opened without sharing: a second run cannot open it while this one lives, and the system
-  // deletes it when the last handle goes, however the process ends.
-  HANDLE h = CreateFileW(lock->path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    DWORD err = GetLastError();
-    // A lock file about to be deleted by a run that is ending refuses access the same way.
-    if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION) return nullptr;
-    if (err == ERROR_ACCESS_DENIED &&
-        GetFileAttributesW(lock->path_.c_str()) != INVALID_FILE_ATTRIBUTES)
-      return nullptr;
-    cannot_lock("system error " + std::to_string(err));
-  }
-  lock->handle_ = h;
-  return lock;
-}
-
-FolderLock::~FolderLock() {
-  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
-}
-
-#else
-
-namespace {
-
-// SIGINT, SIGTERM and SIGHUP wait for the end of the scope. An interruption takes away the lock
-// file this run holds, and only that one: it must not come between the file's making and its
-// registration, nor between the lock's release and the file's forgetting (by then the name may be
-// another run's lock).
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t stop;
-    sigemptyset(&stop);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, s);
-    sigprocmask(SIG_BLOCK, &stop, &saved_);
-  }
-  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
-}  // namespace
-
-std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
-  std::unique_ptr<FolderLock> lock(new FolderLock());
-  lock->path_ = dir.path(kFile);
-  const char* path = lock->path_.c_str();
-  SignalsHeld held;
-  // A run that ends removes the file before it lets the lock go; one that opened the file just
-  // before holds a lock on a file no longer in the folder, and tries again.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      // A lock file a killed run of another user left, which this user may only read; else the
-      // first failure is the one that says why (a folder the user may not write).
-      const int err = errno;
-      if (err == EACCES) fd = ::open(path, O_RDONLY | O_CLOEXEC);
-      if (fd < 0) cannot_lock(std::strerror(err));
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      int err = errno;
-      ::close(fd);
-      if (err == EWOULDBLOCK) return nullptr;
-      cannot_lock(std::strerror(err));
-    }
-    struct stat held {
-    }, named{};
-    if (::fstat(fd, &held) == 0 && ::stat(path, &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino) {
-      lock->fd_ = fd;
-      // Only a lock this run holds is taken away by an interruption, never another run's.
-      interrupt::remember(lock->path_);
-      return lock;
-    }
-    ::close(fd);
-  }
-  cannot_lock("it keeps changing");
-}
-
-FolderLock::~FolderLock() {
-  if (fd_ < 0) return;  // never taken: the file is another run's
-  SignalsHeld held;
-  ::unlink(path_.c_str());
-  ::close(fd_);
-  interrupt::forget(path_);
-}
-
-#endif
 
 }  // namespace prx

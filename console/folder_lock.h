@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "console/dosfs.h"
@@ -26,6 +27,8 @@ class FolderLock {
 
  private:
   FolderLock() = default;
+  // The lock file cannot be made: throws the fatal error kLock saying why.
+  [[noreturn]] static void cannot_lock(const std::string& why);
   std::filesystem::path path_;
 #if defined(_WIN32)
   void* handle_ = nullptr;

@@ -39,18 +39,17 @@ class Remembered {
   std::filesystem::path file_;
 };
 
-// While one lives, an interruption waits: it comes before or after what is done meanwhile, never
-// in the middle of it. POSIX blocks the signals; Windows holds the lock that the control handler
-// takes first and never gives back (from install() on).
-class Held {
+// An interruption waits for the end of the scope and is handled right after it: for a change that
+// must not be cut in the middle (a file made and registered, a lock let go and forgotten).
+class Deferred {
  public:
-  Held() noexcept;
-  ~Held();
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
+  Deferred() noexcept;
+  ~Deferred();
+  Deferred(const Deferred&) = delete;
+  Deferred& operator=(const Deferred&) = delete;
 
- private:
 #if !defined(_WIN32)
+ private:
   sigset_t saved_;
 #endif
 };

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "convert/phase_testing.h"
 #include "convert/phases.h"
 #include "names/text.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
+#include "testing/phase_testing.h"
 
 namespace prx {
 namespace {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "convert/envelope_keys.h"
 #include "convert/phases.h"
-#include "tables/error.h"
 
 namespace prx {
 
@@ -62,8 +62,7 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
       if (!people1.seek(envelope)) {
         r.console.line("Envelope #: " + std::string(envelope));
         r.console.line("There is a problem. Could not find a person in PEOPLE1.DBF.");
-        // The key is awaited once the folder is clean again, so nothing is at stake meanwhile.
-        throw Error::data_stop("", false, /*shown=*/true, /*wait_key=*/true);
+        throw Error::data_stop(Stop::kGiverMissing);
       }
       giver = found.add(bytes, people1.text(giver_id));
       if (facts.on) facts.add_giver(people1.text(lname), people1.text(fname), envelope);

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "convert/phase_testing.h"
+#include "base/error.h"
 #include "convert/phases.h"
-#include "tables/error.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
+#include "testing/phase_testing.h"
 
 namespace prx {
 namespace {
@@ -152,7 +152,7 @@ TEST_P(MissingPerson, ShowsTheEnvelopeWaitsForAKeyAndStops) {
   } catch (const Error& e) {
     EXPECT_EQ(e.exit(), Exit::kData);
     EXPECT_EQ(e.line(), "");
-    EXPECT_TRUE(e.wait_key());
+    EXPECT_EQ(e.stop(), Stop::kGiverMissing);
   }
   EXPECT_EQ(cap.text(), GetParam().before +
                             "\r\nEnvelope #: 0012"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/phase_testing.h"
 #include "convert/phases.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
+#include "testing/phase_testing.h"
 
 namespace prx {
 namespace {

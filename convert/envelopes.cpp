@@ -1,20 +1,20 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "base/envelope.h"
 #include "convert/envelope_keys.h"
+#include "convert/free_envelope.h"
 #include "convert/phases.h"
-#include "names/envelope.h"
 #include "names/text.h"
 
 namespace prx {
 
 namespace {
 
-constexpr int32_t kEnvelopes = 9999;
+constexpr int32_t kEnvelopes = kLastEnvelope;
 
 // How often each envelope number 1..9999 is used: by persons of comb_m, and by runs of
 // contributions in account1 with the same stored text (a run counts once). Only 0, 1 and more
@@ -23,17 +23,10 @@ struct Usage {
   std::array<uint32_t, kEnvelopes + 1> persons{};
   std::array<uint32_t, kEnvelopes + 1> contributions{};
 
-  static bool in_range(int32_t v) { return v > 0 && v <= kEnvelopes; }
+  static bool in_range(int32_t v) { return in_envelope_range(v); }
   // Used by at most one person and one run of contributions.
   bool once(int32_t v) const { return persons[v] <= 1 && contributions[v] <= 1; }
 };
-
-// The value right-aligned in four characters, blank-filled: "  12" for 0012.
-std::string normal_form(int32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%4d", static_cast<int>(v));
-  return text;
-}
 
 Usage count_usage(Table& comb_m, Table& account1) {
   Usage u;
@@ -70,7 +63,7 @@ void store_usage(Table& dupenv, const Usage& u) {
 // The envelope a person keeps: his number in normal form when nobody else uses it, otherwise the
 // next free number above the last one used in the new product.
 std::string settled(Run& r, Table& dupenv, const Usage& u, int32_t v) {
-  if (u.once(v)) return normal_form(v);
+  if (u.once(v)) return envelope_form(v);
   return next_free_envelope(dupenv, r.last_envelope);
 }
 

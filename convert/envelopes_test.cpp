@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "convert/phase_testing.h"
+#include "base/error.h"
 #include "convert/phases.h"
-#include "tables/error.h"
 #include "testing/fixture.h"
+#include "testing/phase_testing.h"
 
 namespace prx {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/phase_testing.h"
 #include "convert/phases.h"
 #include "testing/fixture.h"
+#include "testing/phase_testing.h"
 
 namespace prx {
 namespace {

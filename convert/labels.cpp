@@ -16,8 +16,6 @@ constexpr std::string_view kLabelsNotes[] = {
 };
 constexpr std::string_view kLabelColumns[] = {"Line 1", "Line 2", "Line 3", "Line 4", "Line 5"};
 
-bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
 // The postal code is the last word of the city line: up to 10 characters after its last blank
 // (trailing blanks not counted), or the first 10 characters when it has no blank. The words in
 // front of it (city and state) are not kept.

@@ -10,8 +10,6 @@ namespace prx {
 
 namespace {
 
-bool is_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
-
 // The table in the order the methods search it: as the previous phase handed it over when it is
 // in that order, put in it otherwise.
 Table& in_order(Run& r, const TableDef& def, const IndexDef& order) {
@@ -63,8 +61,8 @@ void match_by_address(Run& r, Table& people1, Table& comb_m) {
               p_address = people1.field("address");
   const Field f_fam = comb_f.field("familyid");
   for (people1.first(); !people1.eof(); people1.skip()) {
-    if (!is_blank(people1.text(p_fam))) continue;
-    if (!comb_f.seek(upper(people1.text(p_address).substr(0, 10)))) continue;
+    if (!all_blank(people1.text(p_fam))) continue;
+    if (!comb_f.seek(kCombinedFamiliesByAddress.parts[0].key_of(people1.text(p_address)))) continue;
     auto persons = family_persons.find(std::string(comb_f.text(f_fam)));
     if (persons == family_persons.end()) continue;
     std::string name_text(people1.text(p_lname));
@@ -94,10 +92,10 @@ void match_by_phone(Run& r) {
   const Field phone = people1.field("phone"), p_fam = people1.field("familyid");
   const Field f_fam = comb_f.field("familyid");
   for (people1.first(); !people1.eof(); people1.skip()) {
-    if (!is_blank(people1.text(p_fam))) continue;
+    if (!all_blank(people1.text(p_fam))) continue;
     const std::string_view number = people1.text(phone);
-    if (is_blank(number.substr(8, 4))) continue;
-    if (!comb_f.seek(number.substr(4, 8))) continue;
+    if (all_blank(number.substr(8, 4))) continue;
+    if (!comb_f.seek(kCombinedFamiliesByPhone.parts[0].key_of(number))) continue;
     people1.set_text(p_fam, comb_f.text(f_fam));
     ++r.facts.table(Input::kPeople).joined[2];
   }
@@ -118,7 +116,7 @@ void assign_new_families(Run& r) {
               f_address = comb_f.field("address"), f_city = comb_f.field("city"),
               f_state = comb_f.field("state"), f_zip = comb_f.field("zip");
   for (people1.first(); !people1.eof(); people1.skip()) {
-    if (!is_blank(people1.text(p_fam))) continue;
+    if (!all_blank(people1.text(p_fam))) continue;
     r.console.put("+");
     const std::string id = r.ids.next();
     std::string label(trim_right(people1.text(p_fname)));

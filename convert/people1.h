@@ -2,7 +2,7 @@
 // contributor screening of both programs.
 #pragma once
 
-#include "convert/run.h"
+#include "run/run.h"
 
 namespace prx {
 

@@ -6,7 +6,7 @@
 // dedupe_envelopes. A phase asks for the order it reads in, so a hand-over only saves a sort.
 #pragma once
 
-#include "convert/run.h"
+#include "run/run.h"
 
 namespace prx {
 

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/value.h"
 #include "console/dosfs.h"
 #include "convert/phases.h"
 #include "names/render.h"
 #include "names/text.h"
-#include "tables/value.h"
 
 namespace prx {
 

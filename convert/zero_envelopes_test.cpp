@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "convert/phase_testing.h"
+#include "base/error.h"
 #include "convert/phases.h"
-#include "tables/error.h"
+#include "names/text.h"
 #include "testing/fixture.h"
 #include "testing/import_layouts.h"
+#include "testing/phase_testing.h"
 
 namespace prx {
 namespace {

@@ -1,20 +1,10 @@
 #include "names/family_id.h"
 
-#include <ctime>
 #include <utility>
 
-#include "console/clock.h"
-#include "tables/error.h"
+#include "base/error.h"
 
 namespace prx {
-
-DateSource system_date() {
-  return [] {
-    const std::tm local = local_time(std::time(nullptr));
-    return Date{static_cast<int16_t>(local.tm_year + 1900), static_cast<int8_t>(local.tm_mon + 1),
-                static_cast<int8_t>(local.tm_mday)};
-  };
-}
 
 FamilyIds::FamilyIds(DateSource today) : today_(std::move(today)) {}
 
@@ -44,8 +34,8 @@ std::string FamilyIds::next() {
       middle_ = 0;
     }
     if (high_ > 8) {
-      throw Error::data_stop("Too Many Records to convert using this method",
-                             /*clear_screen=*/true);
+      throw Error::data_stop(Stop::kIdentifierLimit,
+                             "Too Many Records to convert using this method");
     }
     middle_char_ = code(middle_ + 32);
   }

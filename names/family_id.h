@@ -3,22 +3,17 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "tables/value.h"
+#include "base/clock.h"
 
 namespace prx {
-
-// Today's date; injectable so that tests fix it. Read anew at every call.
-using DateSource = std::function<Date()>;
-DateSource system_date();
 
 class FamilyIds {
  public:
   explicit FamilyIds(DateSource today);
   // The next six-character identifier. The 28,740th call is the identifier limit: it throws the
-  // data stop "Too Many Records to convert using this method" (shown on a cleared screen).
+  // data stop Stop::kIdentifierLimit, "Too Many Records to convert using this method".
   std::string next();
 
  private:

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "tables/error.h"
+#include "base/error.h"
 #include "testing/fixture.h"
 
 namespace prx {
@@ -74,7 +74,7 @@ TEST(FamilyIds, RunHandsOutAtMost28739DistinctIdentifiers) {
   } catch (const Error& e) {
     EXPECT_EQ(e.exit(), Exit::kData);
     EXPECT_EQ(e.line(), "Too Many Records to convert using this method");
-    EXPECT_TRUE(e.clear_screen());
+    EXPECT_EQ(e.stop(), Stop::kIdentifierLimit);
   }
 }
 

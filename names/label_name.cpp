@@ -1,7 +1,7 @@
 #include "names/label_name.h"
 
+#include "base/value.h"
 #include "names/text.h"
-#include "tables/value.h"
 
 namespace prx {
 
@@ -32,11 +32,11 @@ std::string_view from(std::string_view n, int b) {
   return b < 0 ? std::string_view() : n.substr(static_cast<size_t>(b), kWidth);
 }
 
-int last_blank(std::string_view n) { return last_pos(" ", trim_right(n)); }
+int last_blank(std::string_view n) { return last_index(trim_right(n), " "); }
 
 // Deletes the first occurrence of `phrase` in the upper-cased name (the rest keeps its case).
 void drop_phrase(std::string& n, std::string_view phrase) {
-  int p = position(phrase, upper(n));
+  int p = position(upper(n), phrase);
   if (p == 0) return;
   n.erase(static_cast<size_t>(p) - 1, phrase.size());
   assign(n, trim_left(n));
@@ -52,7 +52,7 @@ std::string rearrange_label_name(std::string_view name) {
   std::string n;
   assign(n, name);
   assign(n, remove_char(n, ','));
-  if (int p = position("M/M", n); p != 0) {
+  if (int p = position(n, "M/M"); p != 0) {
     n.erase(static_cast<size_t>(p) - 1, 3);
     assign(n, trim_left(n));
   }

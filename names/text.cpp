@@ -41,22 +41,15 @@ std::string pad(std::string_view s, size_t width) {
   return out;
 }
 
-std::string_view substr(std::string_view s, int start, int count) {
-  if (start <= 0 || count <= 0 || static_cast<size_t>(start) > s.size()) return {};
-  return s.substr(static_cast<size_t>(start) - 1, static_cast<size_t>(count));
-}
-
 bool contains(std::string_view haystack, std::string_view needle) {
-  return position(needle, haystack) != 0;
+  return position(haystack, needle) != 0;
 }
 
-int position(std::string_view needle, std::string_view haystack) {
+int position(std::string_view haystack, std::string_view needle) {
   if (needle.empty() || haystack.empty()) return 0;
   size_t p = haystack.find(needle);
   return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
 }
-
-bool equals(std::string_view a, std::string_view b) { return a.starts_with(b); }
 
 int32_t value_of(std::string_view s) {
   size_t i = 0;
@@ -88,7 +81,7 @@ std::string remove_char(std::string_view s, char c) {
   return out;
 }
 
-int last_pos(std::string_view c, std::string_view s) {
+int last_index(std::string_view s, std::string_view c) {
   if (c.empty() || s.empty()) return -1;
   size_t p = s.rfind(c);
   return p == std::string_view::npos ? -1 : static_cast<int>(p);

@@ -32,40 +32,17 @@ TEST(Text, PadsOrCutsToWidth) {
   EXPECT_EQ(pad("ab", 0), "");
 }
 
-TEST(Text, SubstringByPositionCountsFromOne) {
-  EXPECT_EQ(substr("abcdef", 1, 3), "abc");
-  EXPECT_EQ(substr("abcdef", 4, 10), "def");
-  EXPECT_EQ(substr("abcdef", 6, 1), "f");
-  EXPECT_EQ(substr("abcdef", 7, 1), "");
-  EXPECT_EQ(substr("abcdef", 0, 3), "");
-  EXPECT_EQ(substr("abcdef", -2, 3), "");
-  EXPECT_EQ(substr("abcdef", 2, 0), "");
-  EXPECT_EQ(substr("abcdef", 2, -1), "");
-  EXPECT_EQ(substr("", 1, 1), "");
-}
-
 TEST(Text, ContainsAndPositionAreCaseSensitiveAndFalseForEmpty) {
   EXPECT_TRUE(contains("John Smith", "Smith"));
   EXPECT_FALSE(contains("John Smith", "smith"));
   EXPECT_FALSE(contains("John", ""));
   EXPECT_FALSE(contains("", ""));
   EXPECT_FALSE(contains("", "a"));
-  EXPECT_EQ(position("Smith", "John Smith Smith"), 6);
-  EXPECT_EQ(position("J", "John"), 1);
-  EXPECT_EQ(position("x", "John"), 0);
-  EXPECT_EQ(position("", "John"), 0);
-  EXPECT_EQ(position("J", ""), 0);
-}
-
-TEST(Text, EqualityIsPrefixOfTheFirst) {
-  EXPECT_TRUE(equals("Smith     ", "Smith"));
-  EXPECT_FALSE(equals("Smith", "Smith     "));
-  EXPECT_TRUE(equals("Smith", "Smith"));
-  EXPECT_FALSE(equals("Smith", "smith"));
-  EXPECT_TRUE(equals("anything", ""));
-  EXPECT_TRUE(equals("", ""));
-  EXPECT_FALSE(equals("", "a"));
-  EXPECT_FALSE(equals("Smyth", "Smith"));
+  EXPECT_EQ(position("John Smith Smith", "Smith"), 6);
+  EXPECT_EQ(position("John", "J"), 1);
+  EXPECT_EQ(position("John", "x"), 0);
+  EXPECT_EQ(position("John", ""), 0);
+  EXPECT_EQ(position("", "J"), 0);
 }
 
 TEST(Text, NumericValueOfText) {
@@ -101,11 +78,11 @@ TEST(Text, KitOperations) {
   EXPECT_EQ(remove_char("Doe, John, Jr", ','), "Doe John Jr");
   EXPECT_EQ(remove_char(",,,", ','), "");
   EXPECT_EQ(remove_char("", ','), "");
-  EXPECT_EQ(last_pos(" ", "John A. Smith"), 7);
-  EXPECT_EQ(last_pos(" ", " Smith"), 0);
-  EXPECT_EQ(last_pos(" ", "Smith"), -1);
-  EXPECT_EQ(last_pos(" ", ""), -1);
-  EXPECT_EQ(last_pos("", "a b"), -1);
+  EXPECT_EQ(last_index("John A. Smith", " "), 7);
+  EXPECT_EQ(last_index(" Smith", " "), 0);
+  EXPECT_EQ(last_index("Smith", " "), -1);
+  EXPECT_EQ(last_index("", " "), -1);
+  EXPECT_EQ(last_index("a b", ""), -1);
 }
 
 }  // namespace

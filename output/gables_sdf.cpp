@@ -2,12 +2,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/value.h"
 #include "output/lines.h"
 #include "output/sdf_file.h"
 #include "output/writers.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
-#include "tables/value.h"
 
 namespace prx {
 

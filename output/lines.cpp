@@ -30,9 +30,7 @@ void put_flag(std::string& out, bool b) { out += yes_no(b); }
 
 }  // namespace
 
-bool blank_familyid(std::string_view familyid) {
-  return familyid.find_first_not_of(' ') == std::string_view::npos;
-}
+bool blank_familyid(std::string_view familyid) { return all_blank(familyid); }
 
 void append_label_head(const LabelHead& h, std::string& out) {
   put(out, h.familyid, 6);

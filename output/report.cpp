@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/value.h"
 #include "console/dosfs.h"
 #include "names/text.h"
 #include "output/html.h"
-#include "tables/value.h"
 
 namespace prx {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "convert/run.h"
+#include "run/run.h"
 
 namespace prx {
 

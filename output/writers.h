@@ -2,7 +2,7 @@
 // its line; the writer loops over the table and writes the file.
 #pragma once
 
-#include "convert/run.h"
+#include "run/run.h"
 
 namespace prx {
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tables/error.h"
+#include "base/error.h"
+#include "names/text.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
 #include "testing/import_layouts.h"

@@ -11,9 +11,9 @@
 #include <map>
 #include <string>
 
-#include "tables/error.h"
+#include "base/error.h"
+#include "base/value.h"
 #include "tables/table.h"
-#include "tables/value.h"
 #include "testing/fixture.h"
 
 namespace prx {

@@ -2,32 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
-#include "console/clock.h"
-#include "tables/error.h"
-#include "tables/value.h"
+#include "base/error.h"
+#include "base/value.h"
+#include "tables/little_endian.h"
 
 namespace prx::dbf {
 
 namespace {
-
-uint32_t le16(std::string_view s, size_t at) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(s[at])) |
-         static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8;
-}
-
-uint32_t le32(std::string_view s, size_t at) { return le16(s, at) | le16(s, at + 2) << 16; }
-
-void put_le16(char* out, uint32_t v) {
-  out[0] = static_cast<char>(v & 0xFF);
-  out[1] = static_cast<char>(v >> 8 & 0xFF);
-}
-
-void put_le32(char* out, uint32_t v) {
-  put_le16(out, v & 0xFFFF);
-  put_le16(out + 2, v >> 16);
-}
 
 bool known_type(char c) { return c == 'C' || c == 'N' || c == 'D' || c == 'L' || c == 'M'; }
 
@@ -42,8 +24,10 @@ bool Header::has_memo_field() const {
                      [](const FileField& f) { return f.type == FieldType::kMemo; });
 }
 
+std::string field_key(std::string_view name) { return upper(name); }
+
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && lower(a) == lower(b);
+  return a.size() == b.size() && field_key(a) == field_key(b);
 }
 
 Header parse(std::string_view image, const std::string& file) {
@@ -54,9 +38,9 @@ Header parse(std::string_view image, const std::string& file) {
   if (image.size() < 32) damaged(file, "has a table header shorter than 32 bytes");
 
   Header h;
-  uint32_t count = le32(image, 4);
-  h.header_len = le16(image, 8);
-  h.record_len = le16(image, 10);
+  uint32_t count = get_le32(image, 4);
+  h.header_len = get_le16(image, 8);
+  h.record_len = get_le16(image, 10);
   if (h.header_len > image.size())
     damaged(file, "has a header length of " + std::to_string(h.header_len) +
                       " bytes, longer than the file");
@@ -93,12 +77,7 @@ Header parse(std::string_view image, const std::string& file) {
   // Fields are bound by name, letter case ignored: two of one name would make the binding a guess.
   {
     std::vector<std::string> names;
-    for (const auto& f : h.fields) {
-      std::string n = f.name;
-      for (char& c : n)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      names.push_back(std::move(n));
-    }
+    for (const auto& f : h.fields) names.push_back(field_key(f.name));
     std::sort(names.begin(), names.end());
     auto twin = std::adjacent_find(names.begin(), names.end());
     if (twin != names.end()) damaged(file, "has two fields named " + *twin);
@@ -128,7 +107,7 @@ Header parse(std::string_view image, const std::string& file) {
   return h;
 }
 
-std::string make_header(std::span<const FieldDef> fields) {
+std::string make_header(std::span<const FieldDef> fields, Date today) {
   const size_t header_len = 32 + kDescriptorSize * fields.size() + 1;
   std::string h(header_len, '\0');
   bool memo = std::any_of(fields.begin(), fields.end(),
@@ -143,10 +122,8 @@ std::string make_header(std::span<const FieldDef> fields) {
   for (const auto& f : fields) {
     char* d = &h[at];
     // Names are stored upper case, as dBASE writes them.
-    for (size_t i = 0; i < f.name.size() && i < 10; ++i) {
-      char c = f.name[i];
-      d[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-    }
+    const std::string key = field_key(f.name.substr(0, 10));
+    std::memcpy(d, key.data(), key.size());
     d[11] = static_cast<char>(f.type);
     put_le32(d + 12, offset);
     d[16] = static_cast<char>(f.width);
@@ -155,15 +132,14 @@ std::string make_header(std::span<const FieldDef> fields) {
     at += kDescriptorSize;
   }
   h[at] = kTerminator;
-  stamp(h, 0);
+  stamp(h, 0, today);
   return h;
 }
 
-void stamp(std::string& image, uint32_t count) {
-  const std::tm tm = local_time(std::time(nullptr));
-  image[1] = static_cast<char>(tm.tm_year & 0xFF);  // years since 1900
-  image[2] = static_cast<char>(tm.tm_mon + 1);
-  image[3] = static_cast<char>(tm.tm_mday);
+void stamp(std::string& image, uint32_t count, Date today) {
+  image[1] = static_cast<char>((today.year - 1900) & 0xFF);  // years since 1900
+  image[2] = static_cast<char>(today.month);
+  image[3] = static_cast<char>(today.day);
   put_le32(&image[4], count);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/value.h"
 #include "tables/layouts.h"
 
 namespace prx::dbf {
@@ -40,13 +41,17 @@ struct Header {
 // A record count smaller than the records present is taken as it is (only those are read).
 Header parse(std::string_view image, const std::string& file);
 
-// The header bytes (through the 0x0D terminator) of a new empty table with `fields` in order.
-std::string make_header(std::span<const FieldDef> fields);
+// The header bytes (through the 0x0D terminator) of a new empty table with `fields` in order,
+// last updated `today`.
+std::string make_header(std::span<const FieldDef> fields, Date today);
 
-// Sets the record count and today's date as the last update in a header image.
-void stamp(std::string& image, uint32_t count);
+// Sets the record count and `today` as the last update in a header image.
+void stamp(std::string& image, uint32_t count, Date today);
 
-// Field names compared without regard to letter case.
+// A field name in the one letter case fields are matched in: upper case by the shared code page
+// 437 mapping, so that binding by name and the refusal of two fields of one name agree.
+std::string field_key(std::string_view name);
+// Field names compared without regard to letter case (their field_key()s are equal).
 bool same_name(std::string_view a, std::string_view b);
 
 }  // namespace prx::dbf

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <numeric>
 
+#include "base/value.h"
 #include "tables/prefetch.h"
-#include "tables/value.h"
 
 namespace prx {
 

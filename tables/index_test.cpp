@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tables/error.h"
+#include "base/error.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
 
@@ -121,7 +121,6 @@ TEST(TableIndex, SeekMatchesOverTheSearchValueLength) {
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.value + "\"");
     EXPECT_EQ(t->seek(c.value), c.found);
-    EXPECT_EQ(t->found(), c.found);
     EXPECT_EQ(t->recno(), c.recno);
     EXPECT_EQ(t->eof(), !c.found);
   }
@@ -224,6 +223,7 @@ TEST(TableIndex, CopyAndAppendFollowTheIndexOrder) {
     acc->copy_to("TempAcc.DBF");
     auto out = Table::open(dir, kAccount1);
     out->append_from(*acc);
+    out->flush();
   }
   EXPECT_EQ(testing::dump_table(dir, "TempAcc.DBF", kAccountsLayout),
             "   |b                   |   7|            |19921231\n"

@@ -149,6 +149,7 @@ TEST(Interop, TablesWeWriteAreReadByDbfread) {
     packed->set_number(packed->field("recno"), 9);
     packed->set_memo(packed->field("note"), big);
     made->copy_to("copied.dbf");
+    packed->flush();
   }
   std::string out = dbfread_dump(tmp, "made.dbf packed.dbf copied.dbf");
   const std::string fields = " RECNO:N4.0 NAME:C15.0 AMT:N12.2 D:D8.0 OK:L1.0 NOTE:M10.0\n";

@@ -1,6 +1,15 @@
 #include "tables/layouts.h"
 
+#include "base/value.h"
+
 namespace prx {
+
+std::string KeyPart::key_of(std::string_view value) const {
+  const size_t from = start - 1u;
+  if (from >= value.size()) return std::string();
+  const std::string_view part = value.substr(from, count == 0 ? std::string_view::npos : count);
+  return upper ? prx::upper(part) : std::string(part);
+}
 
 namespace {
 

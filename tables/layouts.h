@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace prx {
@@ -60,6 +61,10 @@ struct KeyPart {
   uint8_t start = 1;   // first character, counted from 1
   uint8_t count = 0;   // 0 = to the end of the field
   bool upper = false;  // shared code page 437 case mapping
+
+  // What this part takes from the text `value` of a character field: the key bytes a search
+  // must give to find that value.
+  std::string key_of(std::string_view value) const;
 };
 
 // A temporary index: its file name, the table it orders and its key. The key length is the sum

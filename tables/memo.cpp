@@ -1,10 +1,13 @@
 #include "tables/memo.h"
 
-#include "tables/error.h"
+#include "base/error.h"
+#include "tables/little_endian.h"
 
 namespace prx {
 
-MemoFile::MemoFile() : data_(kBlock, '\0') { changed_ = true; }
+MemoFile::MemoFile(std::string name) : name_(std::move(name)), data_(kBlock, '\0') {
+  changed_ = true;
+}
 
 MemoFile::MemoFile(std::string name, std::string data)
     : name_(std::move(name)), data_(std::move(data)) {
@@ -16,8 +19,7 @@ MemoFile::MemoFile(std::string name, std::string data)
   // later format writes 0 there and its block size at offset 20. Read with 512-byte blocks, such
   // a file would give other texts than those stored.
   if (data_.size() >= 22 && data_[16] != 0x03) {
-    uint32_t size = static_cast<unsigned char>(data_[20]) |
-                    static_cast<uint32_t>(static_cast<unsigned char>(data_[21])) << 8;
+    uint32_t size = get_le16(data_, 20);
     if (size != 0 && size != kBlock)
       throw Error::fatal(Code::kMemo, name_,
                          "is not a dBASE III memo file: its header gives blocks of " +
@@ -65,7 +67,7 @@ std::string MemoFile::add(std::string_view text) {
 
 const std::string& MemoFile::image() {
   if (data_.size() < kBlock) data_.resize(kBlock, '\0');
-  for (int i = 0; i < 4; ++i) data_[i] = static_cast<char>(next_free_ >> (8 * i) & 0xFF);
+  put_le32(data_.data(), next_free_);
   return data_;
 }
 

@@ -13,13 +13,12 @@ class MemoFile {
  public:
   static constexpr size_t kBlock = 512;
 
-  // A new memo file with its header block only.
-  MemoFile();
+  // A new memo file `name` with its header block only.
+  explicit MemoFile(std::string name = {});
   // The memo file `name` read whole from `data`.
   MemoFile(std::string name, std::string data);
 
   const std::string& name() const { return name_; }
-  void set_name(std::string name) { name_ = std::move(name); }
 
   // The text a record's 10-character memo field refers to; empty for a blank field (no memo).
   // Fatal kMemo for a field that is not a block number or points past the end of the file. A

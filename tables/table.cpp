@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <numeric>
 #include <stdexcept>
 
+#include "base/error.h"
 #include "console/big_buffer.h"
 #include "tables/dbf.h"
-#include "tables/error.h"
 #include "tables/index.h"
 #include "tables/memo.h"
 #include "tables/prefetch.h"
@@ -21,19 +18,6 @@ namespace prx {
 namespace {
 
 constexpr size_t kMaxText = 255;
-
-}  // namespace
-
-std::string memo_name(std::string_view file) {
-  size_t dot = file.rfind('.');
-  size_t slash = file.find_last_of("/\\");
-  bool has_ext = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
-  std::string base(has_ext ? file.substr(0, dot) : file);
-  bool upper_ext = has_ext && dot + 1 < file.size() && file[dot + 1] >= 'A' && file[dot + 1] <= 'Z';
-  return base + (upper_ext ? ".DBT" : ".dbt");
-}
-
-namespace {
 
 // Leading blanks, an optional sign, digits with at most one point; anything else ends the
 // number, and no digit at all reads as 0.
@@ -78,12 +62,6 @@ double parse_number(std::string_view s) {
   return negative ? -v : v;
 }
 
-bool all_blank(const char* p, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] != ' ') return false;
-  return true;
-}
-
 std::string type_text(FieldType type, int width, int decimals) {
   std::string s(1, static_cast<char>(type));
   s += "(" + std::to_string(width);
@@ -120,10 +98,11 @@ struct Table::Impl {
   }
   const char* records() const { return image.data() + h.header_len; }
   bool at_end() const { return rec > h.count; }
-  // A field handle from another table, or never bound, must not reach outside the record.
+  // A field handle from another table, or never bound, must not reach outside the record: a
+  // mistake of the program, never of the data.
   void check(Field f, const std::string& file) const {
     if (f.number < 0 || f.width == 0 || size_t(f.offset) + f.width + 1 > h.record_len)
-      throw Error::fatal(Code::kNoField, file, "a field that is not bound to this table was used");
+      throw std::logic_error(file + ": a field that is not bound to this table was used");
   }
   const char* cell(Field f) const { return record(rec) + 1 + f.offset; }
   char* cell(Field f) { return record(rec) + 1 + f.offset; }
@@ -153,18 +132,9 @@ struct Table::Impl {
 
 Table::Table() : impl_(std::make_unique<Impl>()) {}
 
-Table::~Table() {
-  try {
-    flush();
-  } catch (const std::exception& e) {
-    // A stop already on its way to main is the one to report. Otherwise a table that cannot be
-    // written back must not pass for a finished one: the run ends here with the engine's line.
-    if (std::uncaught_exceptions() > 0) return;
-    std::fprintf(stderr, "%s\n", e.what());
-    std::fflush(stderr);
-    std::exit(static_cast<int>(Exit::kFatal));
-  }
-}
+// Writing back is flush()'s work, where a failure reaches the caller as an Error; a destructor
+// could only hide it or end the process.
+Table::~Table() = default;
 
 std::unique_ptr<Table> Table::open(const Dir& dir, const TableDef& def) {
   return open(dir, def.file, *def.layout);
@@ -219,7 +189,7 @@ std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
 }
 
 void Table::create(const Dir& dir, std::string_view file, const Layout& layout) {
-  std::string image = dbf::make_header(layout.fields);
+  std::string image = dbf::make_header(layout.fields, dir.today());
   image.push_back(dbf::kEndMark);
   dir.write(file, image);
   if (layout.has_memo()) {
@@ -227,18 +197,19 @@ void Table::create(const Dir& dir, std::string_view file, const Layout& layout) 
     try {
       dir.write(memo_name(file), memo.image());
     } catch (...) {
-      dir.remove(file);  // a table without its memo file is no table: none is left
+      // A table without its memo file is no table: none is left. Should even that fail, the memo
+      // file's failure is the one to report; the table is an empty one.
+      (void)dir.remove(file);
       throw;
     }
   }
 }
 
 std::unique_ptr<Table> Table::empty(const Dir& dir, std::string_view file, const Layout& layout) {
-  std::string image = dbf::make_header(layout.fields);
+  std::string image = dbf::make_header(layout.fields, dir.today());
   std::unique_ptr<MemoFile> memo;
   if (layout.has_memo()) {
-    memo = std::make_unique<MemoFile>();
-    memo->set_name(memo_name(file));
+    memo = std::make_unique<MemoFile>(memo_name(file));
   }
   std::unique_ptr<Table> t = from_image(dir, file, layout, std::move(image), std::move(memo));
   t->keep_in_memory();
@@ -251,9 +222,8 @@ bool Table::in_memory() const { return impl_->in_memory; }
 Field Table::field(std::string_view name) const {
   for (size_t i = 0; i < layout_->fields.size(); ++i)
     if (dbf::same_name(layout_->fields[i].name, name)) return impl_->bound[i];
-  throw Error::fatal(
-      Code::kNoField, file_,
-      "the " + std::string(layout_->name) + " layout has no field " + std::string(name));
+  throw std::logic_error("the " + std::string(layout_->name) + " layout has no field " +
+                         std::string(name));
 }
 
 // --- navigation -------------------------------------------------------------------------------
@@ -284,9 +254,9 @@ void Table::skip() {
 void Table::go(uint32_t n) {
   Impl& m = *impl_;
   if (n == 0 || n > m.h.count + 1)
-    throw Error::fatal(Code::kRecordRange, file_,
-                       "record " + std::to_string(n) + " is out of range (the table has " +
-                           std::to_string(m.h.count) + " records)");
+    throw std::logic_error(file_ + ": record " + std::to_string(n) +
+                           " is out of range (the table has " + std::to_string(m.h.count) +
+                           " records)");
   m.rec = n;
   m.need_keys();
   if (m.index) m.pos = n <= m.h.count ? m.index->position(n) : m.index->size();
@@ -539,7 +509,7 @@ void Table::append(Table& source, bool last_read) {
       char* out = dst + 1 + p.to.offset;
       const size_t w = p.to.width;
       if (p.to.type == FieldType::kNumeric) {
-        if (!all_blank(in, p.from.width))
+        if (!all_blank(std::string_view(in, p.from.width)))
           std::memcpy(out,
                       number_text(parse_number(std::string_view(in, p.from.width)), p.to.width,
                                   p.to.decimals)
@@ -629,7 +599,7 @@ std::unique_ptr<Table> Table::copy_to_open(std::string_view file, const Layout& 
 void Table::write_to(const Dir& dir) const {
   const Impl& m = *impl_;
   std::string image = m.image;
-  dbf::stamp(image, m.h.count);
+  dbf::stamp(image, m.h.count, dir.today());
   image.push_back(dbf::kEndMark);
   dir.write(file_, image);
   if (m.memo) dir.write(memo_name(file_), m.memo->image());
@@ -656,7 +626,7 @@ Table::Copy Table::write_copy(std::string_view file) {
   // The copy's memo texts go to a memo file of its own, in the copy's record order.
   std::unique_ptr<MemoFile> memo;
   if (m.memo) {
-    memo = std::make_unique<MemoFile>();
+    memo = std::make_unique<MemoFile>(memo_name(file));
     std::vector<Field> memo_fields;
     for (const Field& f : m.fields)
       if (f.type == FieldType::kMemo) memo_fields.push_back(f);
@@ -667,8 +637,7 @@ Table::Copy Table::write_copy(std::string_view file) {
       }
   }
   out.back() = dbf::kEndMark;
-  dbf::stamp(out, n);
-  if (memo) memo->set_name(memo_name(file));
+  dbf::stamp(out, n, m.dir.today());
   if (!m.in_memory) {
     m.dir.write(file, out);
     if (memo) m.dir.write(memo->name(), memo->image());
@@ -718,7 +687,6 @@ void Table::rewind() {
   clear_index();
   impl_->rec = 1;
   impl_->pos = 0;
-  found_ = false;
 }
 
 bool Table::has_index() const { return impl_->index != nullptr; }
@@ -732,18 +700,19 @@ std::vector<uint32_t> Table::order() const {
 
 bool Table::seek(std::string_view value) {
   Impl& m = *impl_;
-  if (!m.index) throw Error::fatal(Code::kNoIndex, file_, "searched without an index");
+  if (!m.index) throw std::logic_error(file_ + ": searched without an index");
   m.need_keys();
-  m.pos = m.index->seek(value, found_);
+  bool found = false;
+  m.pos = m.index->seek(value, found);
   m.follow_index();
-  return found_;
+  return found;
 }
 
 void Table::flush() {
   Impl& m = *impl_;
   if (m.in_memory) return;
   if (m.changed) {
-    dbf::stamp(m.image, m.h.count);
+    dbf::stamp(m.image, m.h.count, m.dir.today());
     m.image.push_back(dbf::kEndMark);
     try {
       m.dir.write(file_, m.image);

@@ -1,6 +1,6 @@
 // A dBASE III table (.dbf, with its .dbt memo file when the layout has a memo field), opened by a
 // declared layout and worked on in memory: it is read with one buffered read and written back with
-// one write when it is closed or packed, never record by record — unless it is kept in memory
+// one write when it is flushed or packed, never record by record — unless it is kept in memory
 // (keep_in_memory(), empty()), as a conversion keeps every table: then its file is only ever read.
 //
 // Navigation follows dBASE: a current record, record numbers from 1, "end of table" as record
@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/value.h"
 #include "console/dosfs.h"
 #include "tables/layouts.h"
-#include "tables/value.h"
 
 namespace prx {
 
@@ -34,10 +34,6 @@ struct Field {
 
 class Index;
 class MemoFile;
-
-// The memo file that goes with a table file: the same name with the extension .dbt, spelled in
-// the letter case of the table's extension.
-std::string memo_name(std::string_view file);
 
 class Table {
  public:
@@ -60,10 +56,8 @@ class Table {
   void keep_in_memory();
   bool in_memory() const;
 
-  // Closes: writes back what changed (nothing for a table kept in memory). A write that fails here
-  // ends the process with the engine's one-line message and exit code 3, unless a stop is already
-  // on its way to main (then that stop is the one reported); flush() first to get such a failure
-  // as an Error instead.
+  // Closes without writing, as a transaction never committed: changes not given to flush() (or
+  // pack()) are dropped. A conversion keeps every table in memory and writes none.
   ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
@@ -71,13 +65,15 @@ class Table {
   const std::string& file() const { return file_; }
   const Layout& layout() const { return *layout_; }
 
-  // A declared field by name (letter case ignored); fatal kNoField for a name the layout lacks.
+  // A declared field by name (letter case ignored). A name the layout lacks is a mistake of the
+  // program (std::logic_error), as are the other misuses below: a record number out of range, a
+  // search without an index, a field handle not bound to this table.
   Field field(std::string_view name) const;
 
   // --- navigation -----------------------------------------------------------------------------
   void first();
   void skip();
-  // Record n in record order (n = count() + 1 is end of table); fatal kRecordRange otherwise.
+  // Record n in record order (n = count() + 1 is end of table).
   void go(uint32_t n);
   bool eof() const;
   uint32_t recno() const;  // count() + 1 at end of table
@@ -160,9 +156,8 @@ class Table {
 
   // Searches the reading index for `value`, compared over its own length (so any key that begins
   // with it matches; a value longer than the key matches none). Found: the first match becomes
-  // current. Not found: end of table. Fatal kNoIndex without an index.
+  // current. Not found: end of table. Only with an index.
   bool seek(std::string_view value);
-  bool found() const { return found_; }
 
   // Writes back what changed (table and memo file). The table stays usable. Nothing for a table
   // kept in memory.
@@ -192,7 +187,6 @@ class Table {
   std::unique_ptr<Impl> impl_;
   std::string file_;
   const Layout* layout_ = nullptr;
-  bool found_ = false;
 };
 
 }  // namespace prx

@@ -97,7 +97,7 @@ void BM_OpenMarkPack(benchmark::State& state) {
   ensure("accounts.dbf", kAccountsLayout);
   for (auto _ : state) {
     state.PauseTiming();
-    dir().copy("accounts.dbf", "packed.dbf");
+    if (!dir().copy("accounts.dbf", "packed.dbf")) state.SkipWithError("no copy");
     state.ResumeTiming();
     auto t = Table::open(dir(), "packed.dbf", kAccountsLayout);
     Field env = t->field("env_num");

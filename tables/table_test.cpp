@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/error.h"
+#include "base/error.h"
 #include "testing/bytes.h"
 #include "testing/fixture.h"
 
@@ -130,6 +130,7 @@ TEST(TableFormat, CreateAndAppendWriteTheDbaseThreeBytes) {
     t->set_logical(ok, false);
     t->mark_deleted();
     t->append_blank();
+    t->flush();
   }
   EXPECT_EQ(
       undated(testing::read_file(tmp.path() / "gift.dbf")),
@@ -169,6 +170,7 @@ TEST(TableFormat, MemoTextsGoInFiveHundredTwelveByteBlocks) {
     t->append_blank();
     t->set_text(id, "C");
     t->set_memo(note, "");
+    t->flush();
   }
   EXPECT_EQ(undated(testing::read_file(tmp.path() / "n.dbf")),
             undated(dbf_image({{"ID", 'C', 3}, {"NOTE", 'M', 10}},
@@ -202,6 +204,7 @@ TEST(TableRead, FieldsBoundByNameInAnyOrderAndUndeclaredFieldsKept) {
     EXPECT_FALSE(t->logical(ok));
     t->set_text(name, "Eve");
     t->set_number(amt, 3);
+    t->flush();
   }
   EXPECT_EQ(
       undated(testing::read_file(tmp.path() / "gift.dbf")),
@@ -370,24 +373,22 @@ TEST(TableRead, BindingErrorsAreFatal) {
 
   testing::make_table(dir, "gift.dbf", kGift, {});
   auto t = Table::open(dir, "gift.dbf", kGift);
-  e = fatal_of([&] { t->field("nosuch"); });
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->code(), Code::kNoField);
+  EXPECT_THROW(t->field("nosuch"), std::logic_error);
 }
 
-TEST(TableRead, MisuseIsFatal) {
+TEST(TableRead, MisuseIsAMistakeOfTheProgram) {
   TempDir tmp;
   Dir dir = tmp.dir();
   testing::make_table(dir, "gift.dbf", kGift, {{}, {}});
   auto t = Table::open(dir, "gift.dbf", kGift);
   Field name = t->field("name");
-  EXPECT_EQ(fatal_of([&] { t->go(0); })->code(), Code::kRecordRange);
-  EXPECT_EQ(fatal_of([&] { t->go(4); })->code(), Code::kRecordRange);
+  EXPECT_THROW(t->go(0), std::logic_error);
+  EXPECT_THROW(t->go(4), std::logic_error);
   t->go(3);
   EXPECT_TRUE(t->eof());
   t->go(2);
   EXPECT_EQ(t->recno(), 2u);
-  EXPECT_EQ(fatal_of([&] { t->seek("x"); })->code(), Code::kNoIndex);
+  EXPECT_THROW(t->seek("x"), std::logic_error);
   EXPECT_FALSE(fatal_of([&] { t->set_text(name, std::string(255, 'a')); }));
   auto e = fatal_of([&] { t->set_text(name, std::string(256, 'a')); });
   ASSERT_TRUE(e);
@@ -395,11 +396,11 @@ TEST(TableRead, MisuseIsFatal) {
   EXPECT_EQ(e->line(), "gift.dbf: a text of 256 characters is longer than 255 (error 9)");
   EXPECT_EQ(t->text(name), "aaaaa");
   // A handle never bound, or bound on a table with longer records, is refused, not followed.
-  EXPECT_EQ(fatal_of([&] { t->text(Field{}); })->code(), Code::kNoField);
+  EXPECT_THROW(t->text(Field{}), std::logic_error);
   testing::make_table(dir, "wide.dbf", kMembersLayout, {});
   Field far = Table::open(dir, "wide.dbf", kMembersLayout)->field("job_can_do");
-  EXPECT_EQ(fatal_of([&] { t->set_text(far, "x"); })->code(), Code::kNoField);
-  EXPECT_EQ(fatal_of([&] { t->raw(far); })->code(), Code::kNoField);
+  EXPECT_THROW(t->set_text(far, "x"), std::logic_error);
+  EXPECT_THROW(t->raw(far), std::logic_error);
 }
 
 TEST(TableRead, DamagedHeadersAreRefused) {
@@ -434,6 +435,10 @@ TEST(TableRead, DamagedHeadersAreRefused) {
       {"field of width 0", patched(32 + 16, std::string(1, '\0')), Code::kDamaged},
       {"unknown type", patched(32 + 11, "F"), Code::kDamaged},
       {"no terminator", patched(terminator, " "), Code::kDamaged},
+      // Two names one accented letter's case apart: binding would take either.
+      {"two fields named alike",
+       patched(32, std::string("\x82T\0\0", 4)).replace(64, 4, std::string("\x90T\0\0", 4)),
+       Code::kDamaged, 0, "has two fields named \x90T"},
       {"count past the data", patched(4, le32(3)), Code::kDamaged, 0,
        "header counts 3 records but the file holds 2"},
       {"huge count", patched(4, le32(0xFFFFFFFF)), Code::kDamaged},
@@ -475,6 +480,7 @@ TEST(TableRead, PaddedHeaderAndShortCountWrittenBackSound) {
   {
     auto t = Table::open(dir, "gift.dbf", kGift);
     t->set_text(t->field("name"), "Amy");
+    t->flush();
   }
   std::string expected = dbf_image(kGiftDescs, {gift(' ', "Amy", "12.50", "19930302", 'T')});
   expected.replace(8, 2, le16(terminator + 2));
@@ -498,6 +504,7 @@ TEST(TableMemo, RoundTripKeepsLongTextsWhole) {
     auto t = Table::open(dir, "n.dbf", kNote);
     t->go(1);
     t->set_memo(t->field("note"), "short");
+    t->flush();
   }
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " 1  |short\n 2  |\n 3  |" + cp437 + "\n");
 }
@@ -559,6 +566,7 @@ TEST(TableMemo, NewTextsNeverOverwriteOldOnesWhateverTheHeaderSays) {
     auto t = Table::open(dir, "n.dbf", kNote);
     t->append_blank();
     t->set_memo(t->field("note"), "three");
+    t->flush();
   }
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " a  |one\n b  |two\n    |three\n");
   EXPECT_EQ(testing::read_file(tmp.path() / "n.dbt").substr(0, 4), le32(4));
@@ -706,6 +714,7 @@ TEST(TableCopy, AppendFromMatchesByNameAndTypeInReadingOrder) {
     target->append_from(*source);
     EXPECT_EQ(target->count(), 4u);
     EXPECT_EQ(target->recno(), 4u);
+    target->flush();
   }
   EXPECT_EQ(testing::dump_table(dir, "wide.dbf", kWide),
             "           |first   | |        ||xx\n"
@@ -727,6 +736,7 @@ TEST(TableCopy, AppendFromMatchesByNameAndTypeInReadingOrder) {
     auto target = Table::open(dir, "narrow.dbf", narrow);
     auto source = Table::open(dir, "wide.dbf", kWide);
     target->append_from(*source);
+    target->flush();
   }
   EXPECT_EQ(testing::dump_table(dir, "narrow.dbf", narrow),
             " Longn| 123.5|memo 1\n x    |******|" + std::string(33000, 'm') + "\n");
@@ -739,6 +749,7 @@ TEST(TableCopy, AppendFromItselfDoublesTheTable) {
   {
     auto t = Table::open(dir, "n.dbf", kNote);
     t->append_from(*t);
+    t->flush();
   }
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " a  |x\n b  |\n a  |x\n b  |\n");
 }

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/value.h"
 #include "tables/table.h"
-#include "tables/value.h"
 #include "testing/bytes.h"
 
 namespace prx::testing {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "console/dosfs.h"
-#include "tables/error.h"
 #include "tables/layouts.h"
 #include "testing/fixture.h"
 

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <random>
 
+#include "base/value.h"
 #include "tables/table.h"
-#include "tables/value.h"
 
 namespace prx::testing {
 

@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/value.h"
 #include "console/console.h"
 #include "console/dosfs.h"
 #include "names/family_id.h"
 #include "tables/layouts.h"
-#include "tables/value.h"
 
 namespace prx::testing {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tables/value.h"
+#include "base/value.h"
 #include "testing/damaged.h"
 #include "testing/fixture.h"
 #include "tools/fuzz_table.h"

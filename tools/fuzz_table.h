@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+#include "base/value.h"
 #include "console/dosfs.h"
 #include "tables/dbf.h"
-#include "tables/error.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
-#include "tables/value.h"
 
 namespace prx::fuzz {
 

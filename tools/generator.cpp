@@ -10,10 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "tables/error.h"
+#include "base/error.h"
+#include "base/value.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
-#include "tables/value.h"
 #include "tools/words.h"
 
 namespace prx::gen {
@@ -532,7 +532,9 @@ struct Plan {
   Summary summary;
 };
 
-[[noreturn]] void refuse(const std::string& why) { throw Error::data_stop("prxgen: " + why); }
+[[noreturn]] void refuse(const std::string& why) {
+  throw Error::data_stop(Stop::kRefused, "prxgen: " + why);
+}
 
 // Gives the persons their envelope numbers: as many as 1..9999 can number once the givers'
 // own numbers and the renumbering of shared ones are set aside, heads of families first.

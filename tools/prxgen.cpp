@@ -13,8 +13,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/error.h"
 #include "console/dosfs.h"
-#include "tables/error.h"
 #include "tools/generator.h"
 
 namespace {

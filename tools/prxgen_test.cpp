@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tables/error.h"
+#include "base/error.h"
+#include "base/value.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
-#include "tables/value.h"
 #include "testing/fixture.h"
 #include "tools/generator.h"
 

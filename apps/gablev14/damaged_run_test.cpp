@@ -14,7 +14,7 @@
 
 #include "apps/gablev14/gablev14.h"
 #include "apps/prx2sdf/prx2sdf.h"
-#include "tables/value.h"
+#include "base/value.h"
 #include "testing/damaged.h"
 #include "testing/fixture.h"
 

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "apps/prx2sdf/program.h"
-#include "apps/prx2sdf/safekeeping.h"
+#include "apps/shared/program.h"
+#include "apps/shared/safekeeping.h"
+#include "base/error.h"
 #include "convert/phases.h"
 #include "names/text.h"
 #include "output/report.h"
 #include "output/writers.h"
-#include "tables/error.h"
 
 namespace prx {
 
@@ -47,6 +47,12 @@ constexpr ClosingLine kClosing[] = {
     {2, "After starting up GABLE ver 2, your data will be automatically imported."},
 };
 
+// What follows the missing tables' lines.
+constexpr std::string_view kMissingAdvice[] = {
+    "Make sure the above Gable ver 1.4 data files are in this directory.",
+    "",
+};
+
 // The conversion, from the safekeeping copies to the closing lines. Every giver becomes a family
 // of its own; there is no envelope renumbering.
 void convert(Run& r) {
@@ -58,9 +64,7 @@ void convert(Run& r) {
   write_gable_labels_sdf(r);
   write_gables_sdf_no_envelope(r);
   write_gable_accounts(r);
-  restore_tables(r);
-  if (r.facts.on) write_report(r);
-  show_closing(r.console, kClosing, r.facts.on);
+  finish_conversion(r, kClosing);
 }
 
 }  // namespace
@@ -70,30 +74,13 @@ int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, Da
   std::string tail = normalize_tail(raw_tail);
   if (auto answered = answer_request(console, tail, kVersion, kUsage)) return *answered;
   Run r(dir, console, std::move(today));
-  if (contains(tail, "/V")) {
-    console.clear();
-    console.line(kVersion);
-    console.flush();
-    return static_cast<int>(Exit::kComplete);
-  }
+  if (contains(tail, "/V")) return show_version(console, kVersion);
   ReportFacts& facts = r.facts;
-  facts.on = contains(tail, "/R");
-  if (facts.on) {
-    facts.program = "Gablev14";
-    facts.version = kVersion;
-    facts.tail = std::string(raw_tail);
-    facts.options.push_back({"/R", "this report, " + std::string(kReportFile)});
-  }
+  begin_report(facts, contains(tail, "/R"), "Gablev14", kVersion, raw_tail);
+  if (facts.on) facts.options.push_back({"/R", "this report, " + std::string(kReportFile)});
   return guarded(r, [&]() -> Exit {
-    if (facts.on) facts.started = clock();
-    open_folder(r);
-    console.clear();
-    console.line("Working, Please wait....");
-    if (!inputs_present(r, kInputs)) {
-      console.line("Make sure the above Gable ver 1.4 data files are in this directory.");
-      console.line("");
-      return Exit::kNotStarted;
-    }
+    take_folder(r, clock);
+    if (!inputs_ready(r, kInputs, kMissingAdvice)) return Exit::kNotStarted;
     convert(r);
     return Exit::kComplete;
   });

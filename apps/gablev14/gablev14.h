@@ -5,8 +5,8 @@
 
 #include "console/console.h"
 #include "console/dosfs.h"
-#include "convert/run.h"
 #include "names/family_id.h"
+#include "run/run.h"
 
 namespace prx {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/error.h"
+#include "base/error.h"
 #include "tables/layouts.h"
 #include "testing/bytes.h"
 #include "testing/fixture.h"

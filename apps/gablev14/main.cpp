@@ -1,15 +1,12 @@
-#include <filesystem>
-
 #include "apps/gablev14/gablev14.h"
-#include "apps/prx2sdf/program.h"
+#include "apps/shared/program.h"
 #include "console/interrupt.h"
 
 int main(int argc, char** argv) {
   prx::interrupt::install();
   auto console = prx::make_std_console();
-  const int code =
-      prx::run_gablev14(prx::command_tail(argc, argv), prx::Dir(std::filesystem::current_path()),
-                        *console, prx::system_date());
+  const int code = prx::run_gablev14(prx::command_tail(argc, argv), prx::Dir::current(), *console,
+                                     prx::system_date());
   console->finish();  // the shell's prompt on a line of its own
   return code;
 }

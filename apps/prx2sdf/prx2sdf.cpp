@@ -5,14 +5,14 @@
 #include <utility>
 #include <vector>
 
-#include "apps/prx2sdf/program.h"
-#include "apps/prx2sdf/safekeeping.h"
+#include "apps/shared/program.h"
+#include "apps/shared/safekeeping.h"
+#include "base/error.h"
 #include "console/interrupt.h"
 #include "convert/phases.h"
 #include "names/text.h"
 #include "output/report.h"
 #include "output/writers.h"
-#include "tables/error.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 
@@ -51,9 +51,11 @@ class CreatedTable {
   CreatedTable(const CreatedTable&) = delete;
   CreatedTable& operator=(const CreatedTable&) = delete;
   ~CreatedTable() {
+    // A destructor cannot stop the run; an empty table that cannot be removed again stays, and
+    // the run's own message says that it did not start.
     if (!kept_) {
-      dir_.remove(name_);
-      if (!memo_.empty()) dir_.remove(memo_);
+      (void)dir_.remove(name_);
+      if (!memo_.empty()) (void)dir_.remove(memo_);
     }
     forget();
   }
@@ -123,6 +125,13 @@ constexpr ClosingLine kClosing[] = {
     {2, "After starting up VNT, Import these SDF files from the TOOLS menu."},
 };
 
+// What follows the missing tables' lines.
+constexpr std::string_view kMissingAdvice[] = {
+    "Make sure the above PRX ver 3 data files are in this directory.",
+    "",
+    "If you are converting ONLY Gable files ENTER: PRX2SDF /T",
+};
+
 // The conversion itself, from the safekeeping copies to the closing instructions: the run
 // sequence, one call per phase, in the order the phases depend on each other.
 void convert(Run& r) {
@@ -139,9 +148,7 @@ void convert(Run& r) {
   write_person_sdf(r);
   write_gables_sdf(r);
   write_gable_accounts(r);
-  restore_tables(r);
-  if (r.facts.on) write_report(r);
-  show_closing(r.console, kClosing, r.facts.on);
+  finish_conversion(r, kClosing);
 }
 
 }  // namespace
@@ -163,19 +170,11 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
     console.put(" ");
     r.last_envelope = console.read_number(0);
   }
-  if (version) {
-    console.clear();
-    console.line(kVersion);
-    console.flush();
-    return static_cast<int>(Exit::kComplete);
-  }
+  if (version) return show_version(console, kVersion);
   r.job_text = job_text;
   ReportFacts& facts = r.facts;
-  facts.on = report;
+  begin_report(facts, report, "PRX2SDF", kVersion, raw_tail);
   if (report) {
-    facts.program = "PRX2SDF";
-    facts.version = kVersion;
-    facts.tail = std::string(raw_tail);
     if (ask_number)
       facts.options.push_back(
           {"/N", "last envelope number used in VNT: " + std::to_string(r.last_envelope)});
@@ -183,8 +182,7 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
   }
 
   return guarded(r, [&]() -> Exit {
-    if (report) facts.started = clock();
-    open_folder(r);
+    take_folder(r, clock);
     std::vector<CreatedTable> made;
     std::string made_names;
     if (create_missing) {
@@ -194,14 +192,8 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
         made_names += (made_names.empty() ? "" : ", ") + std::string(c.created);
       }
     }
-    console.clear();
-    console.line("Working, Please wait....");
-    if (!inputs_present(r, kInputs)) {
-      console.line("Make sure the above PRX ver 3 data files are in this directory.");
-      console.line("");
-      console.line("If you are converting ONLY Gable files ENTER: PRX2SDF /T");
+    if (!inputs_ready(r, kInputs, kMissingAdvice))
       return Exit::kNotStarted;  // and the tables "/T" made go again
-    }
     for (auto& m : made) m.keep();
     if (report && create_missing)
       facts.options.push_back({"/T", made.empty()

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "apps/prx2sdf/program.h"
-#include "apps/prx2sdf/safekeeping.h"
+#include "apps/shared/program.h"
+#include "apps/shared/safekeeping.h"
+#include "base/error.h"
 #include "console/folder_lock.h"
-#include "tables/error.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
 
@@ -282,13 +282,13 @@ TEST(Prx2sdfRun, AStopLeavesTheFolderAsItWasBeforeItWaitsForAKey) {
   int code = guarded(r, [&]() -> Exit {
     open_folder(r);
     keep_copies(r);
-    EXPECT_FALSE(r.copies.empty());
+    EXPECT_FALSE(r.copy_names.empty());
     r.create(kCombF);
     Table& acc_num = r.open(kAccNum);
     acc_num.append_blank();
     acc_num.set_text(acc_num.field("acc_num"), "changed in the run only");
     r.open(kMembers).pack();
-    throw Error::data_stop("", false, /*shown=*/true, /*wait_key=*/true);
+    throw Error::data_stop(Stop::kGiverMissing);
   });
   EXPECT_EQ(code, static_cast<int>(Exit::kData));
   EXPECT_EQ(snapshot(tmp.path()), original);

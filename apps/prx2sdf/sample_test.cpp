@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "apps/prx2sdf/prx2sdf.h"
-#include "tables/error.h"
+#include "base/error.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 #include "testing/bytes.h"

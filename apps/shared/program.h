@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "convert/run.h"
-#include "tables/error.h"
+#include "base/error.h"
+#include "run/run.h"
 
 namespace prx {
 
@@ -36,12 +36,28 @@ Request request_of(std::string_view normalized_tail);
 std::optional<int> answer_request(Console& c, std::string_view normalized_tail,
                                   std::string_view version, std::string_view usage);
 
+// "/V": the version line on a cleared screen, and nothing else. Returns the exit code (0).
+int show_version(Console& c, std::string_view version);
+
+// Starts the report's facts ("/R" when `on`): the program, its version line (both constants of the
+// program), the command tail.
+void begin_report(ReportFacts& facts, bool on, std::string_view program, std::string_view version,
+                  std::string_view raw_tail);
+
+// The start of a guarded run: the report's start time (with "/R"), then the folder's lock and
+// its first look (open_folder()).
+void take_folder(Run& r, const Clock& clock);
+
 struct InputCheck {
   std::string_view file;
   std::string_view missing;  // the line shown when the file is not there
 };
 // Tests every file (all of them, even after a miss), showing the line of each missing one.
 bool inputs_present(Run& r, std::span<const InputCheck> inputs);
+// Clears the screen for "Working, Please wait...." and tests the inputs; when one is missing, the
+// `advice` lines follow the missing ones and the run does not start (false).
+bool inputs_ready(Run& r, std::span<const InputCheck> inputs,
+                  std::span<const std::string_view> advice);
 
 struct ClosingLine {
   int breaks;  // line breaks before the text
@@ -50,6 +66,9 @@ struct ClosingLine {
 // Clears the screen and shows the lines; when the run wrote the conversion report, one more line
 // names it. Nothing follows the last line.
 void show_closing(Console& c, std::span<const ClosingLine> lines, bool report);
+// The end of a complete conversion: the tables put back (restore_tables()), the report written
+// with "/R", the closing lines shown.
+void finish_conversion(Run& r, std::span<const ClosingLine> closing);
 
 // Runs `body` and turns every way out into an exit code. A stop (prx::Error or anything else
 // thrown) shows its lines; when the safekeeping copies were made they are removed and a line says

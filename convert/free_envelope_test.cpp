@@ -1,4 +1,4 @@
-#include "names/envelope.h"
+#include "convert/free_envelope.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tables/error.h"
+#include "base/error.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 #include "testing/fixture.h"

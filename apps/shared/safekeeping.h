@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/run.h"
+#include "base/file_names.h"
+#include "run/run.h"
 
 namespace prx {
 
@@ -27,9 +28,5 @@ void keep_copies(Run& r);
 // Lets every table go, deletes the index files and removes the copy names. Used by the complete
 // run and by every stop after keep_copies. Throws kDelete naming a copy it could not remove.
 void restore_tables(Run& r);
-
-// Name of the safekeeping copy of `name` ("MEMBERS.DBF" -> "MEMBERS.XXF"), and back.
-std::string copy_name(const std::string& name);
-std::string original_name(const std::string& copy);
 
 }  // namespace prx

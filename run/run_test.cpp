@@ -1,14 +1,14 @@
-#include "convert/run.h"
+#include "run/run.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "convert/phase_testing.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
+#include "testing/phase_testing.h"
 
 namespace prx {
 namespace {
@@ -40,7 +40,6 @@ TEST(RunTables, ChangesStayInTheRunAndTheFolderIsOnlyRead) {
     Table& t = r.open(kPeople);
     EXPECT_FALSE(t.has_index());
     EXPECT_EQ(t.recno(), 1u);
-    EXPECT_FALSE(t.found());
     EXPECT_EQ(t.text(t.field("lname")).substr(0, 3), "Zed");
     t.pack();
     r.close(kPeople);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,23 +12,20 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "console/console.h"
 #include "console/dosfs.h"
 #include "console/folder_lock.h"
-#include "convert/report_facts.h"
 #include "names/family_id.h"
+#include "run/report_facts.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 
 namespace prx {
 
-// The office's local time now, for the date and time the report shows; injectable so that tests
-// fix it.
-using Clock = std::function<std::tm()>;
-Clock local_clock();
-
 class Run {
  public:
+  // `today` dates the run's identifiers and every table it writes (the folder `dir` is given it).
   Run(Dir dir, Console& console, DateSource today);
 
   Dir dir;
@@ -42,7 +38,7 @@ class Run {
   // What a killed run left was removed at the start (the console says so).
   bool recovered = false;
   // The safekeeping copies this run made, as named on disk.
-  std::vector<std::string> copies;
+  std::vector<std::string> copy_names;
   // What the phases and writers count as they work, for the conversion report ("/R").
   ReportFacts facts;
 

@@ -1,9 +1,9 @@
-#include "apps/prx2sdf/program.h"
+#include "apps/shared/program.h"
 
 #include <exception>
 #include <new>
 
-#include "apps/prx2sdf/safekeeping.h"
+#include "apps/shared/safekeeping.h"
 #include "names/text.h"
 #include "output/report.h"
 
@@ -83,6 +83,27 @@ std::optional<int> answer_request(Console& c, std::string_view normalized_tail,
   return static_cast<int>(Exit::kComplete);
 }
 
+int show_version(Console& c, std::string_view version) {
+  c.clear();
+  c.line(version);
+  c.flush();
+  return static_cast<int>(Exit::kComplete);
+}
+
+void begin_report(ReportFacts& facts, bool on, std::string_view program, std::string_view version,
+                  std::string_view raw_tail) {
+  facts.on = on;
+  if (!on) return;
+  facts.program = program;
+  facts.version = version;
+  facts.tail = std::string(raw_tail);
+}
+
+void take_folder(Run& r, const Clock& clock) {
+  if (r.facts.on) r.facts.started = clock();
+  open_folder(r);
+}
+
 bool inputs_present(Run& r, std::span<const InputCheck> inputs) {
   bool all = true;
   for (const auto& in : inputs) {
@@ -92,6 +113,15 @@ bool inputs_present(Run& r, std::span<const InputCheck> inputs) {
     }
   }
   return all;
+}
+
+bool inputs_ready(Run& r, std::span<const InputCheck> inputs,
+                  std::span<const std::string_view> advice) {
+  r.console.clear();
+  r.console.line("Working, Please wait....");
+  if (inputs_present(r, inputs)) return true;
+  for (std::string_view line : advice) r.console.line(line);
+  return false;
 }
 
 void show_closing(Console& c, std::span<const ClosingLine> lines, bool report) {
@@ -107,11 +137,17 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, bool report) {
   }
 }
 
+void finish_conversion(Run& r, std::span<const ClosingLine> closing) {
+  restore_tables(r);
+  if (r.facts.on) write_report(r);
+  show_closing(r.console, closing, r.facts.on);
+}
+
 namespace {
 
 // Puts the tables back after a stop; says what the user finds in the folder.
 void put_back(Run& r) {
-  if (r.copies.empty()) {
+  if (r.copy_names.empty()) {
     r.discard_all();
     return;
   }
@@ -125,18 +161,28 @@ void put_back(Run& r) {
 
 }  // namespace
 
+namespace {
+
+// How the programs show a stop on the data: the identifier limit on a cleared screen, as the old
+// product did; a contribution without a giver, whose envelope number the phase has shown, waits for
+// a key so that the user can note it.
+bool clears_screen(const Error& e) { return e.stop() == Stop::kIdentifierLimit; }
+bool waits_for_key(const Error& e) { return e.stop() == Stop::kGiverMissing; }
+
+}  // namespace
+
 int guarded(Run& r, const std::function<Exit()>& body) {
   Exit exit = Exit::kComplete;
   bool wait_key = false;
   try {
     exit = body();
   } catch (const Error& e) {
-    if (e.clear_screen()) r.console.clear();
+    if (clears_screen(e)) r.console.clear();
     if (!e.line().empty()) r.console.line(e.line());
     for (const auto& more : e.more()) r.console.line(more);
     put_back(r);
     exit = e.exit();
-    wait_key = e.wait_key();
+    wait_key = waits_for_key(e);
   } catch (const std::bad_alloc&) {
     r.discard_all();  // first: the memory it frees is what the rest needs
     r.console.line("Not enough memory to convert these files.");

@@ -18,7 +18,8 @@ enum class Exit : int {
   kFatal = 3,  // a table or file that cannot be read, created or written
 };
 
-// Numeric codes of fatal table and file errors, shown in the one-line message.
+// Numeric codes of fatal table and file errors, shown in the one-line message. Each is a problem of
+// the user's files or the disk; a mistake of the program is a std::logic_error instead.
 enum class Code : int {
   kNone = 0,
   kOpen = 1,          // a file that cannot be opened or read
@@ -27,8 +28,6 @@ enum class Code : int {
   kFieldWidth = 4,    // a declared field has another width (or type)
   kDamaged = 5,       // header or records do not agree with the file
   kMemo = 6,          // memo file missing or damaged
-  kRecordRange = 7,   // go to record 0 or beyond record count + 1
-  kNoIndex = 8,       // search on a table without an index
   kTextTooLong = 9,   // a text value longer than 255 characters
   kCreate = 10,       // a file that cannot be created
   kWrite = 11,        // a file that cannot be written (disk full, read-only)
@@ -37,34 +36,39 @@ enum class Code : int {
   kLock = 14,         // the folder's lock file that cannot be made
 };
 
+// What a stop on the data is about. How it is shown is the program's decision.
+enum class Stop {
+  kNone,             // not a stop on the data
+  kIdentifierLimit,  // the family identifier generator has run out
+  kGiverMissing,  // a contribution whose envelope number belongs to no giver (shown by the phase)
+  kEnvelopesExhausted,  // no free envelope number is left
+  kRefused,             // a tool refuses what it was asked
+};
+
 class Error : public std::runtime_error {
  public:
   // A fatal table or file error: "<file>: <problem> (error <code>)".
   static Error fatal(Code code, const std::string& file, const std::string& problem);
-  // A stop on the data. `message` is the console line main shows, unless `shown` says the phase
-  // has already shown everything (and waited for its key).
-  // `wait_key`: the stop waits for a key once the folder is clean again (the phase has shown why).
-  static Error data_stop(const std::string& message, bool clear_screen = false, bool shown = false,
-                         bool wait_key = false);
+  // A stop on the data: what it is about and the console line that says so (none when the phase
+  // has shown what the user needs).
+  static Error data_stop(Stop stop, std::string message = {});
   // The run cannot start (kNotStarted); the lines say why and what to do. Nothing was changed.
   static Error not_started(std::vector<std::string> lines);
 
   Exit exit() const { return exit_; }
   Code code() const { return code_; }
+  Stop stop() const { return stop_; }
   // The console line for this stop; empty when the phase has shown it already.
   const std::string& line() const { return line_; }
-  bool clear_screen() const { return clear_screen_; }
-  bool wait_key() const { return wait_key_; }
   // Lines shown after line(), one each.
   const std::vector<std::string>& more() const { return more_; }
 
  private:
-  Error(Exit exit, Code code, std::string line, bool clear_screen);
+  Error(Exit exit, Code code, Stop stop, std::string line);
   Exit exit_;
   Code code_;
+  Stop stop_;
   std::string line_;
-  bool clear_screen_;
-  bool wait_key_ = false;
   std::vector<std::string> more_;
 };
 

@@ -1,4 +1,4 @@
-#include "tables/value.h"
+#include "base/value.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,8 @@
-#include "convert/run.h"
+#include "run/run.h"
 
-#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <utility>
-
-#include "console/clock.h"
 
 namespace prx {
 
@@ -22,12 +19,8 @@ std::string spelled_on_disk(const Dir& dir, std::string_view file) {
 
 }  // namespace
 
-Clock local_clock() {
-  return [] { return local_time(std::time(nullptr)); };
-}
-
 Run::Run(Dir d, Console& c, DateSource today)
-    : dir(std::move(d)), console(c), ids(std::move(today)) {}
+    : dir(d.root(), today), console(c), ids(std::move(today)) {}
 
 Table& Run::open(const TableDef& def) {
   auto it = open_.find(def.name);
@@ -35,9 +28,9 @@ Table& Run::open(const TableDef& def) {
   if (released_.count(def.name))
     throw std::logic_error("the " + std::string(def.name) + " table was opened after its release");
   std::unique_ptr<Table> t;
-  if (auto kept = closed_.find(def.name); kept != closed_.end()) {
-    t = std::move(kept->second);
-    closed_.erase(kept);
+  if (auto cached = closed_.find(def.name); cached != closed_.end()) {
+    t = std::move(cached->second);
+    closed_.erase(cached);
     t->rewind();
   } else {
     t = Table::open(dir, def);

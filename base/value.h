@@ -28,6 +28,11 @@ struct Date {
 
 bool is_real_date(int year, int month, int day);
 
+// Nothing but blanks (0x20), or empty: an unfilled field.
+constexpr bool all_blank(std::string_view s) {
+  return s.find_first_not_of(' ') == std::string_view::npos;
+}
+
 // The shared case mapping: a-z and the accented letters of code page 437.
 unsigned char upper_cp437(unsigned char c);
 unsigned char lower_cp437(unsigned char c);

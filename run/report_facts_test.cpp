@@ -1,4 +1,4 @@
-#include "convert/report_facts.h"
+#include "run/report_facts.h"
 
 #include <gtest/gtest.h>
 

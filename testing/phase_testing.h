@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/run.h"
+#include "run/run.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
 

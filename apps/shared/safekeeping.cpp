@@ -1,114 +1,41 @@
-#include "apps/prx2sdf/safekeeping.h"
+#include "apps/shared/safekeeping.h"
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "console/clock.h"
+#include "base/clock.h"
+#include "base/error.h"
 #include "console/folder_lock.h"
 #include "console/interrupt.h"
-#include "tables/error.h"
 
 namespace prx {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A copy is written under this suffix first and renamed to its copy name only once it is complete,
-// so a copy name on disk always holds a whole original.
-constexpr std::string_view kPartial = ".part";
-
 constexpr std::string_view kBusy =
     "Another conversion is running in this folder: wait until it ends, then run again.";
 
-// Replaces the extension after the last dot by `ext`, letter by letter in the case of the old
-// one, so that the mapping can be undone exactly.
-std::string with_extension(const std::string& name, std::string_view ext) {
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return name;
-  std::string out = name.substr(0, dot + 1);
-  std::string_view old = std::string_view(name).substr(dot + 1);
-  for (size_t i = 0; i < ext.size(); ++i) {
-    char c = ext[i];
-    bool lower = i < old.size() ? (old[i] >= 'a' && old[i] <= 'z') : true;
-    out += lower ? static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c)
-                 : static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-  }
-  return out;
-}
-
-bool ends_with_ignoring_case(const std::string& name, std::string_view ext) {
-  return name.size() >= ext.size() &&
-         same_dos_name(std::string_view(name).substr(name.size() - ext.size()), ext);
-}
-
-// A file whose bytes can be kept: a regular file, or a link to one. Folders, pipes and links to
-// nothing hold no table; opening one as a table is the engine's fatal error.
-bool holds_bytes(const Dir& dir, const std::string& name) {
-  std::error_code ec;
-  return fs::is_regular_file(dir.root() / name, ec);
-}
-
-// A plain file (not a symbolic link), which may be given a second name.
-bool linkable(const Dir& dir, const std::string& name) {
-  std::error_code ec;
-  return fs::is_regular_file(fs::symlink_status(dir.root() / name, ec));
-}
-
-std::string lower_ascii(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return s;
-}
-
-// The same file under two names, or two files of the same bytes.
-bool same_contents(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  if (fs::equivalent(a, b, ec)) return true;
-  uintmax_t size = fs::file_size(a, ec);
-  if (ec || fs::file_size(b, ec) != size || ec) return false;
-  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-  if (!x || !y) return false;
-  std::vector<char> p(1 << 16), q(1 << 16);
-  while (x && y) {
-    x.read(p.data(), static_cast<std::streamsize>(p.size()));
-    y.read(q.data(), static_cast<std::streamsize>(q.size()));
-    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin()))
-      return false;
-  }
-  return x.eof() && y.eof();
-}
-
 // "MEMBERS.XXF      28,906 bytes  03/04/1995 09:00": what the user needs to tell two files apart.
 std::string describe(const Dir& dir, const std::string& name) {
-  std::error_code ec;
-  fs::path p = dir.root() / name;
-  const uintmax_t bytes = fs::file_size(p, ec);
+  const std::optional<uintmax_t> bytes = dir.size(name);
   // Digits in groups of three, as the office reads sizes.
   std::string size;
-  if (ec) {
+  if (!bytes) {
     size = "?";
   } else {
-    const std::string digits = std::to_string(bytes);
+    const std::string digits = std::to_string(*bytes);
     for (size_t i = 0; i < digits.size(); ++i) {
       if (i > 0 && (digits.size() - i) % 3 == 0) size.push_back(',');
       size.push_back(digits[i]);
     }
   }
   char when[32] = "";
-  auto written = fs::last_write_time(p, ec);
-  if (!ec) {
-    std::time_t t = std::chrono::system_clock::to_time_t(
-        std::chrono::time_point_cast<std::chrono::system_clock::duration>(
-            std::chrono::file_clock::to_sys(written)));
-    const std::tm tm = local_time(t);
+  if (const std::optional<std::time_t> written = dir.modified(name)) {
+    const std::tm tm = local_time(*written);
     std::strftime(when, sizeof when, "%m/%d/%Y %H:%M", &tm);
   }
   char line[160];
@@ -127,7 +54,7 @@ std::vector<std::string> table_names(const Dir& dir) {
 // Two entries that are one DOS name: the old product sees one table, this run would see either.
 void refuse_second_names(const Dir& dir) {
   std::map<std::string, std::vector<std::string>> by_name;
-  for (const auto& n : table_names(dir)) by_name[lower_ascii(n)].push_back(n);
+  for (const auto& n : table_names(dir)) by_name[dos_key(n)].push_back(n);
   std::vector<std::string> lines;
   for (const auto& [folded, names] : by_name) {
     if (names.size() < 2) continue;
@@ -143,18 +70,6 @@ void refuse_second_names(const Dir& dir) {
 
 }  // namespace
 
-std::string copy_name(const std::string& name) {
-  if (ends_with_ignoring_case(name, ".dbf")) return with_extension(name, "xxf");
-  if (ends_with_ignoring_case(name, ".dbt")) return with_extension(name, "xxt");
-  return name;
-}
-
-std::string original_name(const std::string& copy) {
-  if (ends_with_ignoring_case(copy, ".xxf")) return with_extension(copy, "dbf");
-  if (ends_with_ignoring_case(copy, ".xxt")) return with_extension(copy, "dbt");
-  return copy;
-}
-
 void open_folder(Run& r) {
   r.lock = FolderLock::take(r.dir);
   if (!r.lock) throw Error::not_started({std::string(kBusy)});
@@ -165,11 +80,11 @@ void open_folder(Run& r) {
   std::vector<std::string> leftovers, orphans, lines;
   for (std::string_view pattern : {"*.xxf", "*.xxt"})
     for (const auto& copy : r.dir.scan(pattern)) {
-      if (!holds_bytes(r.dir, copy)) continue;
+      if (!r.dir.holds_bytes(copy)) continue;
       auto table = r.dir.find(original_name(copy));
       if (!table) {
         orphans.push_back(copy);
-      } else if (same_contents(r.dir.root() / *table, r.dir.root() / copy)) {
+      } else if (r.dir.same_contents(*table, copy)) {
         leftovers.push_back(copy);
       } else {
         lines.push_back(describe(r.dir, *table));
@@ -186,13 +101,12 @@ void open_folder(Run& r) {
 
   // Half-written files of a killed run: copies being made, import files and problem lists (and the
   // work files of older versions of the programs).
-  for (const auto& part : r.dir.scan(kPartial)) {
-    std::string stem = part.substr(0, part.size() - kPartial.size());
+  for (const auto& part : r.dir.scan(kPartSuffix)) {
+    std::string stem = part.substr(0, part.size() - kPartSuffix.size());
     for (std::string_view ext : {".xxf", ".xxt", ".dbf", ".dbt", ".fdx", ".sdf", ".bad"})
-      if (ends_with_ignoring_case(stem, ext)) {
-        r.dir.remove(part);
-        r.recovered = true;
-      }
+      // One that cannot be removed is harmless (no import file or table is read under that
+      // name, and the next run tries again); only what was removed is reported.
+      if (has_extension(stem, ext) && r.dir.remove(part)) r.recovered = true;
   }
   for (const auto& copy : leftovers) {
     if (!r.dir.remove(copy))
@@ -220,46 +134,44 @@ void keep_copies(Run& r) {
 
   std::vector<std::string> made;
   auto undo = [&] {
+    // The safekeeping failure is the one reported. A copy name that cannot be removed holds
+    // its table's bytes, which the next run recognises as a leftover and removes.
     for (const auto& c : made) {
-      r.dir.remove(c);
+      (void)r.dir.remove(c);
       interrupt::forget(r.dir.root() / c);
     }
   };
   for (const auto& original : originals) {
-    if (!holds_bytes(r.dir, original)) continue;  // not a table file; nothing to keep
+    if (!r.dir.holds_bytes(original)) continue;  // not a table file; nothing to keep
     std::string copy = copy_name(original);
     // Named before it is made, so that an interruption at any moment takes it away.
     interrupt::remember(r.dir.root() / copy);
     made.push_back(copy);
     // A table is never written, so a second name of it is as good as a copy, and costs nothing.
-    if (linkable(r.dir, original) && r.dir.link(original, copy)) continue;
-    std::string partial = copy + std::string(kPartial);
+    if (r.dir.plain_file(original) && r.dir.link(original, copy)) continue;
+    std::string partial = part_name(copy);
     interrupt::Remembered half(r.dir.root() / partial);
-    bool ok = r.dir.copy(original, partial);
-    if (ok) {
-      // The copy carries the original's time stamp, as a copy by the user would.
-      std::error_code ec;
-      fs::last_write_time(r.dir.root() / partial, fs::last_write_time(r.dir.root() / original, ec),
-                          ec);
-      ok = r.dir.rename(partial, copy);
-    }
+    bool ok = r.dir.copy(original, partial) && r.dir.rename(partial, copy);
     if (!ok) {
-      r.dir.remove(partial);
+      (void)r.dir.remove(partial);  // a .part the next run removes
       undo();
       throw Error::fatal(
           Code::kSafekeeping, original,
           "cannot be copied aside (disk full or no permission?); nothing was changed");
     }
   }
-  r.copies = std::move(made);
+  r.copy_names = std::move(made);
 }
 
 void restore_tables(Run& r) {
   r.discard_all();
-  for (const auto& idx : r.dir.scan("*.fdx")) r.dir.remove(idx);
+  // No index file is left (an older version of the programs wrote them): one that cannot be
+  // removed stops the ending as a copy name does.
+  std::string failed, failed_index;
+  for (const auto& idx : r.dir.scan("*.fdx"))
+    if (!r.dir.remove(idx) && failed_index.empty()) failed_index = idx;
 
-  std::string failed;
-  for (const auto& copy : r.copies) {
+  for (const auto& copy : r.copy_names) {
     if (r.dir.remove(copy))
       interrupt::forget(r.dir.root() / copy);
     else if (failed.empty())
@@ -268,7 +180,9 @@ void restore_tables(Run& r) {
   if (!failed.empty())
     throw Error::fatal(Code::kDelete, failed,
                        "the safekeeping copy cannot be removed; your table itself was not changed");
-  r.copies.clear();
+  r.copy_names.clear();
+  if (!failed_index.empty())
+    throw Error::fatal(Code::kDelete, failed_index, "the index file cannot be removed");
 }
 
 }  // namespace prx

@@ -1,10 +1,11 @@
-#include "convert/report_facts.h"
+#include "run/report_facts.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "base/envelope.h"
+#include "base/value.h"
 #include "names/text.h"
-#include "tables/value.h"
 
 namespace prx {
 
@@ -80,7 +81,7 @@ ProblemGroup& ProblemList::add_group(std::string_view heading,
 
 int32_t envelope_number(std::string_view text) {
   const int32_t v = value_of(text);
-  return v >= 1 && v <= 9999 ? v : 0;
+  return in_envelope_range(v) ? v : 0;
 }
 
 EnvelopeText envelope_text(std::string_view text) { return fixed<4>(text); }

@@ -1,32 +1,33 @@
-#include "names/envelope.h"
+#include "convert/free_envelope.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
-#include "tables/error.h"
+#include "base/envelope.h"
+#include "base/error.h"
 #include "tables/table.h"
 
 namespace prx {
 
 namespace {
 
-constexpr int32_t kLastEnvelope = 9999;
-
 [[noreturn]] void none_left(int32_t last_used) {
-  throw Error::data_stop("No free envelope number is left above " + std::to_string(last_used) +
-                         ": envelope numbers end at " + std::to_string(kLastEnvelope) + ".");
+  throw Error::data_stop(Stop::kEnvelopesExhausted,
+                         "No free envelope number is left above " + std::to_string(last_used) +
+                             ": envelope numbers end at " + std::to_string(kLastEnvelope) + ".");
 }
 
 }  // namespace
 
 std::string next_free_envelope(Table& dupenv, int32_t& last_used) {
-  // Handing out a number past 9999 (or "****") would only fail later, on the next call or in a
+  // Handing out a number past the last (or "****") would only fail later, on the next call or in a
   // four-character field; the run stops here instead, with last_used left as it was.
   if (last_used < 0) {
-    throw Error::data_stop("The last envelope number used, " + std::to_string(last_used) +
-                           ", is below 0: envelope numbers run from 1 to " +
-                           std::to_string(kLastEnvelope) + ".");
+    throw Error::data_stop(Stop::kEnvelopesExhausted,
+                           "The last envelope number used, " + std::to_string(last_used) +
+                               ", is below 0: envelope numbers run from " +
+                               std::to_string(kFirstEnvelope) + " to " +
+                               std::to_string(kLastEnvelope) + ".");
   }
   if (last_used >= kLastEnvelope) none_left(last_used);
   const uint32_t end = std::min<uint32_t>(dupenv.count(), kLastEnvelope);
@@ -43,9 +44,7 @@ std::string next_free_envelope(Table& dupenv, int32_t& last_used) {
   if (n > end) none_left(last_used);
 
   last_used = static_cast<int32_t>(n);
-  char text[8];
-  std::snprintf(text, sizeof text, "%4u", n);
-  return text;
+  return envelope_form(last_used);
 }
 
 }  // namespace prx

@@ -1,0 +1,65 @@
+#include "base/file_names.h"
+
+namespace prx {
+
+bool same_dos_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool has_extension(std::string_view name, std::string_view ext) {
+  return name.size() >= ext.size() && same_dos_name(name.substr(name.size() - ext.size()), ext);
+}
+
+std::string dos_key(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = ascii_lower(c);
+  return key;
+}
+
+std::string memo_name(std::string_view file) {
+  size_t dot = file.rfind('.');
+  size_t slash = file.find_last_of("/\\");
+  bool has_ext = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+  std::string base(has_ext ? file.substr(0, dot) : file);
+  bool upper_ext = has_ext && dot + 1 < file.size() && file[dot + 1] >= 'A' && file[dot + 1] <= 'Z';
+  return base + (upper_ext ? ".DBT" : ".dbt");
+}
+
+namespace {
+
+// Replaces the extension after the last dot by `ext`, letter by letter in the case of the old
+// one, so that the mapping can be undone exactly.
+std::string with_extension(std::string_view name, std::string_view ext) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return std::string(name);
+  std::string out(name.substr(0, dot + 1));
+  std::string_view old = name.substr(dot + 1);
+  for (size_t i = 0; i < ext.size(); ++i) {
+    bool lower = i < old.size() ? (old[i] >= 'a' && old[i] <= 'z') : true;
+    out += lower ? ascii_lower(ext[i]) : ascii_upper(ext[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string copy_name(std::string_view name) {
+  if (has_extension(name, ".dbf")) return with_extension(name, "xxf");
+  if (has_extension(name, ".dbt")) return with_extension(name, "xxt");
+  return std::string(name);
+}
+
+std::string original_name(std::string_view copy) {
+  if (has_extension(copy, ".xxf")) return with_extension(copy, "dbf");
+  if (has_extension(copy, ".xxt")) return with_extension(copy, "dbt");
+  return std::string(copy);
+}
+
+std::string part_name(std::string_view name) {
+  return std::string(name) + std::string(kPartSuffix);
+}
+
+}  // namespace prx

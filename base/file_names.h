@@ -1,0 +1,37 @@
+// The names of the files a run reads and makes, each derived from another in one place: DOS name
+// matching, a table's memo file, the safekeeping copy names, the half-written "<name>.part".
+// Names are compared and derived in ASCII letter case only, as DOS does; the letters of code
+// page 437 in field values fold otherwise (base/value.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace prx {
+
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+constexpr char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// Two file names are the same DOS name when they differ at most in the letter case of A-Z.
+bool same_dos_name(std::string_view a, std::string_view b);
+// `name` ends with `ext` (".dbf"), letter case of A-Z ignored.
+bool has_extension(std::string_view name, std::string_view ext);
+// `name` folded to lower case A-Z: the key under which two spellings of one DOS name meet.
+std::string dos_key(std::string_view name);
+
+// The memo file that goes with a table file: the same name with the extension .dbt, spelled in
+// the letter case of the table's extension.
+std::string memo_name(std::string_view file);
+
+// Name of the safekeeping copy of a table or memo file ("MEMBERS.DBF" -> "MEMBERS.XXF": the
+// extension after the last dot replaced, letter by letter in the old one's case), and back. Other
+// names are given back as they are.
+std::string copy_name(std::string_view name);
+std::string original_name(std::string_view copy);
+
+// A file is written under "<name>.part" until it is complete, then renamed to its name; a name
+// with this suffix found at the start of a run is what a killed run left half-written.
+constexpr std::string_view kPartSuffix = ".part";
+std::string part_name(std::string_view name);
+
+}  // namespace prx

@@ -1,0 +1,36 @@
+// The operating system behind the DOS file services, the folder's lock and the handling of an
+// interruption, one file per platform (os_posix.cpp, os_win.cpp): every system call of those
+// services is made there.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace prx::os {
+
+// Opens `p` to read, or to write (created new, replacing a file of that name). Files the run
+// reads or half-writes stay deletable while they are open: on Windows an interruption deletes the
+// run's copy names (second names of the tables it is reading) and its half-written files from a
+// thread of its own, and Windows refuses to delete any name of a file that is open without
+// FILE_SHARE_DELETE. Null with errno set when it cannot.
+std::FILE* open_file(const std::filesystem::path& p, bool write);
+
+// Flushes a written file's data to the disk, so that a file renamed to its name after it survives
+// a power cut whole; false (errno set) when the system cannot.
+bool sync_file(std::FILE* f);
+
+// 0 when the user may write the existing file `p` (it is opened for appending and closed again,
+// nothing written), else the error number that says why not.
+int write_denied(const std::filesystem::path& p);
+
+}  // namespace prx::os
+
+namespace prx::interrupt {
+
+// The files an interruption takes away, in the system's own spelling (interrupt.cpp). The
+// platform's handler only reads the list, and never while it changes: every change is made in a
+// Deferred scope (POSIX blocks the signals, Windows holds the lock).
+std::vector<std::filesystem::path>& registered_files();
+
+}  // namespace prx::interrupt

@@ -1,0 +1,153 @@
+// The POSIX side of the operating-system seam (console/os.h): file services, the folder's lock and
+// the signals.
+#if !defined(_WIN32)
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "console/dosfs.h"
+#include "console/folder_lock.h"
+#include "console/interrupt.h"
+#include "console/os.h"
+
+namespace prx {
+
+namespace fs = std::filesystem;
+
+fs::path native(std::string_view name) { return fs::path(std::string(name)); }
+
+std::string file_name(const fs::path& entry) { return entry.filename().native(); }
+
+namespace os {
+
+std::FILE* open_file(const fs::path& p, bool write) {
+  return std::fopen(p.c_str(), write ? "wb" : "rb");
+}
+
+bool sync_file(std::FILE* f) { return ::fsync(fileno(f)) == 0; }
+
+int write_denied(const fs::path& p) {
+  std::FILE* f = std::fopen(p.c_str(), "ab");
+  if (!f) return errno;
+  std::fclose(f);
+  return 0;
+}
+
+}  // namespace os
+
+// An interruption takes away the lock file this run holds, and only that one: it must not come
+// between the file's making and its registration, nor between the lock's release and the file's
+// forgetting (by then the name may be another run's lock); both wait in interrupt::Deferred.
+
+std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
+  std::unique_ptr<FolderLock> lock(new FolderLock());
+  lock->path_ = dir.path(kFile);
+  const char* path = lock->path_.c_str();
+  interrupt::Deferred held;
+  // A run that ends removes the file before it lets the lock go; one that opened the file just
+  // before holds a lock on a file no longer in the folder, and tries again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      // A lock file a killed run of another user left, which this user may only read; else the
+      // first failure is the one that says why (a folder the user may not write).
+      const int err = errno;
+      if (err == EACCES) fd = ::open(path, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) cannot_lock(std::strerror(err));
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      int err = errno;
+      ::close(fd);
+      if (err == EWOULDBLOCK) return nullptr;
+      cannot_lock(std::strerror(err));
+    }
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && ::stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      lock->fd_ = fd;
+      // Only a lock this run holds is taken away by an interruption, never another run's.
+      interrupt::remember(lock->path_);
+      return lock;
+    }
+    ::close(fd);
+  }
+  cannot_lock("it keeps changing");
+}
+
+FolderLock::~FolderLock() {
+  if (fd_ < 0) return;  // never taken: the file is another run's
+  interrupt::Deferred held;
+  ::unlink(path_.c_str());
+  ::close(fd_);
+  interrupt::forget(path_);
+}
+
+namespace interrupt {
+
+namespace {
+
+// On POSIX the line is ended as well, so that the shell's prompt starts on a line of its own.
+constexpr char kStopped[] = "\r\nStopped at your request. Your data files were not changed.\r\n";
+
+termios g_terminal{};
+bool g_have_terminal = false;
+
+// Only calls that are safe in a signal handler: unlink, tcgetattr/tcsetattr, write, _exit.
+extern "C" void on_signal(int signal) {
+  for (const fs::path& f : registered_files()) ::unlink(f.c_str());
+  // A key wait leaves the terminal without echo; the shell must get it back as it was.
+  termios now{};
+  if (g_have_terminal && ::tcgetattr(STDIN_FILENO, &now) == 0 &&
+      std::memcmp(&now, &g_terminal, sizeof now) != 0)
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
+  write_gathered_screen();  // what the run put on the screen comes before the stop's line
+  ssize_t ignored = ::write(STDOUT_FILENO, kStopped, sizeof kStopped - 1);
+  (void)ignored;
+  ::_exit(exit_code(signal));
+}
+
+}  // namespace
+
+void install() {
+  g_have_terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &g_terminal) == 0;
+  struct sigaction stop {};
+  stop.sa_handler = on_signal;
+  sigemptyset(&stop.sa_mask);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop.sa_mask, s);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the caller chose to ignore stays ignored (nohup, a job started in the background).
+    struct sigaction before {};
+    if (sigaction(s, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(s, &stop, nullptr);
+  }
+  // A reader that goes away (a closed pipe, a closed terminal) must not end the conversion: the
+  // writes fail instead, and the console drops what it cannot write.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+Deferred::Deferred() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
+  sigprocmask(SIG_BLOCK, &set, &saved_);
+}
+Deferred::~Deferred() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+}  // namespace interrupt
+
+}  // namespace prx
+
+#endif

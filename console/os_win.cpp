@@ -1,0 +1,152 @@
+// The Windows side of the operating-system seam (console/os.h): file services, the folder's lock
+// and the console control events.
+#if defined(_WIN32)
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <string>
+
+#include "console/console.h"
+#include "console/dosfs.h"
+#include "console/folder_lock.h"
+#include "console/interrupt.h"
+#include "console/os.h"
+
+namespace prx {
+
+namespace fs = std::filesystem;
+
+fs::path native(std::string_view name) {
+  if (name.empty()) return fs::path();
+  const int size = static_cast<int>(name.size());
+  std::wstring wide(
+      static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, name.data(), size, nullptr, 0)), L'\0');
+  if (!wide.empty())
+    MultiByteToWideChar(CP_UTF8, 0, name.data(), size, wide.data(), static_cast<int>(wide.size()));
+  return fs::path(std::move(wide));
+}
+
+std::string file_name(const fs::path& entry) {
+  const fs::path leaf = entry.filename();
+  const std::wstring& wide = leaf.native();
+  if (wide.empty()) return std::string();
+  const int size = static_cast<int>(wide.size());
+  std::string name(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr,
+                                                           0, nullptr, nullptr)),
+                   '\0');
+  if (!name.empty())
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, name.data(), static_cast<int>(name.size()),
+                        nullptr, nullptr);
+  return name;
+}
+
+namespace os {
+
+std::FILE* open_file(const fs::path& p, bool write) {
+  HANDLE h = CreateFileW(p.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD err = GetLastError();
+    errno = err == ERROR_ACCESS_DENIED                                   ? EACCES
+            : err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ENOENT
+                                                                         : EIO;
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h),
+                           write ? _O_WRONLY | _O_BINARY : _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, write ? "wb" : "rb");
+  if (!f) _close(fd);
+  return f;
+}
+
+bool sync_file(std::FILE* f) { return _commit(_fileno(f)) == 0; }
+
+int write_denied(const fs::path& p) {
+  std::FILE* f = _wfopen(p.c_str(), L"ab");
+  if (!f) return errno;
+  std::fclose(f);
+  return 0;
+}
+
+}  // namespace os
+
+std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
+  std::unique_ptr<FolderLock> lock(new FolderLock());
+  lock->path_ = dir.path(kFile);
+  // Opened without sharing: a second run cannot open it while this one lives, and the system
+  // deletes it when the last handle goes, however the process ends.
+  HANDLE h = CreateFileW(lock->path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD err = GetLastError();
+    // A lock file about to be deleted by a run that is ending refuses access the same way.
+    if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION) return nullptr;
+    if (err == ERROR_ACCESS_DENIED &&
+        GetFileAttributesW(lock->path_.c_str()) != INVALID_FILE_ATTRIBUTES)
+      return nullptr;
+    cannot_lock("system error " + std::to_string(err));
+  }
+  lock->handle_ = h;
+  return lock;
+}
+
+FolderLock::~FolderLock() {
+  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+namespace interrupt {
+
+namespace {
+
+constexpr char kStopped[] = "\r\nStopped at your request. Your data files were not changed.";
+
+// The code Windows gives a console program ended by Ctrl-C.
+constexpr UINT kControlCExit = 0xC000013A;
+CRITICAL_SECTION g_lock;
+bool g_installed = false;
+
+// Runs on a thread of its own while the main thread goes on. The lock is never given back: the
+// main thread registers every file before it makes it, so from here on it makes none, and the
+// files it registered go (twice, for one being made at this very moment); nor does it show
+// anything more: the console gathers and writes with the lock held.
+BOOL WINAPI on_event(DWORD) {
+  EnterCriticalSection(&g_lock);
+  for (int pass = 0; pass < 2; ++pass)
+    for (const fs::path& f : registered_files()) DeleteFileW(f.c_str());
+  write_gathered_screen();  // what the run put on the screen, before the stop's line
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD written = 0;
+  if (out != INVALID_HANDLE_VALUE) WriteFile(out, kStopped, sizeof kStopped - 1, &written, nullptr);
+  // Nothing of the process's own clean-up may run: the main thread may be anywhere.
+  TerminateProcess(GetCurrentProcess(), kControlCExit);
+  return TRUE;
+}
+
+}  // namespace
+
+void install() {
+  InitializeCriticalSection(&g_lock);
+  g_installed = true;
+  SetConsoleCtrlHandler(on_event, TRUE);
+}
+
+Deferred::Deferred() noexcept {
+  if (g_installed) EnterCriticalSection(&g_lock);
+}
+Deferred::~Deferred() {
+  if (g_installed) LeaveCriticalSection(&g_lock);
+}
+
+}  // namespace interrupt
+
+}  // namespace prx
+
+#endif
