@@ -71,7 +71,7 @@ struct KeyPart {
 // of the parts' lengths.
 struct IndexDef {
   std::string_view file;
-  const TableDef* table;
+  const TableDef* table;  // build_index() refuses a table of another layout; null: any
   std::span<const KeyPart> parts;
   uint8_t length;
 };

@@ -649,6 +649,10 @@ Table::Copy Table::write_copy(std::string_view file) {
 
 void Table::build_index(const IndexDef& def) {
   Impl& m = *impl_;
+  // An order is declared for the tables of one layout; another table has other fields there.
+  if (def.table && def.table->layout != layout_)
+    throw std::logic_error(std::string(def.file) + " orders the " + std::string(def.table->name) +
+                           " table, not " + file_);
   std::vector<Index::Part> parts;
   for (const KeyPart& kp : def.parts) {
     Index::Part p;

@@ -133,6 +133,8 @@ class Table {
   // Builds the index over every record (marked ones included): ascending byte order of the key,
   // equal keys in record order. Writes its .fdx file (not for a table kept in memory), makes it the
   // reading order and goes to its first record.
+  // An order declared for a table of another layout is a mistake of the program
+  // (std::logic_error).
   void build_index(const IndexDef& def);
   // Makes the current reading order the record order for good: the records are rearranged in
   // memory (deletion marks and memo references travel with them), the index goes and the first

@@ -401,6 +401,9 @@ TEST(TableRead, MisuseIsAMistakeOfTheProgram) {
   Field far = Table::open(dir, "wide.dbf", kMembersLayout)->field("job_can_do");
   EXPECT_THROW(t->set_text(far, "x"), std::logic_error);
   EXPECT_THROW(t->raw(far), std::logic_error);
+  // An order declared for another table's layout.
+  EXPECT_THROW(t->build_index(kContributionsByEnvelope), std::logic_error);
+  EXPECT_FALSE(t->has_index());
 }
 
 TEST(TableRead, DamagedHeadersAreRefused) {
