@@ -278,7 +278,15 @@ void TextFile::fail(int err) {
 void TextFile::flush() {
   if (buf_.empty()) return;
   if (std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) fail(errno);
+  written_ += buf_.size();
   buf_.clear();
+  // A big file goes to the disk while it is being written, not all at its sync.
+  constexpr uint64_t kWriteback = uint64_t(8) << 20;
+  if (written_ - started_ >= kWriteback) {
+    if (std::fflush(file_) != 0) fail(errno);
+    os::start_writeback(file_, started_, written_);
+    started_ = written_;
+  }
 }
 
 void TextFile::write(std::string_view s) {

@@ -120,6 +120,8 @@ class TextFile {
   std::filesystem::path part_;  // where it is written until then
   std::FILE* file_ = nullptr;
   std::string buf_;
+  uint64_t written_ = 0;  // bytes handed to the file
+  uint64_t started_ = 0;  // of those, the ones the disk was asked to take
 };
 
 }  // namespace prx

@@ -3,6 +3,7 @@
 // services is made there.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -19,6 +20,11 @@ std::FILE* open_file(const std::filesystem::path& p, bool write);
 // Flushes a written file's data to the disk, so that a file renamed to its name after it survives
 // a power cut whole; false (errno set) when the system cannot.
 bool sync_file(std::FILE* f);
+
+// Asks the system to start writing bytes [from, to) of a file being written to the disk, without
+// waiting: the sync at the file's end then finds most of it written while the run went on. Nothing
+// where the system has no such request.
+void start_writeback(std::FILE* f, uint64_t from, uint64_t to);
 
 // 0 when the user may write the existing file `p` (it is opened for appending and closed again,
 // nothing written), else the error number that says why not.

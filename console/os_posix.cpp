@@ -35,6 +35,18 @@ std::FILE* open_file(const fs::path& p, bool write) {
 
 bool sync_file(std::FILE* f) { return ::fsync(fileno(f)) == 0; }
 
+void start_writeback(std::FILE* f, uint64_t from, uint64_t to) {
+#if defined(__linux__)
+  // A request only: if it fails, the sync at the end writes everything.
+  (void)::sync_file_range(fileno(f), static_cast<off_t>(from), static_cast<off_t>(to - from),
+                          SYNC_FILE_RANGE_WRITE);
+#else
+  (void)f;
+  (void)from;
+  (void)to;
+#endif
+}
+
 int write_denied(const fs::path& p) {
   std::FILE* f = std::fopen(p.c_str(), "ab");
   if (!f) return errno;

@@ -69,6 +69,9 @@ std::FILE* open_file(const fs::path& p, bool write) {
 
 bool sync_file(std::FILE* f) { return _commit(_fileno(f)) == 0; }
 
+// Windows writes a file's data out in the background by itself.
+void start_writeback(std::FILE*, uint64_t, uint64_t) {}
+
 int write_denied(const fs::path& p) {
   std::FILE* f = _wfopen(p.c_str(), L"ab");
   if (!f) return errno;
