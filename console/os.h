@@ -3,6 +3,7 @@
 // services is made there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,13 @@ bool sync_file(std::FILE* f);
 // waiting: the sync at the file's end then finds most of it written while the run went on. Nothing
 // where the system has no such request.
 void start_writeback(std::FILE* f, uint64_t from, uint64_t to);
+
+// Memory hints for big buffers, both only requests that change no byte the program reads: large
+// pages for the whole pages at `begin` (page-aligned, `bytes` a multiple of the page), so that
+// filling them takes fewer page faults; and the pages at `begin` handed back to the system, their
+// contents no longer wanted (they must not be read again). Nothing where the system has neither.
+void ask_large_pages(void* begin, size_t bytes);
+void discard_pages(void* begin, size_t bytes);
 
 // 0 when the user may write the existing file `p` (it is opened for appending and closed again,
 // nothing written), else the error number that says why not.

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -34,6 +35,24 @@ std::FILE* open_file(const fs::path& p, bool write) {
 }
 
 bool sync_file(std::FILE* f) { return ::fsync(fileno(f)) == 0; }
+
+void ask_large_pages(void* begin, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  (void)::madvise(begin, bytes, MADV_HUGEPAGE);
+#else
+  (void)begin;
+  (void)bytes;
+#endif
+}
+
+void discard_pages(void* begin, size_t bytes) {
+#if defined(__linux__)
+  (void)::madvise(begin, bytes, MADV_DONTNEED);
+#else
+  (void)begin;
+  (void)bytes;
+#endif
+}
 
 void start_writeback(std::FILE* f, uint64_t from, uint64_t to) {
 #if defined(__linux__)

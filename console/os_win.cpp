@@ -69,6 +69,10 @@ std::FILE* open_file(const fs::path& p, bool write) {
 
 bool sync_file(std::FILE* f) { return _commit(_fileno(f)) == 0; }
 
+// Windows gives large pages to programs with a right of their own, and takes back memory itself.
+void ask_large_pages(void*, size_t) {}
+void discard_pages(void*, size_t) {}
+
 // Windows writes a file's data out in the background by itself.
 void start_writeback(std::FILE*, uint64_t, uint64_t) {}
 
