@@ -49,7 +49,7 @@ void write_contributions(Run& r, bool with_envelope) {
     const ContributionRecord c{t.text(familyid), t.text(env_num), t.text(accountnum), t.date(date),
                                as_stored ? 0 : t.number(amount)};
     if (as_stored)
-      gables_line(c, stored, with_envelope, line);
+      gables_line(c, stored, t.raw(date), with_envelope, line);
     else
       gables_line(c, with_envelope, line);
     ++contributions.lines;

@@ -128,7 +128,9 @@ void person_line(const PersonRecord& p, bool job_text, std::string& out) {
 namespace {
 
 // Every column of a Gables.SDF line but the amount, which is left blank for the caller.
-char* gables_columns(const ContributionRecord& c, bool with_envelope, std::string& out) {
+// A real date's stored text is its written form; `stored_date` empty: written from the date.
+char* gables_columns(const ContributionRecord& c, std::string_view stored_date, bool with_envelope,
+                     std::string& out) {
   // Built in place at its fixed width: one line per contribution, millions of them.
   out.assign(kGablesLineLength, ' ');
   char* at = out.data();
@@ -144,7 +146,10 @@ char* gables_columns(const ContributionRecord& c, bool with_envelope, std::strin
     at += 6;
   }
   place(c.accountnum, 2);
-  c.date.write_yyyymmdd(at);
+  if (stored_date.size() == 8 && !c.date.empty())
+    std::memcpy(at, stored_date.data(), 8);
+  else
+    c.date.write_yyyymmdd(at);
   at += 8;
   at[18] = 'N';
   return at;
@@ -153,12 +158,12 @@ char* gables_columns(const ContributionRecord& c, bool with_envelope, std::strin
 }  // namespace
 
 void gables_line(const ContributionRecord& c, bool with_envelope, std::string& out) {
-  std::memcpy(gables_columns(c, with_envelope, out), number_text(c.amount, 12, 2).data(), 12);
+  std::memcpy(gables_columns(c, {}, with_envelope, out), number_text(c.amount, 12, 2).data(), 12);
 }
 
-void gables_line(const ContributionRecord& c, std::string_view stored_amount, bool with_envelope,
-                 std::string& out) {
-  std::memcpy(gables_columns(c, with_envelope, out), stored_amount.data(), 12);
+void gables_line(const ContributionRecord& c, std::string_view stored_amount,
+                 std::string_view stored_date, bool with_envelope, std::string& out) {
+  std::memcpy(gables_columns(c, stored_date, with_envelope, out), stored_amount.data(), 12);
 }
 
 void account_line(std::string_view acc_num, std::string& out) {

@@ -117,9 +117,10 @@ inline constexpr size_t kGablesEnvelopeColumn = 8, kGablesDateColumn = 14, kGabl
 // `with_envelope` false (Gablev14) leaves columns 7-12 blank instead of two blanks and env_num.
 void gables_line(const ContributionRecord& c, bool with_envelope, std::string& out);
 // The same with the amount's stored text (12 wide, 2 decimals) already in the line's form
-// (is_number_text): copied as it stands, and c.amount is not read.
-void gables_line(const ContributionRecord& c, std::string_view stored_amount, bool with_envelope,
-                 std::string& out);
+// (is_number_text): copied as it stands, and c.amount is not read; and the date's stored
+// characters, copied when c.date is a real date (whose stored form is its written one).
+void gables_line(const ContributionRecord& c, std::string_view stored_amount,
+                 std::string_view stored_date, bool with_envelope, std::string& out);
 
 // One acc_num account name, proper-cased at its full width.
 inline constexpr size_t kAccountLineLength = 20;
