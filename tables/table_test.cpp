@@ -138,15 +138,14 @@ TEST(TableFormat, CreateAndAppendWriteTheDbaseThreeBytes) {
                                      gift('*', "Rober", "-0.46", "", 'F'), std::string(21, ' ')})));
 }
 
-TEST(TableFormat, HeaderDateIsTodayAndVersionMarksTheMemoFile) {
+// The last-update date is the run's date (years since 1900, month, day), from the folder's date
+// source.
+TEST(TableFormat, HeaderDateIsTheRunsDateAndVersionMarksTheMemoFile) {
   TempDir tmp;
-  Table::create(tmp.dir(), "n.dbf", kNote);
+  Table::create(Dir(tmp.path(), [] { return Date{2026, 12, 22}; }), "n.dbf", kNote);
   std::string image = testing::read_file(tmp.path() / "n.dbf");
   EXPECT_EQ(static_cast<unsigned char>(image[0]), 0x83);
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  EXPECT_EQ(static_cast<unsigned char>(image[1]), tm.tm_year);
+  EXPECT_EQ(image.substr(1, 3), std::string({char(126), char(12), char(22)}));
   std::string memo = testing::read_file(tmp.path() / "n.dbt");
   ASSERT_EQ(memo.size(), 512u);
   EXPECT_EQ(memo.substr(0, 4), le32(1));
