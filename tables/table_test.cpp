@@ -820,15 +820,25 @@ TEST(NumberText, StoredFormOfNumbers) {
         << c.value << " " << c.width << "," << c.decimals;
 }
 
+// An account1 table of one blank record, to store amounts in and read them back.
+struct OneAmount {
+  explicit OneAmount(const Dir& dir) {
+    Table::create(dir, "Account1.DBF", kAccount1Layout);
+    table = Table::open(dir, kAccount1);
+    amount = table->field("amount");
+    table->append_blank();
+  }
+  std::unique_ptr<Table> table;
+  Field amount;
+};
+
 // Every stored amount reads back as its number and is written again as the same text, whatever
 // its size and sign; whole numbers of the last decimal place are written from their digits.
 TEST(NumberText, StoredAmountsReadAndWrittenAgainUnchanged) {
   TempDir tmp;
-  Dir dir = tmp.dir();
-  Table::create(dir, "Account1.DBF", kAccount1Layout);
-  auto t = Table::open(dir, kAccount1);
-  const Field amount = t->field("amount");
-  t->append_blank();
+  OneAmount one(tmp.dir());
+  Table* t = one.table.get();
+  const Field amount = one.amount;
   uint64_t seed = 99;
   auto next = [&seed]() {
     seed = seed * 6364136223846793005u + 1442695040888963407u;
@@ -885,11 +895,9 @@ TEST(NumberText, StoredTextInWrittenFormIsRecognised) {
     EXPECT_EQ(is_number_text(c.stored, c.decimals), c.written_form) << c.stored;
 
   TempDir tmp;
-  Dir dir = tmp.dir();
-  Table::create(dir, "Account1.DBF", kAccount1Layout);
-  auto t = Table::open(dir, kAccount1);
-  const Field amount = t->field("amount");
-  t->append_blank();
+  OneAmount one(tmp.dir());
+  Table* t = one.table.get();
+  const Field amount = one.amount;
   uint64_t seed = 7;
   const std::string alphabet = "    -.00123456789";
   for (int i = 0; i < 50000; ++i) {
