@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "base/value.h"
+#include "tables/little_endian.h"
 #include "tables/prefetch.h"
 
 namespace prx {
@@ -201,9 +202,9 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   // The closing dates as day numbers, while every date fits one; otherwise they are read again.
   std::vector<uint16_t> day_of(dated ? count : 0);
   bool days_fit = dated;
-  // A leading part is held as two numbers, its bytes 0-7 and 8-15 from the lowest byte up (zero
-  // past `lead`). Leading parts of copied or upper-cased bytes only are gathered straight from
-  // the record; others through the key.
+  // A leading part is held as two numbers, its bytes 0-7 and 8-15, the first byte highest (zero
+  // past `lead`), so that the numbers compare as the bytes do. Leading parts of copied or
+  // upper-cased bytes only are gathered straight from the record; others through the key.
   struct Source {
     uint16_t at;  // in the record
     bool upper;
@@ -232,7 +233,7 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
         byte = upper_cp437(static_cast<unsigned char>(record[from[k].at]));
       else
         byte = static_cast<unsigned char>(record[from[k].at]);
-      (k < 8 ? l.a : l.b) |= byte << (8 * (k & 7));
+      (k < 8 ? l.a : l.b) |= byte << (8 * (7 - (k & 7)));
     }
     return l;
   };
@@ -281,14 +282,6 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   // group, in record order within each.
   std::vector<uint32_t> by_bytes(leads.size());
   std::iota(by_bytes.begin(), by_bytes.end(), 0u);
-  // Read as big-endian numbers, the leading parts compare as their bytes do (the bytes past
-  // `lead` are zero in every one).
-  auto big_endian = [](uint64_t v) {
-    uint64_t r = 0;
-    for (int k = 0; k < 8; ++k) r = r << 8 | (v >> (8 * k) & 0xFF);
-    return r;
-  };
-  for (Lead& l : leads) l = Lead{big_endian(l.a), big_endian(l.b)};
   std::sort(by_bytes.begin(), by_bytes.end(), [&](uint32_t x, uint32_t y) {
     return leads[x].a != leads[y].a ? leads[x].a < leads[y].a : leads[x].b < leads[y].b;
   });
@@ -311,26 +304,27 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
     // the date's number keeps the byte order. A group is mostly already in date order.
     std::vector<uint64_t> entries;
     const Segment& date = segments_.back();
+    // A record's date as a number in its order: its day number, or its eight digits.
+    auto date_of = [&](uint32_t recno) -> uint32_t {
+      if (days_fit) return day_of[recno - 1];
+      const char* record = records + size_t(recno - 1) * record_len;
+      const char* d = record + date.src;
+      uint32_t v = 0;
+      if (real_date(record + date.date))
+        for (int j = 0; j < 8; ++j) v = v * 10 + static_cast<uint32_t>(d[j] - '0');
+      return v;
+    };
     for (size_t g = 0; g < leads.size(); ++g) {
       uint32_t* first = order_.data() + start[g];
       const uint32_t n = start[g + 1] - start[g];
       if (n < 2) continue;
       entries.resize(n);
       bool sorted = true;
-      for (uint32_t k = 0; k < n && days_fit; ++k) {
-        entries[k] = uint64_t(day_of[first[k] - 1]) << 32 | first[k];
-        sorted = sorted && (k == 0 || entries[k - 1] < entries[k]);
-      }
-      for (uint32_t k = 0; k < n && !days_fit; ++k) {
-        // A group's records may lie anywhere in the table.
-        if (k + kPrefetchAhead < n)
+      for (uint32_t k = 0; k < n; ++k) {
+        // Without day numbers the dates are read again, from records that may lie anywhere.
+        if (!days_fit && k + kPrefetchAhead < n)
           prefetch(records + size_t(first[k + kPrefetchAhead] - 1) * record_len);
-        const char* record = records + size_t(first[k] - 1) * record_len;
-        const char* d = record + date.src;
-        uint32_t v = 0;
-        if (real_date(record + date.date))
-          for (int j = 0; j < 8; ++j) v = v * 10 + static_cast<uint32_t>(d[j] - '0');
-        entries[k] = uint64_t(v) << 32 | first[k];
+        entries[k] = uint64_t(date_of(first[k])) << 32 | first[k];
         sorted = sorted && (k == 0 || entries[k - 1] < entries[k]);
       }
       if (sorted) continue;
@@ -503,16 +497,13 @@ std::string Index::file_image() const {
   // "FDX1", key length (2 bytes), record count (4 bytes), then the record numbers, all
   // little-endian.
   std::string out(10 + order_.size() * 4, '\0');
-  auto put = [&out](size_t at, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>(v >> (8 * i) & 0xFF);
-  };
   out.replace(0, 4, "FDX1");
-  put(4, length_, 2);
-  put(6, size(), 4);
+  put_le16(out.data() + 4, length_);
+  put_le32(out.data() + 6, size());
   if constexpr (std::endian::native == std::endian::little) {
     if (!order_.empty()) std::memcpy(out.data() + 10, order_.data(), order_.size() * 4);
   } else {
-    for (size_t i = 0; i < order_.size(); ++i) put(10 + 4 * i, order_[i], 4);
+    for (size_t i = 0; i < order_.size(); ++i) put_le32(out.data() + 10 + 4 * i, order_[i]);
   }
   return out;
 }

@@ -107,6 +107,16 @@ struct Table::Impl {
   const char* cell(Field f) const { return record(rec) + 1 + f.offset; }
   char* cell(Field f) { return record(rec) + 1 + f.offset; }
 
+  // The records are gone (their memory with them): the table holds its header only.
+  void drop_records() {
+    h.count = 0;
+    image.resize(h.header_len);
+    image.shrink_to_fit();
+    changed = true;
+    rec = 1;
+    pos = 0;
+  }
+
   void follow_index() { rec = pos < index->size() ? index->order()[pos] : h.count + 1; }
   // A field of the current record was written: keep the index order.
   void written(Field f) {
@@ -435,10 +445,7 @@ bool Table::widen_in_place(Table& source) {
   m.rec = m.h.count;
 
   s.image = std::move(source_header);
-  s.h.count = 0;
-  s.changed = true;
-  s.rec = 1;
-  s.pos = 0;
+  s.drop_records();
   return true;
 }
 
@@ -526,14 +533,7 @@ void Table::append(Table& source, bool last_read) {
     m.rec = m.h.count;
   }
   if (m.index) m.rebuild_index();
-  if (last_read) {
-    s.h.count = 0;
-    s.image.resize(s.h.header_len);
-    s.image.shrink_to_fit();
-    s.changed = true;
-    s.rec = 1;
-    s.pos = 0;
-  }
+  if (last_read) s.drop_records();
 }
 
 void Table::sort_records() {
@@ -578,8 +578,7 @@ void Table::sort_records() {
       who[p] = wanted;
       where[wanted] = p;
     }
-    m.index.reset();
-    m.order = nullptr;
+    clear_index();
     m.changed = true;
   }
   m.rec = 1;
