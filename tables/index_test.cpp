@@ -62,7 +62,10 @@ TEST(TableIndex, OrdersByKeyWithEqualKeysInRecordOrder) {
   EXPECT_EQ(t->recno(), 2u);
   EXPECT_EQ(t->order(), (std::vector<uint32_t>{2, 5, 3, 6, 4, 1}));
   EXPECT_EQ(along(*t, "accountnam").substr(0, 1), "b");
-  EXPECT_TRUE(std::filesystem::exists(tmp.path() / "temp2.fdx"));
+  // "FDX1", the key length and the record count, then the record numbers in order, little-endian.
+  std::string fdx("FDX1\x0c\0\x06\0\0\0", 10);
+  for (char recno : {2, 5, 3, 6, 4, 1}) fdx += std::string({recno, 0, 0, 0});
+  EXPECT_EQ(testing::read_file(tmp.path() / "temp2.fdx"), fdx);
   t->clear_index();
   EXPECT_FALSE(t->has_index());
   EXPECT_EQ(t->order(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
