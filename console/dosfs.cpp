@@ -107,7 +107,7 @@ std::vector<std::string> Dir::scan(std::string_view pattern) const {
   return out;
 }
 
-std::string Dir::read(std::string_view name) const {
+std::string Dir::read(std::string_view name, unsigned spare_percent) const {
   fs::path p = path(name);
   std::error_code ec;
   if (fs::is_directory(p, ec))
@@ -122,9 +122,8 @@ std::string Dir::read(std::string_view name) const {
   if (std::fseek(f, 0, SEEK_END) == 0) {
     long size = std::ftell(f);
     if (size > 0) {
-      // Room beyond the file for a table widened where it lies (pages never used take no
-      // memory).
-      reserve_big(data, static_cast<size_t>(size) + static_cast<size_t>(size) / 4 + 4096);
+      const size_t bytes = static_cast<size_t>(size);
+      reserve_big(data, bytes + bytes / 100 * spare_percent + (spare_percent > 0 ? 4096 : 0));
       data.resize(static_cast<size_t>(size));
     }
     std::fseek(f, 0, SEEK_SET);

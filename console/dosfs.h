@@ -74,8 +74,10 @@ class Dir {
   // case), whatever its kind, in name order.
   std::vector<std::string> scan(std::string_view pattern) const;
 
-  // Whole-file read with one buffered read; throws the fatal error kOpen when it cannot.
-  std::string read(std::string_view name) const;
+  // Whole-file read with one buffered read; throws the fatal error kOpen when it cannot. The
+  // string has room for `spare_percent` more bytes than the file holds (room never used takes no
+  // memory).
+  std::string read(std::string_view name, unsigned spare_percent = 0) const;
   // Writes `data` as the whole file `name`: into "<name>.part" first, then renamed over the old
   // file, which is never changed in place. Throws kCreate/kWrite, leaving the old file as it was.
   void write(std::string_view name, std::string_view data) const;

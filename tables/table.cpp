@@ -153,7 +153,9 @@ std::unique_ptr<Table> Table::open(const Dir& dir, const TableDef& def) {
 std::unique_ptr<Table> Table::open(const Dir& dir, std::string_view file, const Layout& layout) {
   if (!dir.exists(file))
     throw Error::fatal(Code::kOpen, std::string(file), "cannot be opened: no such file");
-  return from_image(dir, file, layout, dir.read(file));
+  // Room for the records to be widened where they lie (take_from()): a field or two more.
+  constexpr unsigned kWideningRoom = 25;
+  return from_image(dir, file, layout, dir.read(file, kWideningRoom));
 }
 
 std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
