@@ -12,6 +12,7 @@
 #include "console/big_buffer.h"
 #include "console/interrupt.h"
 #include "console/os.h"
+#include "console/parallel.h"
 
 namespace prx {
 
@@ -107,6 +108,9 @@ std::vector<std::string> Dir::scan(std::string_view pattern) const {
   return out;
 }
 
+// The least a thread reads of a big file: below it, starting a thread costs more than it saves.
+constexpr size_t kReadPart = size_t(4) << 20;
+
 std::string Dir::read(std::string_view name, unsigned spare_percent) const {
   fs::path p = path(name);
   std::error_code ec;
@@ -124,14 +128,27 @@ std::string Dir::read(std::string_view name, unsigned spare_percent) const {
     if (size > 0) {
       const size_t bytes = static_cast<size_t>(size);
       reserve_big(data, bytes + bytes / 100 * spare_percent + (spare_percent > 0 ? 4096 : 0));
-      data.resize(static_cast<size_t>(size));
+      // A big file's pages are provided and filled by several threads at once, each a part: the
+      // system's zeroing of new memory and its copying from the file cache are most of a read.
+      spread(bytes, kReadPart, [&](size_t, size_t from, size_t to) {
+        os::make_present(data.data() + from, to - from);
+      });
+      data.resize(bytes);
     }
-    std::fseek(f, 0, SEEK_SET);
   }
-  size_t got = data.empty() ? 0 : std::fread(data.data(), 1, data.size(), f);
-  bool bad = std::ferror(f) != 0;
+  std::vector<char> short_part(parts_of(data.size(), kReadPart).count, 0);
+  spread(data.size(), kReadPart, [&](size_t part, size_t from, size_t to) {
+    while (from < to) {
+      const int64_t got = os::read_at(f, from, data.data() + from, to - from);
+      if (got <= 0) {
+        short_part[part] = 1;  // an error, or the file ended before its size
+        return;
+      }
+      from += static_cast<size_t>(got);
+    }
+  });
   std::fclose(f);
-  if (bad || got != data.size())
+  if (std::find(short_part.begin(), short_part.end(), 1) != short_part.end())
     throw Error::fatal(Code::kOpen, std::string(name), "cannot be read");
   return data;
 }
@@ -276,9 +293,13 @@ void TextFile::fail(int err) {
 
 void TextFile::flush() {
   if (buf_.empty()) return;
-  if (std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) fail(errno);
-  written_ += buf_.size();
+  put(buf_);
   buf_.clear();
+}
+
+void TextFile::put(std::string_view s) {
+  if (std::fwrite(s.data(), 1, s.size(), file_) != s.size()) fail(errno);
+  written_ += s.size();
   // A big file goes to the disk while it is being written, not all at its sync.
   constexpr uint64_t kWriteback = uint64_t(8) << 20;
   if (written_ - started_ >= kWriteback) {
@@ -291,8 +312,7 @@ void TextFile::flush() {
 void TextFile::write(std::string_view s) {
   if (buf_.size() + s.size() > (1 << 16)) flush();
   if (s.size() >= (1 << 16)) {
-    buf_.append(s);
-    flush();
+    put(s);  // a big piece goes as it is, not through the buffer
     return;
   }
   buf_.append(s);

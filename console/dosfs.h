@@ -115,6 +115,8 @@ class TextFile {
 
  private:
   void flush();
+  // Hands `s` to the file, after what the buffer held (flush() first).
+  void put(std::string_view s);
   // Removes the half-written file and throws kWrite with the system's text for `err`.
   [[noreturn]] void fail(int err);
   std::string name_;

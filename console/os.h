@@ -27,12 +27,22 @@ bool sync_file(std::FILE* f);
 // where the system has no such request.
 void start_writeback(std::FILE* f, uint64_t from, uint64_t to);
 
+// Reads up to `bytes` bytes at `offset` of a file open to read, without using or moving its
+// position, so that several threads can read parts of one file at once: the bytes read (0 at the
+// end of the file), or -1 with errno set.
+int64_t read_at(std::FILE* f, uint64_t offset, char* into, size_t bytes);
+
 // Memory hints for big buffers, both only requests that change no byte the program reads: large
 // pages for the whole pages at `begin` (page-aligned, `bytes` a multiple of the page), so that
 // filling them takes fewer page faults; and the pages at `begin` handed back to the system, their
 // contents no longer wanted (they must not be read again). Nothing where the system has neither.
 void ask_large_pages(void* begin, size_t bytes);
 void discard_pages(void* begin, size_t bytes);
+// The pages of [begin, begin + bytes) made present now, on the calling thread, as if written, their
+// contents unchanged: threads that each ask this for a part of a new buffer share the system's
+// work of providing (zeroing) its pages, which filling it would otherwise leave to one thread.
+// Nothing where the system has no such request.
+void make_present(void* begin, size_t bytes);
 
 // 0 when the user may write the existing file `p` (it is opened for appending and closed again,
 // nothing written), else the error number that says why not.

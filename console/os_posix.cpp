@@ -54,6 +54,26 @@ void discard_pages(void* begin, size_t bytes) {
 #endif
 }
 
+int64_t read_at(std::FILE* f, uint64_t offset, char* into, size_t bytes) {
+  const ssize_t got = ::pread(fileno(f), into, bytes, static_cast<off_t>(offset));
+  return got;
+}
+
+void make_present(void* begin, size_t bytes) {
+#if defined(__linux__)
+#if !defined(MADV_POPULATE_WRITE)
+  constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14; older systems refuse it, which is harmless
+#endif
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t from = reinterpret_cast<uintptr_t>(begin) & ~(kPage - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(begin) + bytes + kPage - 1) & ~(kPage - 1);
+  (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)bytes;
+#endif
+}
+
 void start_writeback(std::FILE* f, uint64_t from, uint64_t to) {
 #if defined(__linux__)
   // A request only: if it fails, the sync at the end writes everything.

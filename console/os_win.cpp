@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -68,6 +69,24 @@ std::FILE* open_file(const fs::path& p, bool write) {
 }
 
 bool sync_file(std::FILE* f) { return _commit(_fileno(f)) == 0; }
+
+int64_t read_at(std::FILE* f, uint64_t offset, char* into, size_t bytes) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes, DWORD(1) << 30));
+  if (!ReadFile(h, into, want, &got, &at)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+    errno = EIO;
+    return -1;
+  }
+  return got;
+}
+
+// Windows provides a new buffer's pages as it is filled; there is no request to do it ahead.
+void make_present(void*, size_t) {}
 
 // Windows gives large pages to programs with a right of their own, and takes back memory itself.
 void ask_large_pages(void*, size_t) {}

@@ -41,21 +41,28 @@ void write_contributions(Run& r, bool with_envelope) {
   ReportFacts& facts = r.facts;
   TableFate& contributions = facts.table(Input::kAccounts);
   contributions.into = "Gables.SDF";
-  const size_t lines = write_lines(t, file, kGablesLineLength, [&](std::string& line) {
-    // An amount stored in the line's form already (as nearly all are) is copied as it stands
-    // instead of being read and written again.
-    const std::string_view stored = t.raw(amount);
-    const bool as_stored = stored.size() == 12 && is_number_text(stored, 2);
-    const ContributionRecord c{t.text(familyid), t.text(env_num), t.text(accountnum), t.date(date),
-                               as_stored ? 0 : t.number(amount)};
-    if (as_stored)
-      gables_line(c, stored, t.raw(date), with_envelope, line);
-    else
-      gables_line(c, with_envelope, line);
-    ++contributions.lines;
-    if (facts.on) count_written(facts, t.recno(), c.accountnum, t.text(accountnam), line);
-    return true;
-  });
+  const size_t lines = write_lines_spread(
+      t, file, kGablesLineLength,
+      [&](const RecordView& rec, std::string& line) {
+        // An amount stored in the line's form already (as nearly all are) is copied as it
+        // stands instead of being read and written again.
+        const std::string_view stored = rec.raw(amount);
+        const bool as_stored = stored.size() == 12 && is_number_text(stored, 2);
+        const ContributionRecord c{rec.text(familyid), rec.text(env_num), rec.text(accountnum),
+                                   rec.date(date), as_stored ? 0 : rec.number(amount)};
+        if (as_stored)
+          gables_line(c, stored, rec.raw(date), with_envelope, line);
+        else
+          gables_line(c, with_envelope, line);
+        return true;
+      },
+      [&](uint32_t recno, std::string_view line) {
+        if (facts.on) {
+          const RecordView rec = t.record(recno);
+          count_written(facts, recno, rec.text(accountnum), rec.text(accountnam), line);
+        }
+      });
+  contributions.lines += lines;
   file.close();
   facts.wrote("Gables.SDF", lines);
   r.release(kAccount1);  // the last reader of the contributions

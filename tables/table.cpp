@@ -280,6 +280,18 @@ uint32_t Table::count() const { return impl_->h.count; }
 
 // --- fields -----------------------------------------------------------------------------------
 
+uint32_t Table::recno_at(uint32_t pos) const {
+  const Impl& m = *impl_;
+  if (pos >= m.h.count) throw std::logic_error(file_ + ": a place past the last record was read");
+  return m.index ? m.index->order()[pos] : pos + 1;
+}
+
+RecordView Table::record(uint32_t n) const {
+  Impl& m = *impl_;
+  if (n == 0 || n > m.h.count) throw std::logic_error(file_ + ": no such record to read");
+  return RecordView(m.record(n));
+}
+
 std::string_view Table::text(Field f) const { return raw(f); }
 
 std::string_view Table::raw(Field f) const {
@@ -289,6 +301,8 @@ std::string_view Table::raw(Field f) const {
 }
 
 double Table::number(Field f) const { return parse_number(raw(f)); }
+
+double RecordView::number(Field f) const { return parse_number(raw(f)); }
 
 Date Table::date(Field f) const { return Date::parse(raw(f)); }
 

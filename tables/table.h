@@ -35,6 +35,23 @@ struct Field {
 class Index;
 class MemoFile;
 
+// One record read without making it current, as Table's reads give it: for a loop spread over
+// threads (console/parallel.h), each reading records of its own while nothing changes the table.
+// Valid until the table next changes; the field handles must be bound to the record's table.
+class RecordView {
+ public:
+  std::string_view raw(Field f) const { return std::string_view(cells_ + f.offset, f.width); }
+  std::string_view text(Field f) const { return raw(f); }
+  double number(Field f) const;  // as Table::number()
+  Date date(Field f) const { return Date::parse(raw(f)); }
+  bool deleted() const { return cells_[-1] == '*'; }
+
+ private:
+  friend class Table;
+  explicit RecordView(const char* record) : cells_(record + 1) {}
+  const char* cells_;  // after the deletion flag
+};
+
 class Table {
  public:
   // Opens def.file (letter case ignored) and binds every declared field. Fatal errors: no such
@@ -78,6 +95,12 @@ class Table {
   bool eof() const;
   uint32_t recno() const;  // count() + 1 at end of table
   uint32_t count() const;
+
+  // The record number at place `pos` (from 0) of the reading order, and record `n` (1 to
+  // count()) to read without making it current: for loops spread over threads, which must not
+  // move the current record. Neither changes anything.
+  uint32_t recno_at(uint32_t pos) const;
+  RecordView record(uint32_t n) const;
 
   // --- fields of the current record -----------------------------------------------------------
   // C: exactly `width` characters as stored (trailing blanks kept); empty at end of table. The

@@ -1,0 +1,35 @@
+// Work spread over the machine's cores: a loop over [0, n) cut into contiguous parts in order,
+// each part run on a thread of its own while the caller waits for all of them. A caller that
+// keeps one result per part and joins the results in part order gets exactly what one loop from
+// 0 to n would give; the parts must only not write what another part reads.
+//
+// The threads take no interruption: Ctrl-C and its kin reach the run's own thread, which takes the
+// run's files away and ends the process, its threads with it, as it ends a run of one thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace prx {
+
+// How many threads a spread loop uses at most: the cores the system offers, no more than 8 (past
+// that the memory, not the cores, sets the pace of these loops), at least 1.
+unsigned workers();
+
+// The parts spread() cuts [0, n) into: as many as workers() allows with each part at least
+// `grain` long (one part when n is smaller), every part of the same length except the last.
+struct Parts {
+  size_t n = 0;
+  size_t size = 0;   // the length of every part but the last
+  size_t count = 0;  // 0 only when n is 0
+  size_t begin(size_t part) const { return part * size; }
+  size_t end(size_t part) const { return part + 1 == count ? n : (part + 1) * size; }
+};
+Parts parts_of(size_t n, size_t grain);
+
+// Runs work(part, begin, end) for every part of parts_of(n, grain), the first on the calling
+// thread and the others on threads of their own, and returns when all have ended. An exception a
+// part throws is thrown again here once every part has ended (the first part's, by part order).
+void spread(size_t n, size_t grain, const std::function<void(size_t, size_t, size_t)>& work);
+
+}  // namespace prx
