@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "base/value.h"
+#include "console/parallel.h"
 #include "tables/little_endian.h"
 #include "tables/prefetch.h"
 
@@ -169,6 +170,63 @@ constexpr uint32_t kMaxGroups = 1u << 15;
 // Leading parts of at most this many bytes are counted.
 constexpr uint16_t kMaxLead = 16;
 
+namespace {
+
+// A leading part of a key held as two numbers, its bytes 0-7 and 8-15, the first byte highest
+// (zero past the part's end), so that the numbers compare as the bytes do.
+struct Lead {
+  uint64_t a = 0, b = 0;
+  bool operator==(const Lead&) const = default;
+  bool operator<(const Lead& o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+
+// The distinct leading parts met, numbered from 0 in the order they are first met, by hash: each
+// slot holds its group number + 1, and the table is kept at most half full.
+class Leads {
+ public:
+  static constexpr uint32_t kFull = UINT32_MAX;
+  // The group of `l`, numbered now if it is new; kFull when kMaxGroups are numbered already.
+  uint32_t number(const Lead& l) {
+    size_t h = slot_of(l);
+    for (;; h = (h + 1) & (slots_.size() - 1)) {
+      const uint32_t s = slots_[h];
+      if (s == 0) break;
+      if (leads_[s - 1] == l) return s - 1;
+    }
+    if (leads_.size() == kMaxGroups) return kFull;
+    leads_.push_back(l);
+    const auto group = static_cast<uint32_t>(leads_.size() - 1);
+    if (leads_.size() * 2 > slots_.size()) {
+      slots_.assign(slots_.size() * 2, 0);
+      --shift_;
+      for (uint32_t g = 0; g < leads_.size(); ++g) place(g);
+    } else {
+      slots_[h] = group + 1;
+    }
+    return group;
+  }
+  const std::vector<Lead>& all() const { return leads_; }
+
+ private:
+  // The top bits of the product pick the slot: every key bit reaches them.
+  size_t slot_of(const Lead& l) const {
+    return static_cast<size_t>(((l.a * 0x9E3779B97F4A7C15u) ^ l.b) * 0xC2B2AE3D27D4EB4Fu >> shift_);
+  }
+  void place(uint32_t group) {
+    size_t h = slot_of(leads_[group]);
+    while (slots_[h] != 0) h = (h + 1) & (slots_.size() - 1);
+    slots_[h] = group + 1;
+  }
+  std::vector<Lead> leads_;
+  std::vector<uint32_t> slots_ = std::vector<uint32_t>(1024, 0);
+  unsigned shift_ = 64 - 10;
+};
+
+// The records a thread groups at least: fewer are not worth a thread.
+constexpr size_t kGroupingPart = size_t(1) << 16;
+
+}  // namespace
+
 bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_len) {
   // The closing date, if the key ends with one, orders the records within their group.
   uint16_t lead = filled_;
@@ -178,33 +236,13 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   if (dated) lead = segments_.back().dst;
   if (lead > kMaxLead) return false;
 
-  // The distinct leading parts, by hash: each slot holds its group number + 1, and the table
-  // is kept at most half full.
-  struct Lead {
-    uint64_t a = 0, b = 0;
-    bool operator==(const Lead&) const = default;
-  };
-  std::vector<Lead> leads;
-  std::vector<uint32_t> slots(1024, 0);
-  unsigned shift =
-      64 - 10;  // the top bits of the product pick the slot: every key bit reaches them
-  auto slot_of = [&](const Lead& l) {
-    return static_cast<size_t>(((l.a * 0x9E3779B97F4A7C15u) ^ l.b) * 0xC2B2AE3D27D4EB4Fu >> shift);
-  };
-  auto place = [&](uint32_t group) {
-    size_t h = slot_of(leads[group]);
-    while (slots[h] != 0) h = (h + 1) & (slots.size() - 1);
-    slots[h] = group + 1;
-  };
   // Two bytes a record: a table of millions of records holds little more than its order here.
   static_assert(kMaxGroups <= 1u << 16);
   std::vector<uint16_t> group_of(count);
   // The closing dates as day numbers, while every date fits one; otherwise they are read again.
   std::vector<uint16_t> day_of(dated ? count : 0);
-  bool days_fit = dated;
-  // A leading part is held as two numbers, its bytes 0-7 and 8-15, the first byte highest (zero
-  // past `lead`), so that the numbers compare as the bytes do. Leading parts of copied or
-  // upper-cased bytes only are gathered straight from the record; others through the key.
+  // Leading parts of copied or upper-cased bytes only are gathered straight from the record;
+  // others through the key.
   struct Source {
     uint16_t at;  // in the record
     bool upper;
@@ -217,11 +255,9 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
     for (uint16_t k = 0; k < seg.len && seg.dst + k < lead; ++k)
       from[seg.dst + k] = Source{static_cast<uint16_t>(seg.src + k), seg.kind == Kind::kUpper};
   }
-  std::string scratch(length_, ' ');
-  char* const key = scratch.data();
   // The closing date is read on its own later.
   const size_t lead_segments = segments_.size() - (dated ? 1 : 0);
-  auto lead_of = [&](const char* record) {
+  auto lead_of = [&](const char* record, char* key) {
     Lead l;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(key);
     if (!direct) make_key_start(record, key, lead_segments);
@@ -237,84 +273,120 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
     }
     return l;
   };
-  Lead last;
-  uint32_t last_group = UINT32_MAX;  // neighbours in the table mostly share their leading part
-  for (uint32_t i = 0; i < count; ++i) {
-    const Lead l = lead_of(records + size_t(i) * record_len);
-    if (last_group == UINT32_MAX || !(l == last)) {
-      size_t h = slot_of(l);
-      for (;; h = (h + 1) & (slots.size() - 1)) {
-        const uint32_t s = slots[h];
-        if (s == 0) {
-          if (leads.size() == kMaxGroups) return false;
-          leads.push_back(l);
-          last_group = static_cast<uint32_t>(leads.size() - 1);
-          if (leads.size() * 2 > slots.size()) {
-            slots.assign(slots.size() * 2, 0);
-            --shift;
-            for (uint32_t g = 0; g < leads.size(); ++g) place(g);
-          } else {
-            slots[h] = last_group + 1;
-          }
-          break;
+
+  // Each part of the records is grouped by a thread of its own, numbering the leading parts it
+  // meets; the numberings are joined below. Any part meeting more than kMaxGroups means the
+  // whole table does too.
+  const Parts parts = parts_of(count, kGroupingPart);
+  std::vector<Leads> met(parts.count);
+  std::vector<char> full(parts.count, 0), days_fit(parts.count, dated ? 1 : 0);
+  spread(count, kGroupingPart, [&](size_t part, size_t first, size_t end) {
+    Leads& leads = met[part];
+    std::string scratch(length_, ' ');
+    Lead last;
+    uint32_t last_group = Leads::kFull;  // neighbours in the table mostly share their leading part
+    bool fit = dated;
+    for (size_t i = first; i < end; ++i) {
+      const char* record = records + i * record_len;
+      const Lead l = lead_of(record, scratch.data());
+      if (last_group == Leads::kFull || !(l == last)) {
+        last_group = leads.number(l);
+        if (last_group == Leads::kFull) {
+          full[part] = 1;
+          return;
         }
-        if (leads[s - 1] == l) {
-          last_group = s - 1;
-          break;
-        }
+        last = l;
       }
-      last = l;
+      group_of[i] = static_cast<uint16_t>(last_group);
+      if (fit) {
+        const Segment& date = segments_.back();
+        uint16_t day = 0;
+        if (real_date(record + date.date) && (day = day_number(record + date.src)) == 0)
+          fit = false;
+        day_of[i] = day;
+      }
     }
-    group_of[i] = static_cast<uint16_t>(last_group);
-    if (days_fit) {
-      const char* record = records + size_t(i) * record_len;
-      const Segment& date = segments_.back();
-      uint16_t day = 0;
-      if (real_date(record + date.date) && (day = day_number(record + date.src)) == 0)
-        days_fit = false;
-      day_of[i] = day;
-    }
-  }
-
-  if (!days_fit) day_of = std::vector<uint16_t>();
-
-  // The groups in byte order of their leading parts; then the records counted into place by
-  // group, in record order within each.
-  std::vector<uint32_t> by_bytes(leads.size());
-  std::iota(by_bytes.begin(), by_bytes.end(), 0u);
-  std::sort(by_bytes.begin(), by_bytes.end(), [&](uint32_t x, uint32_t y) {
-    return leads[x].a != leads[y].a ? leads[x].a < leads[y].a : leads[x].b < leads[y].b;
+    days_fit[part] = fit ? 1 : 0;
   });
-  std::vector<uint32_t> start(leads.size() + 1, 0);
-  {
-    std::vector<uint32_t> rank(by_bytes);  // as many as there are groups
-    for (uint32_t r = 0; r < by_bytes.size(); ++r) rank[by_bytes[r]] = r;
-    for (uint16_t& g : group_of) g = static_cast<uint16_t>(rank[g]);
+  if (std::find(full.begin(), full.end(), 1) != full.end()) return false;
+  const bool days = dated && std::find(days_fit.begin(), days_fit.end(), 0) == days_fit.end();
+  if (!days) day_of = std::vector<uint16_t>();
+
+  // The groups of all parts in byte order of their leading parts; each part's numbers become
+  // those places.
+  Leads joined;
+  std::vector<std::vector<uint32_t>> place_of(parts.count);
+  for (size_t part = 0; part < parts.count; ++part) {
+    for (const Lead& l : met[part].all()) {
+      const uint32_t g = joined.number(l);
+      if (g == Leads::kFull) return false;
+      place_of[part].push_back(g);
+    }
   }
-  for (uint16_t g : group_of) ++start[g + 1];
-  for (size_t g = 0; g < leads.size(); ++g) start[g + 1] += start[g];
+  const std::vector<Lead>& leads = joined.all();
+  const size_t groups = leads.size();
+  {
+    std::vector<uint32_t> by_bytes(groups);
+    std::iota(by_bytes.begin(), by_bytes.end(), 0u);
+    std::sort(by_bytes.begin(), by_bytes.end(),
+              [&](uint32_t x, uint32_t y) { return leads[x] < leads[y]; });
+    std::vector<uint32_t> rank(groups);
+    for (uint32_t r = 0; r < groups; ++r) rank[by_bytes[r]] = r;
+    for (auto& places : place_of)
+      for (uint32_t& g : places) g = rank[g];
+  }
+
+  // The records counted into place by group, in record order within each: every part counts its
+  // own records, and the counts give each part its first place in every group.
+  std::vector<std::vector<uint32_t>> at(parts.count);
+  spread(count, kGroupingPart, [&](size_t part, size_t first, size_t end) {
+    const std::vector<uint32_t>& place = place_of[part];
+    std::vector<uint32_t> counts(groups, 0);
+    for (size_t i = first; i < end; ++i) {
+      const uint32_t g = place[group_of[i]];
+      group_of[i] = static_cast<uint16_t>(g);
+      ++counts[g];
+    }
+    at[part] = std::move(counts);
+  });
+  std::vector<uint32_t> start(groups + 1, 0);
+  {
+    uint32_t next = 0;
+    for (size_t g = 0; g < groups; ++g) {
+      start[g] = next;
+      for (auto& counts : at) {
+        const uint32_t n = counts[g];
+        counts[g] = next;
+        next += n;
+      }
+    }
+    start[groups] = next;
+  }
   order_.resize(count);
-  {
-    std::vector<uint32_t> at(start.begin(), start.end() - 1);
-    for (uint32_t i = 0; i < count; ++i) order_[at[group_of[i]]++] = i + 1;
-  }
+  spread(count, kGroupingPart, [&](size_t part, size_t first, size_t end) {
+    std::vector<uint32_t> next = std::move(at[part]);
+    for (size_t i = first; i < end; ++i) order_[next[group_of[i]]++] = static_cast<uint32_t>(i + 1);
+  });
   group_of = std::vector<uint16_t>();
-  if (dated) {
-    // Within a group, by date: eight digits of a real date or eight blanks, which sort first, so
-    // the date's number keeps the byte order. A group is mostly already in date order.
+  if (!dated) return true;
+
+  // Within a group, by date: eight digits of a real date or eight blanks, which sort first, so
+  // the date's number keeps the byte order. A group is mostly already in date order. The groups
+  // are sorted by several threads, each a run of groups.
+  const Segment& date = segments_.back();
+  // A record's date as a number in its order: its day number, or its eight digits.
+  auto date_of = [&](uint32_t recno) -> uint32_t {
+    if (days) return day_of[recno - 1];
+    const char* record = records + size_t(recno - 1) * record_len;
+    const char* d = record + date.src;
+    uint32_t v = 0;
+    if (real_date(record + date.date))
+      for (int j = 0; j < 8; ++j) v = v * 10 + static_cast<uint32_t>(d[j] - '0');
+    return v;
+  };
+  spread(groups, 1, [&](size_t, size_t first_group, size_t end_group) {
     std::vector<uint64_t> entries;
-    const Segment& date = segments_.back();
-    // A record's date as a number in its order: its day number, or its eight digits.
-    auto date_of = [&](uint32_t recno) -> uint32_t {
-      if (days_fit) return day_of[recno - 1];
-      const char* record = records + size_t(recno - 1) * record_len;
-      const char* d = record + date.src;
-      uint32_t v = 0;
-      if (real_date(record + date.date))
-        for (int j = 0; j < 8; ++j) v = v * 10 + static_cast<uint32_t>(d[j] - '0');
-      return v;
-    };
-    for (size_t g = 0; g < leads.size(); ++g) {
+    for (size_t g = first_group; g < end_group; ++g) {
       uint32_t* first = order_.data() + start[g];
       const uint32_t n = start[g + 1] - start[g];
       if (n < 2) continue;
@@ -322,7 +394,7 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
       bool sorted = true;
       for (uint32_t k = 0; k < n; ++k) {
         // Without day numbers the dates are read again, from records that may lie anywhere.
-        if (!days_fit && k + kPrefetchAhead < n)
+        if (!days && k + kPrefetchAhead < n)
           prefetch(records + size_t(first[k + kPrefetchAhead] - 1) * record_len);
         entries[k] = uint64_t(date_of(first[k])) << 32 | first[k];
         sorted = sorted && (k == 0 || entries[k - 1] < entries[k]);
@@ -331,7 +403,7 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
       std::sort(entries.begin(), entries.end());
       for (uint32_t k = 0; k < n; ++k) first[k] = static_cast<uint32_t>(entries[k]);
     }
-  }
+  });
   return true;
 }
 

@@ -349,6 +349,9 @@ TEST(TableIndex, OrderIsTheStableByteOrderOfTheKeys) {
       {"one record", "12", 1},
       // More distinct families and envelopes than are counted into groups: sorted another way.
       {"too many to count", any, 40000},
+      // Few groups over enough records to be grouped in parts by several threads and joined.
+      {"two letters, in parts", "Aa", 300000},
+      {"two digits, far dates, in parts", "12", 300000, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
