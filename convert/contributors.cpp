@@ -1,3 +1,6 @@
+#include <vector>
+
+#include "console/parallel.h"
 #include "convert/envelope_keys.h"
 #include "convert/people1.h"
 #include "convert/phases.h"
@@ -9,16 +12,28 @@ namespace prx {
 void remove_non_contributors(Run& r) {
   EnvelopeMap contributed;
   {
-    Table& accounts = r.open(kAccounts);
+    // The envelopes of the contributions, gathered by several threads at once, each from a part
+    // of the records, and joined.
+    const Table& accounts = r.open(kAccounts);
     const Field env = accounts.field("env_num");
-    // One envelope's contributions often come together.
-    uint32_t last = 0;
-    for (accounts.first(); !accounts.eof(); accounts.skip()) {
-      const uint32_t key = envelope_key(accounts.text(env));
-      if (key == last && contributed.size() > 0) continue;
-      last = key;
-      if (contributed.find(key) == 0) contributed.add(key, 1);
-    }
+    constexpr size_t kPart = size_t(1) << 16;
+    std::vector<EnvelopeMap> seen(parts_of(accounts.count(), kPart).count);
+    spread(accounts.count(), kPart, [&](size_t part, size_t first, size_t end) {
+      EnvelopeMap mine;
+      // One envelope's contributions often come together.
+      uint32_t last = 0;
+      for (size_t i = first; i < end; ++i) {
+        const uint32_t key = envelope_key(accounts.record(static_cast<uint32_t>(i + 1)).text(env));
+        if (key == last && mine.size() > 0) continue;
+        last = key;
+        if (mine.find(key) == 0) mine.add(key, 1);
+      }
+      seen[part] = std::move(mine);
+    });
+    for (const EnvelopeMap& part : seen)
+      part.each([&](uint32_t key, uint32_t) {
+        if (contributed.find(key) == 0) contributed.add(key, 1);
+      });
   }
   Table& people = r.open(kPeople);
   r.console.line("Finding/Removing those that have not contributed.");

@@ -36,6 +36,12 @@ class EnvelopeMap {
     ++size_;
   }
   size_t size() const { return size_; }
+  // Calls f(key, number) for every key mapped, in no particular order.
+  template <class F>
+  void each(F f) const {
+    for (uint64_t e : slots_)
+      if (e != 0) f(static_cast<uint32_t>(e >> 32), static_cast<uint32_t>(e));
+  }
 
  private:
   // The top bits of a 64-bit product: envelope texts differ mostly in their last characters,

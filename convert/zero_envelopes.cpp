@@ -8,6 +8,7 @@
 
 #include "base/value.h"
 #include "console/dosfs.h"
+#include "console/parallel.h"
 #include "convert/phases.h"
 #include "names/render.h"
 #include "names/text.h"
@@ -124,24 +125,46 @@ template <class Line>
 void screen_table(Run& r, Table& t, TextFile& bad, TableFate& fate, ProblemGroup& group,
                   ScreenedMoney* money) {
   const Field env = t.field("env_num");
+  auto listed = [&](const RecordView& rec) { return value_of(rec.text(env)) <= 0; };
+  // The records that go (one in many) are found by several threads at once, each a part of the
+  // reading order, and then listed in that order.
+  constexpr size_t kPart = size_t(1) << 16;
+  const Parts parts = parts_of(t.count(), kPart);
+  std::vector<std::vector<uint32_t>> going(parts.count);
+  std::vector<uint32_t> marked(parts.count, 0);  // records carrying a deletion mark from before
+  spread(t.count(), kPart, [&](size_t part, size_t first, size_t end) {
+    std::vector<uint32_t> found;
+    uint32_t kept_marked = 0;
+    for (size_t pos = first; pos < end; ++pos) {
+      const uint32_t recno = t.recno_at(static_cast<uint32_t>(pos));
+      const RecordView rec = t.record(recno);
+      if (listed(rec))
+        found.push_back(recno);
+      else
+        kept_marked += rec.deleted() ? 1 : 0;
+    }
+    going[part] = std::move(found);
+    marked[part] = kept_marked;
+  });
+  if (money) {
+    for (t.first(); !t.eof(); t.skip()) money->record(t, listed(t.record(t.recno())));
+  }
   Line line(t);
   std::string text;
-  uint32_t marked_before = 0;  // records carrying a deletion mark from before the run
-  for (t.first(); !t.eof(); t.skip()) {
-    const bool listed = value_of(t.text(env)) <= 0;
-    if (money) money->record(t, listed);
-    if (!listed) {
-      marked_before += t.deleted() ? 1 : 0;
-      continue;
+  uint32_t marked_before = 0;
+  for (size_t part = 0; part < parts.count; ++part) {
+    marked_before += marked[part];
+    for (const uint32_t recno : going[part]) {
+      t.go(recno);
+      r.console.put("-");
+      t.mark_deleted();
+      line.read(t);
+      line.line(text);
+      bad.write(text);
+      bad.write(kEol);
+      ++group.count;
+      if (r.facts.on) group.entries.emplace_back(line.cells().begin(), line.cells().end());
     }
-    r.console.put("-");
-    t.mark_deleted();
-    line.read(t);
-    line.line(text);
-    bad.write(text);
-    bad.write(kEol);
-    ++group.count;
-    if (r.facts.on) group.entries.emplace_back(line.cells().begin(), line.cells().end());
   }
   fate.listed += group.count;
   if (group.count > 0) {
