@@ -52,12 +52,14 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
   if (facts.on) facts.giver_of.assign(account1.count(), 0);
   // people1 does not change here, so each envelope text is searched for once.
   FoundGivers found;
-  // One envelope's contributions mostly come together (in prx2sdf always).
-  uint32_t last_bytes = 0, last_giver = 0;
-  for (account1.first(); !account1.eof(); account1.skip()) {
-    const std::string_view envelope = account1.text(env);
+  // account1 is in record order, and one envelope's contributions mostly come together (in
+  // prx2sdf always): each run of one envelope text takes its family in one step.
+  const uint32_t count = account1.count();
+  for (uint32_t n = 1, end; n <= count; n = end) {
+    const std::string_view envelope = account1.record(n).text(env);
     const uint32_t bytes = envelope_key(envelope);
-    uint32_t giver = last_giver != 0 && bytes == last_bytes ? last_giver : found.find(bytes);
+    for (end = n + 1; end <= count && envelope_key(account1.record(end).text(env)) == bytes;) ++end;
+    uint32_t giver = found.find(bytes);
     if (giver == 0) {
       if (!people1.seek(envelope)) {
         r.console.line("Envelope #: " + std::string(envelope));
@@ -67,10 +69,9 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
       giver = found.add(bytes, people1.text(giver_id));
       if (facts.on) facts.add_giver(people1.text(lname), people1.text(fname), envelope);
     }
-    last_bytes = bytes;
-    last_giver = giver;
-    account1.set_text(family_id, found.id(giver));
-    if (facts.on) facts.giver_of[account1.recno() - 1] = giver;
+    account1.set_text_run(family_id, n, end, found.id(giver));
+    if (facts.on)
+      std::fill(facts.giver_of.begin() + (n - 1), facts.giver_of.begin() + (end - 1), giver);
   }
 }
 

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/envelope.h"
+#include "console/parallel.h"
 #include "convert/envelope_keys.h"
 #include "convert/free_envelope.h"
 #include "convert/phases.h"
@@ -36,15 +38,27 @@ Usage count_usage(Table& comb_m, Table& account1) {
     const int32_t v = value_of(comb_m.text(person_env));
     if (Usage::in_range(v)) ++u.persons[v];
   }
+  // account1 is in record order. A run starts where the envelope text changes; the runs are
+  // counted by several threads at once, each a part of the records.
   const Field env = account1.field("env_num");
-  account1.first();
-  while (!account1.eof()) {
-    const uint32_t run = envelope_key(account1.text(env));
-    const int32_t v = value_of(account1.text(env));
-    if (Usage::in_range(v)) ++u.contributions[v];
-    do account1.skip();
-    while (!account1.eof() && envelope_key(account1.text(env)) == run);
-  }
+  constexpr size_t kPart = size_t(1) << 16;
+  const Parts parts = parts_of(account1.count(), kPart);
+  std::vector<std::vector<uint32_t>> counted(parts.count);
+  spread(account1.count(), kPart, [&](size_t part, size_t first, size_t end) {
+    std::vector<uint32_t> runs(kEnvelopes + 1, 0);
+    uint32_t before = first == 0 ? 0 : envelope_key(account1.record(uint32_t(first)).text(env));
+    for (size_t i = first; i < end; ++i) {
+      const std::string_view text = account1.record(static_cast<uint32_t>(i + 1)).text(env);
+      const uint32_t key = envelope_key(text);
+      if (i > 0 && key == before) continue;
+      before = key;
+      const int32_t v = value_of(text);
+      if (Usage::in_range(v)) ++runs[v];
+    }
+    counted[part] = std::move(runs);
+  });
+  for (const auto& runs : counted)
+    for (int32_t v = 1; v <= kEnvelopes; ++v) u.contributions[v] += runs[v];
   return u;
 }
 
@@ -100,11 +114,7 @@ void settle_contributions(Run& r, Table& account1, Table& comb_m, Table& dupenv,
       number = Usage::in_range(v) ? settled(r, dupenv, u, v) : group_env;
       comb_m.set_text(person_env, number);
     }
-    for (uint32_t n = start; n < end; ++n) {
-      account1.go(n);
-      account1.set_text(env, number);
-    }
-    account1.go(end);
+    account1.set_text_run(env, start, end, number);
   }
 }
 

@@ -317,6 +317,34 @@ std::string Table::memo(Field f) const {
 }
 
 // Writes at end of table change nothing, as in dBASE.
+void Table::set_text_run(Field f, uint32_t first, uint32_t end, std::string_view value) {
+  Impl& m = *impl_;
+  m.check(f, file_);
+  if (first == 0 || end < first || end > m.h.count + 1)
+    throw std::logic_error(file_ + ": records " + std::to_string(first) + " to " +
+                           std::to_string(end) + " are out of range");
+  if (first == end) return;
+  if (m.index && m.index->covers(f)) {
+    // Every write moves its record in the order: one at a time, as set_text() keeps it.
+    const uint32_t current = m.rec;
+    for (uint32_t n = first; n < end; ++n) {
+      go(n);
+      set_text(f, value);
+    }
+    go(current);
+    return;
+  }
+  if (value.size() > kMaxText)
+    throw Error::fatal(
+        Code::kTextTooLong, file_,
+        "a text of " + std::to_string(value.size()) + " characters is longer than 255");
+  std::string cell(value.substr(0, f.width));
+  cell.resize(f.width, ' ');
+  for (uint32_t n = first; n < end; ++n)
+    std::memcpy(m.record(n) + 1 + f.offset, cell.data(), f.width);
+  m.changed = true;
+}
+
 void Table::set_text(Field f, std::string_view value) {
   if (value.size() > kMaxText)
     throw Error::fatal(

@@ -120,6 +120,9 @@ class Table {
   void set_number(Field f, double value);
   void set_date(Field f, Date value);
   void set_logical(Field f, bool value);
+  // set_text(f, value) for each of the records `first` to `end` - 1 in record order, the current
+  // record staying as it is: one value for a run of records.
+  void set_text_run(Field f, uint32_t first, uint32_t end, std::string_view value);
   // Stores `text` whole as the record's memo (a new block run in the .dbt; empty text: no memo).
   void set_memo(Field f, std::string_view text);
 

@@ -605,6 +605,40 @@ TEST(TableEdit, PackDropsMarkedRecordsAndRenumbers) {
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), "");
 }
 
+// A run of records set to one text holds what setting each of them would, and the current record
+// stays; with an index over the field, the order follows every record of the run.
+TEST(TableEdit, ARunOfRecordsTakesOneText) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  Table::create(dir, "Accounts.DBF", kAccountsLayout);
+  auto t = Table::open(dir, kAccounts);
+  const Field env = t->field("env_num"), name = t->field("accountnam");
+  for (const char* e : {"  40", "  10", "  30", "  20", "  50"}) {
+    t->append_blank();
+    t->set_text(env, e);
+  }
+  auto column = [&](Field f) {
+    std::string all;
+    for (t->first(); !t->eof(); t->skip()) all += std::string(t->raw(f)) + "|";
+    return all;
+  };
+  t->go(2);
+  t->set_text_run(name, 2, 5, "Building fund, a name longer than the field");
+  t->set_text_run(name, 3, 3, "nothing");
+  EXPECT_EQ(t->recno(), 2u);
+  const std::string blank(20, ' '), cut = "Building fund, a nam";
+  EXPECT_EQ(column(name), blank + "|" + cut + "|" + cut + "|" + cut + "|" + blank + "|");
+
+  t->build_index(kContributionsByEnvelope);
+  t->go(5);
+  t->set_text_run(env, 1, 3, "  60");
+  EXPECT_EQ(t->recno(), 5u);
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{4, 3, 5, 1, 2}));
+  EXPECT_EQ(column(env), "  20|  30|  50|  60|  60|");
+  EXPECT_THROW(t->set_text_run(env, 2, 7, "  70"), std::logic_error);
+  EXPECT_THROW(t->set_text_run(env, 0, 2, "  70"), std::logic_error);
+}
+
 // A table kept in memory never reaches the disk: its changes, pack, index and copy stay in memory,
 // and the folder holds exactly the file it was read from.
 TEST(TableEdit, ATableKeptInMemoryNeverWritesItsFolder) {
