@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "console/parallel.h"
 #include "convert/envelope_keys.h"
 #include "convert/phases.h"
 
@@ -49,29 +50,55 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
   const Field giver_id = people1.field("familyid"), lname = people1.field("lname"),
               fname = people1.field("fname");
   ReportFacts& facts = r.facts;
-  if (facts.on) facts.giver_of.assign(account1.count(), 0);
-  // people1 does not change here, so each envelope text is searched for once.
-  FoundGivers found;
-  // account1 is in record order, and one envelope's contributions mostly come together (in
-  // prx2sdf always): each run of one envelope text takes its family in one step.
+  // account1 is in record order. Several threads at once each find the envelope texts of a part
+  // of it, in the order they first come there; the parts' texts, in part order, then meet the
+  // givers one by one, each text once (people1 does not change here), in the order of their first
+  // contribution.
+  constexpr size_t kPart = size_t(1) << 16;
   const uint32_t count = account1.count();
-  for (uint32_t n = 1, end; n <= count; n = end) {
-    const std::string_view envelope = account1.record(n).text(env);
-    const uint32_t bytes = envelope_key(envelope);
-    for (end = n + 1; end <= count && envelope_key(account1.record(end).text(env)) == bytes;) ++end;
-    uint32_t giver = found.find(bytes);
-    if (giver == 0) {
+  std::vector<std::vector<uint32_t>> firsts(parts_of(count, kPart).count);  // their record numbers
+  spread(count, kPart, [&](size_t part, size_t first, size_t end) {
+    EnvelopeMap seen;
+    std::vector<uint32_t> found;
+    // One envelope's contributions mostly come together (in prx2sdf always).
+    uint32_t last = 0;
+    for (size_t i = first; i < end; ++i) {
+      const auto recno = static_cast<uint32_t>(i + 1);
+      const uint32_t key = envelope_key(account1.record(recno).text(env));
+      if (i > first && key == last) continue;
+      last = key;
+      if (seen.find(key) != 0) continue;
+      seen.add(key, 1);
+      found.push_back(recno);
+    }
+    firsts[part] = std::move(found);
+  });
+  FoundGivers found;
+  for (const auto& part : firsts) {
+    for (const uint32_t recno : part) {
+      const std::string_view envelope = account1.record(recno).text(env);
+      const uint32_t bytes = envelope_key(envelope);
+      if (found.find(bytes) != 0) continue;
       if (!people1.seek(envelope)) {
         r.console.line("Envelope #: " + std::string(envelope));
         r.console.line("There is a problem. Could not find a person in PEOPLE1.DBF.");
         throw Error::data_stop(Stop::kGiverMissing);
       }
-      giver = found.add(bytes, people1.text(giver_id));
+      found.add(bytes, people1.text(giver_id));
       if (facts.on) facts.add_giver(people1.text(lname), people1.text(fname), envelope);
     }
-    account1.set_text_run(family_id, n, end, found.id(giver));
-    if (facts.on)
-      std::fill(facts.giver_of.begin() + (n - 1), facts.giver_of.begin() + (end - 1), giver);
+  }
+  auto giver_of = [&](uint32_t recno) {
+    return found.find(envelope_key(account1.record(recno).text(env)));
+  };
+  account1.set_text_each(
+      family_id, [&](uint32_t recno) -> std::string_view { return found.id(giver_of(recno)); });
+  if (facts.on) {
+    facts.giver_of.assign(count, 0);
+    spread(count, kPart, [&](size_t, size_t first, size_t end) {
+      for (size_t i = first; i < end; ++i)
+        facts.giver_of[i] = giver_of(static_cast<uint32_t>(i + 1));
+    });
   }
 }
 

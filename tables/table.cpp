@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "console/big_buffer.h"
+#include "console/parallel.h"
 #include "tables/dbf.h"
 #include "tables/index.h"
 #include "tables/memo.h"
@@ -343,6 +344,39 @@ void Table::set_text_run(Field f, uint32_t first, uint32_t end, std::string_view
   for (uint32_t n = first; n < end; ++n)
     std::memcpy(m.record(n) + 1 + f.offset, cell.data(), f.width);
   m.changed = true;
+}
+
+void Table::set_text_each(Field f, const std::function<std::string_view(uint32_t)>& value) {
+  Impl& m = *impl_;
+  m.check(f, file_);
+  if (m.index && m.index->covers(f)) {
+    // Every write moves its record in the order: one at a time, as set_text() keeps it.
+    const uint32_t current = m.rec;
+    for (uint32_t n = 1; n <= m.h.count; ++n) {
+      go(n);
+      set_text(f, value(n));
+    }
+    go(current);
+    return;
+  }
+  constexpr size_t kPart = size_t(1) << 16;
+  std::vector<char> too_long(parts_of(m.h.count, kPart).count, 0);
+  spread(m.h.count, kPart, [&](size_t part, size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+      const std::string_view text = value(static_cast<uint32_t>(i + 1));
+      if (text.size() > kMaxText) {
+        too_long[part] = 1;
+        return;
+      }
+      char* out = m.record(static_cast<uint32_t>(i + 1)) + 1 + f.offset;
+      const size_t n = std::min<size_t>(f.width, text.size());
+      std::memcpy(out, text.data(), n);
+      std::memset(out + n, ' ', f.width - n);
+    }
+  });
+  m.changed = true;
+  if (std::find(too_long.begin(), too_long.end(), 1) != too_long.end())
+    throw Error::fatal(Code::kTextTooLong, file_, "a text longer than 255 characters was given");
 }
 
 void Table::set_text(Field f, std::string_view value) {

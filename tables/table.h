@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -123,6 +124,10 @@ class Table {
   // set_text(f, value) for each of the records `first` to `end` - 1 in record order, the current
   // record staying as it is: one value for a run of records.
   void set_text_run(Field f, uint32_t first, uint32_t end, std::string_view value);
+  // set_text(f, value(n)) for every record n in record order, the current record staying as it
+  // is. The records are written by several threads at once: `value` is called on any of them and
+  // must only read (the table too, but for field f).
+  void set_text_each(Field f, const std::function<std::string_view(uint32_t)>& value);
   // Stores `text` whole as the record's memo (a new block run in the .dbt; empty text: no memo).
   void set_memo(Field f, std::string_view text);
 

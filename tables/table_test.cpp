@@ -637,6 +637,45 @@ TEST(TableEdit, ARunOfRecordsTakesOneText) {
   EXPECT_EQ(column(env), "  20|  30|  50|  60|  60|");
   EXPECT_THROW(t->set_text_run(env, 2, 7, "  70"), std::logic_error);
   EXPECT_THROW(t->set_text_run(env, 0, 2, "  70"), std::logic_error);
+
+  // Each record its own text, with the index over the field and without.
+  const std::string names[] = {"one", "two", "three", "four", "five"};
+  t->go(5);
+  t->set_text_each(env, [](uint32_t n) { return n % 2 ? "  15" : "  05"; });
+  EXPECT_EQ(t->recno(), 5u);
+  EXPECT_EQ(t->order(), (std::vector<uint32_t>{2, 4, 1, 3, 5}));
+  t->clear_index();
+  t->set_text_each(name, [&](uint32_t n) { return std::string_view(names[n - 1]); });
+  EXPECT_EQ(column(name),
+            "one                 |two                 |three               |"
+            "four                |five                |");
+  EXPECT_TRUE(
+      fatal_of([&] { t->set_text_each(name, [](uint32_t) { return std::string(256, 'x'); }); }));
+}
+
+// Many records, each its own text, written by several threads at once.
+TEST(TableEdit, EveryRecordTakesItsOwnText) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  Table::create(dir, "Accounts.DBF", kAccountsLayout);
+  auto t = Table::open(dir, kAccounts);
+  const Field env = t->field("env_num");
+  constexpr uint32_t kRecords = 300000;
+  for (uint32_t n = 1; n <= kRecords; ++n) t->append_blank();
+  const auto text = [](uint32_t n) { return std::to_string(n % 9973); };
+  t->set_text_each(env, [&](uint32_t n) {
+    thread_local std::string s;
+    s = text(n);
+    return std::string_view(s);
+  });
+  uint32_t wrong = 0;
+  for (uint32_t n = 1; n <= kRecords; ++n) {
+    t->go(n);
+    std::string want = text(n);
+    want.resize(4, ' ');
+    wrong += t->text(env) == want ? 0 : 1;
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 // A table kept in memory never reaches the disk: its changes, pack, index and copy stay in memory,
