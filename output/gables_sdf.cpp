@@ -1,4 +1,5 @@
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,7 +42,7 @@ void write_contributions(Run& r, bool with_envelope) {
   ReportFacts& facts = r.facts;
   TableFate& contributions = facts.table(Input::kAccounts);
   contributions.into = "Gables.SDF";
-  const size_t lines = write_lines_spread(
+  const size_t lines = write_lines(
       t, file, kGablesLineLength,
       [&](const RecordView& rec, std::string& line) {
         // An amount stored in the line's form already (as nearly all are) is copied as it
@@ -56,10 +57,10 @@ void write_contributions(Run& r, bool with_envelope) {
           gables_line(c, with_envelope, line);
         return true;
       },
-      [&](uint32_t recno, std::string_view line) {
+      [&](uint32_t recno, std::optional<std::string_view> line) {
         if (facts.on) {
           const RecordView rec = t.record(recno);
-          count_written(facts, recno, rec.text(accountnum), rec.text(accountnam), line);
+          count_written(facts, recno, rec.text(accountnum), rec.text(accountnam), *line);
         }
       });
   contributions.lines += lines;
@@ -83,11 +84,13 @@ void write_gable_accounts(Run& r) {
   TextFile file(r.dir, "GableAcc.SDF");
   TableFate& names = r.facts.table(Input::kAccNum);
   names.into = "GableAcc.SDF";
-  const size_t lines = write_lines(t, file, kAccountLineLength, [&](std::string& line) {
-    account_line(t.text(acc_num), line);
-    ++names.lines;
-    return true;
-  });
+  const size_t lines = write_lines(
+      t, file, kAccountLineLength,
+      [&](const RecordView& rec, std::string& line) {
+        account_line(rec.text(acc_num), line);
+        return true;
+      },
+      [&](uint32_t, std::optional<std::string_view>) { ++names.lines; });
   file.close();
   r.facts.wrote("GableAcc.SDF", lines);
   // The last writer: everything the run still holds is closed before the clean-up.

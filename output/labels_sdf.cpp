@@ -1,4 +1,6 @@
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "output/lines.h"
 #include "output/sdf_file.h"
@@ -27,7 +29,7 @@ struct FamilyFields {
         homephone(t.field("homephone")),
         salutation(t.field("salutation")) {}
 
-  FamilyRecord read(const Table& t) const {
+  FamilyRecord read(const RecordView& t) const {
     return {{t.text(familyid), t.text(labelname), t.text(address), t.text(city), t.text(state),
              t.text(zip)},
             t.text(misc_code),
@@ -55,7 +57,7 @@ struct GiverFields {
         zip(t.field("zip")),
         phone(t.field("phone")) {}
 
-  GiverRecord read(const Table& t) const {
+  GiverRecord read(const RecordView& t) const {
     return {t.text(familyid), t.text(fname), t.text(mi),  t.text(lname), t.text(address),
             t.text(city),     t.text(state), t.text(zip), t.text(phone)};
   }
@@ -71,19 +73,23 @@ void write_labels_sdf(Run& r) {
   const FamilyFields f(t);
   TextFile file(r.dir, "Labels.SDF");
   r.console.line("Creating a file called Labels.SDF");
-  const size_t lines = write_lines(t, file, kLabelsLineLength, [&](std::string& line) {
-    const FamilyRecord rec = f.read(t);
-    TableFate& from = r.facts.table(family_source(rec.misc_code));
-    from.into = "Labels.SDF";
-    // A family without an identifier is left out, silently.
-    if (blank_familyid(rec.head.familyid)) {
-      ++from.left_out[static_cast<size_t>(LeftOut::kNoFamilyId)];
-      return false;
-    }
-    labels_line(rec, line);
-    ++from.lines;
-    return true;
-  });
+  const size_t lines = write_lines(
+      t, file, kLabelsLineLength,
+      [&](const RecordView& rec, std::string& line) {
+        const FamilyRecord family = f.read(rec);
+        // A family without an identifier is left out, silently.
+        if (blank_familyid(family.head.familyid)) return false;
+        labels_line(family, line);
+        return true;
+      },
+      [&](uint32_t recno, std::optional<std::string_view> line) {
+        TableFate& from = r.facts.table(family_source(t.record(recno).text(f.misc_code)));
+        from.into = "Labels.SDF";
+        if (line)
+          ++from.lines;
+        else
+          ++from.left_out[static_cast<size_t>(LeftOut::kNoFamilyId)];
+      });
   file.close();
   r.facts.wrote("Labels.SDF", lines);
   r.close_all();
@@ -97,16 +103,20 @@ void write_gable_labels_sdf(Run& r) {
   r.console.line("Creating a file called Labels.SDF");
   TableFate& givers = r.facts.table(Input::kPeople);
   givers.into = "Labels.SDF";
-  const size_t lines = write_lines(t, file, kGiverLabelsLineLength, [&](std::string& line) {
-    const GiverRecord rec = f.read(t);
-    if (blank_familyid(rec.familyid)) {
-      ++givers.left_out[static_cast<size_t>(LeftOut::kNoFamilyId)];
-      return false;
-    }
-    giver_labels_line(rec, line);
-    ++givers.lines;
-    return true;
-  });
+  const size_t lines = write_lines(
+      t, file, kGiverLabelsLineLength,
+      [&](const RecordView& rec, std::string& line) {
+        const GiverRecord giver = f.read(rec);
+        if (blank_familyid(giver.familyid)) return false;
+        giver_labels_line(giver, line);
+        return true;
+      },
+      [&](uint32_t, std::optional<std::string_view> line) {
+        if (line)
+          ++givers.lines;
+        else
+          ++givers.left_out[static_cast<size_t>(LeftOut::kNoFamilyId)];
+      });
   file.close();
   r.facts.wrote("Labels.SDF", lines);
   r.close_all();

@@ -1,4 +1,6 @@
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "output/lines.h"
 #include "output/sdf_file.h"
@@ -39,7 +41,7 @@ struct PersonFields {
         anniversar(t.field("anniversar")),
         job_can_do(t.field("job_can_do")) {}
 
-  PersonRecord read(const Table& t) const {
+  PersonRecord read(const RecordView& t) const {
     PersonRecord p;
     p.familyid = t.text(familyid);
     p.sequence = t.text(sequence);
@@ -83,15 +85,21 @@ void write_person_sdf(Run& r) {
   TextFile file(r.dir, "Person.SDF");
   r.console.line("Creating a file called Person.SDF");
   ReportFacts& facts = r.facts;
-  const size_t lines = write_lines(t, file, kPersonLineLength, [&](std::string& line) {
-    const PersonRecord p = f.read(t);
-    person_line(p, r.job_text, line);
-    TableFate& from = facts.table(facts.person_source(t.recno()));
-    from.into = "Person.SDF";
-    ++from.lines;
-    if (facts.on) facts.person_written(t.recno(), p.lname, p.fname, p.env_num);
-    return true;
-  });
+  const size_t lines = write_lines(
+      t, file, kPersonLineLength,
+      [&](const RecordView& rec, std::string& line) {
+        person_line(f.read(rec), r.job_text, line);
+        return true;
+      },
+      [&](uint32_t recno, std::optional<std::string_view>) {
+        TableFate& from = facts.table(facts.person_source(recno));
+        from.into = "Person.SDF";
+        ++from.lines;
+        if (facts.on) {
+          const RecordView rec = t.record(recno);
+          facts.person_written(recno, rec.text(f.lname), rec.text(f.fname), rec.text(f.env_num));
+        }
+      });
   file.close();
   facts.wrote("Person.SDF", lines);
   r.release(kCombM);  // the last reader of the persons

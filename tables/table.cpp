@@ -307,10 +307,12 @@ double RecordView::number(Field f) const { return parse_number(raw(f)); }
 
 Date Table::date(Field f) const { return Date::parse(raw(f)); }
 
-bool Table::logical(Field f) const {
-  std::string_view s = raw(f);
-  return !s.empty() && (s[0] == 'T' || s[0] == 't');
-}
+// A stored T or t; anything else, or nothing at all, is false.
+static bool logical_of(std::string_view s) { return !s.empty() && (s[0] == 'T' || s[0] == 't'); }
+
+bool Table::logical(Field f) const { return logical_of(raw(f)); }
+
+bool RecordView::logical(Field f) const { return logical_of(raw(f)); }
 
 std::string Table::memo(Field f) const {
   if (impl_->at_end() || !impl_->memo) return std::string();

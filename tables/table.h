@@ -45,6 +45,7 @@ class RecordView {
   std::string_view text(Field f) const { return raw(f); }
   double number(Field f) const;  // as Table::number()
   Date date(Field f) const { return Date::parse(raw(f)); }
+  bool logical(Field f) const;  // as Table::logical()
   bool deleted() const { return cells_[-1] == '*'; }
 
  private:
