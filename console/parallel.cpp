@@ -4,6 +4,7 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/interrupt.h"
@@ -54,6 +55,42 @@ void spread(size_t n, size_t grain, const std::function<void(size_t, size_t, siz
   for (auto& t : threads) t.join();
   for (auto& e : failed)
     if (e) std::rethrow_exception(e);
+}
+
+struct Background::State {
+  std::function<void()> work;
+  std::exception_ptr failed;
+  std::thread thread;
+  void run() {
+    try {
+      work();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+  }
+};
+
+Background::Background(std::function<void()> work) : state_(std::make_unique<State>()) {
+  state_->work = std::move(work);
+  {
+    interrupt::Deferred held;  // as in spread(): the thread takes no interruption
+    try {
+      state_->thread = std::thread([s = state_.get()] { s->run(); });
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: the work is done here and now.
+    }
+  }
+  state_->run();
+}
+
+Background::~Background() {
+  if (state_->thread.joinable()) state_->thread.join();
+}
+
+void Background::wait() {
+  if (state_->thread.joinable()) state_->thread.join();
+  if (std::exception_ptr e = std::exchange(state_->failed, nullptr)) std::rethrow_exception(e);
 }
 
 }  // namespace prx

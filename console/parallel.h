@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace prx {
 
@@ -31,5 +32,21 @@ Parts parts_of(size_t n, size_t grain);
 // thread and the others on threads of their own, and returns when all have ended. An exception a
 // part throws is thrown again here once every part has ended (the first part's, by part order).
 void spread(size_t n, size_t grain, const std::function<void(size_t, size_t, size_t)>& work);
+
+// A piece of work run on a thread of its own beside the caller's, taking no interruption either:
+// wait() returns once it has ended and throws again what it threw. Destroyed unwaited (the
+// caller's own work failed), it is waited for and what it threw is dropped.
+class Background {
+ public:
+  explicit Background(std::function<void()> work);
+  ~Background();
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  void wait();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace prx

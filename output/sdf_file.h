@@ -29,22 +29,32 @@ size_t write_lines(Table& t, TextFile& file, size_t length, Build build, Account
   const size_t part_lines = std::max<size_t>(256, (size_t(1) << 20) / (length + 2));
   const size_t least = part_lines / 8;
   const size_t most = size_t(workers()) * part_lines;
-  std::vector<std::string> text(workers());
   // Each record of a part, and where its line ends in the part's text (kLeftOut: no line).
   constexpr uint32_t kLeftOut = UINT32_MAX;
   struct Made {
     uint32_t recno;
     uint32_t end;
   };
-  std::vector<std::vector<Made>> made(workers());
-  size_t lines = 0;
-  for (size_t at = 0; at < t.count(); at += most) {
-    const size_t n = std::min(most, size_t(t.count()) - at);
+  // Two runs' worth: while one run is written, the next is being made.
+  struct Batch {
+    std::vector<std::string> text;
+    std::vector<std::vector<Made>> made;
+    size_t parts = 0;
+  };
+  Batch batches[2];
+  for (Batch& run : batches) {
+    run.text.resize(workers());
+    run.made.resize(workers());
+  }
+  const size_t count = t.count();
+  auto make = [&](size_t at, Batch& run) {
+    const size_t n = std::min(most, count - at);
+    run.parts = parts_of(n, least).count;
     spread(n, least, [&](size_t part, size_t from, size_t to) {
       // Worked on here and put back at the end: the holders lie side by side, and a thread
       // writing its own holder's length with every line would slow all the others.
-      std::string out = std::move(text[part]);
-      std::vector<Made> recs = std::move(made[part]);
+      std::string out = std::move(run.text[part]);
+      std::vector<Made> recs = std::move(run.made[part]);
       out.clear();
       recs.clear();
       out.reserve((to - from) * (length + 2));
@@ -60,15 +70,21 @@ size_t write_lines(Table& t, TextFile& file, size_t length, Build build, Account
         recs.push_back({recno, static_cast<uint32_t>(out.size())});
         out.append("\r\n");
       }
-      text[part] = std::move(out);
-      made[part] = std::move(recs);
+      run.text[part] = std::move(out);
+      run.made[part] = std::move(recs);
     });
-    const size_t count = parts_of(n, least).count;
-    for (size_t part = 0; part < count; ++part) {
-      file.write(text[part]);
-      const std::string_view all = text[part];
+  };
+  size_t lines = 0;
+  if (count > 0) make(0, batches[0]);
+  for (size_t at = 0, k = 0; at < count; at += most, ++k) {
+    const Batch& run = batches[k % 2];
+    std::optional<Background> next;
+    if (at + most < count) next.emplace([&, at, k] { make(at + most, batches[(k + 1) % 2]); });
+    for (size_t part = 0; part < run.parts; ++part) {
+      file.write(run.text[part]);
+      const std::string_view all = run.text[part];
       size_t place = 0;
-      for (const Made& m : made[part]) {
+      for (const Made& m : run.made[part]) {
         if (m.end == kLeftOut) {
           account(m.recno, std::optional<std::string_view>());
           continue;
@@ -78,6 +94,7 @@ size_t write_lines(Table& t, TextFile& file, size_t length, Build build, Account
         ++lines;
       }
     }
+    if (next) next->wait();
   }
   return lines;
 }
