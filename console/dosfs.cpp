@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -274,6 +275,11 @@ TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
   buf_.reserve(1 << 16);
 }
 
+TextFile::TextFile(const Dir& dir, std::string_view name, WrittenFiles& written)
+    : TextFile(dir, name) {
+  named_later_ = &written;
+}
+
 TextFile::~TextFile() {
   if (file_) {
     std::fclose(file_);
@@ -322,6 +328,14 @@ void TextFile::close() {
   if (!file_) return;
   flush();
   if (std::fflush(file_) != 0) fail(errno);
+  if (named_later_) {
+    // The rest goes to the disk now, while the run works on; the name comes with the others'.
+    os::start_writeback(file_, started_, written_);
+    named_later_->waiting_.push_back({name_, path_, part_, file_});
+    file_ = nullptr;
+    part_.clear();  // still remembered for an interruption: the waiting list's now
+    return;
+  }
   // On the disk before it takes its name, so that the name always stands for the whole file.
   if (!os::sync_file(file_)) fail(errno);
   const int closed = std::fclose(file_) == 0 ? 0 : errno;
@@ -337,6 +351,42 @@ void TextFile::close() {
     fs::remove(part_, ec);
     throw Error::fatal(Code::kWrite, name_, "cannot be given its name");
   }
+}
+
+WrittenFiles::~WrittenFiles() {
+  for (const Waiting& w : waiting_) {
+    std::fclose(w.file);
+    std::error_code ec;
+    fs::remove(w.part, ec);
+    interrupt::forget(w.part);
+  }
+}
+
+void WrittenFiles::name_all() {
+  std::vector<Waiting> files;
+  files.swap(waiting_);
+  std::optional<Error> failed;
+  // Each file's data reached the disk before any takes its name.
+  std::vector<int> err(files.size(), 0);
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!os::sync_file(files[i].file)) err[i] = errno;
+    if (std::fclose(files[i].file) != 0 && err[i] == 0) err[i] = errno;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    const Waiting& w = files[i];
+    std::error_code ec;
+    if (err[i] == 0) fs::rename(w.part, w.path, ec);
+    if (err[i] != 0 || ec) {
+      std::error_code gone;
+      fs::remove(w.part, gone);
+      if (!failed)
+        failed = Error::fatal(Code::kWrite, w.name,
+                              err[i] != 0 ? "cannot be written: " + errno_text(err[i])
+                                          : std::string("cannot be given its name"));
+    }
+    interrupt::forget(w.part);
+  }
+  if (failed) throw *failed;
 }
 
 }  // namespace prx

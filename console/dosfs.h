@@ -98,14 +98,47 @@ class Dir {
   DateSource today_;
 };
 
+class TextFile;
+
+// The files a run has written whole, waiting to take their names together: each is sent to the
+// disk as it is closed, and at the end of the run (or at its stop) all are synced and named at
+// once, so that the run waits for the disk once, for what is still on its way, instead of once per
+// file while it could be working. A file under its own name is always whole, after a power cut
+// too; until it is named it is "<name>.part", which an interruption takes away.
+class WrittenFiles {
+ public:
+  WrittenFiles() = default;
+  ~WrittenFiles();  // files never named are removed
+  WrittenFiles(const WrittenFiles&) = delete;
+  WrittenFiles& operator=(const WrittenFiles&) = delete;
+
+  // Syncs every waiting file to the disk and then gives each its name, in the order they were
+  // closed. A file that cannot be synced or named is removed and the others are named still; the
+  // first failure is then thrown (kWrite, naming its file). Nothing waits afterwards.
+  void name_all();
+
+ private:
+  friend class TextFile;
+  struct Waiting {
+    std::string name;
+    std::filesystem::path path, part;
+    std::FILE* file;
+  };
+  std::vector<Waiting> waiting_;
+};
+
 // A buffered text file written for the user: each string is written unchanged (line ends are
 // explicit CR LF in the text), no end-of-file character. Created new, replacing a file of the same
 // name; it carries that name only once close() has written all of it. A file that fails to write
 // or is never closed is removed (a failure throws kWrite), so no half-written file is left looking
 // complete.
+//
+// Made for a run's `written`, close() hands the whole file over instead: it takes its name with the
+// run's other files, at WrittenFiles::name_all().
 class TextFile {
  public:
   TextFile(const Dir& dir, std::string_view name);
+  TextFile(const Dir& dir, std::string_view name, WrittenFiles& written);
   ~TextFile();  // an unclosed file (a stop in the middle) is removed
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
@@ -126,6 +159,7 @@ class TextFile {
   std::string buf_;
   uint64_t written_ = 0;  // bytes handed to the file
   uint64_t started_ = 0;  // of those, the ones the disk was asked to take
+  WrittenFiles* named_later_ = nullptr;
 };
 
 }  // namespace prx

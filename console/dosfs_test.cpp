@@ -291,5 +291,48 @@ TEST(TextFile, FailedWriteIsAFatalErrorAndLeavesNoFile) {
   EXPECT_EQ(list_dir(t.path()), Names{"Folder.SDF"});
 }
 
+// A run's files wait beside their names until they take them all together; one that cannot take
+// its name is removed and named in the failure, and the others are named still. Files never named
+// are removed with the list.
+TEST(TextFile, WrittenFilesTakeTheirNamesTogether) {
+  TempDir t;
+  Dir d = t.dir();
+  {
+    WrittenFiles written;
+    for (const char* name : {"Labels.SDF", "Gables.SDF"}) {
+      TextFile f(d, name, written);
+      f.write(std::string("of ") + name + "\r\n");
+      f.close();
+    }
+    EXPECT_EQ(list_dir(t.path()), (Names{"Gables.SDF.part", "Labels.SDF.part"}));
+    written.name_all();
+    EXPECT_EQ(list_dir(t.path()), (Names{"Gables.SDF", "Labels.SDF"}));
+    EXPECT_EQ(read_file(t.path() / "Gables.SDF"), "of Gables.SDF\r\n");
+    written.name_all();  // nothing waits any more
+    TextFile f(d, "Person.SDF", written);
+    f.write("never named");
+    f.close();
+  }
+  EXPECT_EQ(list_dir(t.path()), (Names{"Gables.SDF", "Labels.SDF"}));
+
+  WrittenFiles written;
+  for (const char* name : {"EnvZero.BAD", "Labels.BAD"}) {
+    TextFile f(d, name, written);
+    f.write("x");
+    f.close();
+  }
+  fs::create_directory(t.path() / "EnvZero.BAD");
+  fs::create_directory(t.path() / "EnvZero.BAD" / "in the way");
+  try {
+    written.name_all();
+    ADD_FAILURE() << "naming should have failed";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), Code::kWrite);
+    EXPECT_EQ(e.line(), "EnvZero.BAD: cannot be given its name (error 11)");
+  }
+  EXPECT_EQ(list_dir(t.path()), (Names{"EnvZero.BAD", "Gables.SDF", "Labels.BAD", "Labels.SDF"}));
+  EXPECT_TRUE(fs::is_directory(t.path() / "EnvZero.BAD"));
+}
+
 }  // namespace
 }  // namespace prx

@@ -37,7 +37,7 @@ std::string label_text(std::string_view line) { return proper(line.substr(0, 30)
 void convert_labels(Run& r) {
   Table& labels = r.open(kLabels);
   Table& comb_f = r.open(kCombF);
-  TextFile bad(r.dir, "Labels.BAD");
+  TextFile bad(r.dir, "Labels.BAD", r.written);
   r.console.line("Converting Labels.DBF. ");
   for (std::string_view note : kLabelsNotes) r.console.line(note);
   ProblemList& list = r.facts.problem_list("Labels.BAD", kLabelsNotes);

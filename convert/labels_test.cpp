@@ -64,6 +64,7 @@ TEST(ConvertLabels, ShortLabelsBecomeFamiliesTheOthersAreListed) {
   EXPECT_EQ(r.ids.next(), "3#\"!!!");  // drawn by an earlier phase
 
   convert_labels(r);
+  r.written.name_all();  // the run's files take their names, as at its end
   r.console.line("Next phase");
 
   EXPECT_EQ(read_file(tmp.path() / "Labels.BAD"),
@@ -87,6 +88,7 @@ TEST(ConvertLabels, EmptyLabelsTableGivesAnEmptyProblemList) {
   r.keep_released = true;
 
   convert_labels(r);
+  r.written.name_all();  // the run's files take their names, as at its end
 
   EXPECT_EQ(read_file(tmp.path() / "Labels.BAD"), "");
   EXPECT_EQ(dump_table(r, "Comb_F.DBF", kFamilyLayout), "");

@@ -178,7 +178,7 @@ void screen_table(Run& r, Table& t, TextFile& bad, TableFate& fate, ProblemGroup
 // heading written even when nothing is listed under it.
 void screen(Run& r, std::string_view bad_name, std::span<const Screened> tables, bool notes) {
   r.open(*tables.front().table);
-  TextFile bad(r.dir, bad_name);
+  TextFile bad(r.dir, bad_name, r.written);
   if (notes) {
     for (std::string_view note : kEnvZeroNotes) r.console.line(note);
   }

@@ -70,6 +70,7 @@ TEST(ScreenZeroEnvelopes, ListsAndRemovesEveryRecordWithoutAPositiveEnvelope) {
   r.keep_released = true;
 
   screen_zero_envelopes(r);
+  r.written.name_all();  // the run's files take their names, as at its end
 
   EXPECT_EQ(read_file(tmp.path() / "EnvZero.BAD"),
             "Members are listed below if there were any found:\r\n" +
@@ -109,6 +110,7 @@ TEST(ScreenZeroEnvelopes, CleanTablesGiveTheFiveHeadingsAndOnlyTheNotes) {
   r.keep_released = true;
 
   screen_zero_envelopes(r);
+  r.written.name_all();  // the run's files take their names, as at its end
   r.console.line("Next phase");
 
   EXPECT_EQ(read_file(tmp.path() / "ENVZERO.BAD"),
@@ -137,6 +139,7 @@ TEST(ScreenGableZeroEnvelopes, PeopleThenAccountsIntoPeopleBadWithoutNotes) {
   r.keep_released = true;
 
   screen_gable_zero_envelopes(r);
+  r.written.name_all();  // the run's files take their names, as at its end
 
   EXPECT_EQ(read_file(tmp.path() / "People.BAD"),
             "People in Gable module are listed below if there were any found:\r\n" +
@@ -158,6 +161,7 @@ TEST(ScreenGableZeroEnvelopes, BothHeadingsEvenWhenNothingIsRemoved) {
   r.keep_released = true;
 
   screen_gable_zero_envelopes(r);
+  r.written.name_all();  // the run's files take their names, as at its end
 
   EXPECT_EQ(read_file(tmp.path() / "People.BAD"),
             "People in Gable module are listed below if there were any found:\r\n"

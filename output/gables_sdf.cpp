@@ -38,7 +38,7 @@ void write_contributions(Run& r, bool with_envelope) {
   const Field date = t.field("date");
   const Field amount = t.field("amount");
   const Field accountnam = t.field("accountnam");
-  TextFile file(r.dir, "Gables.SDF");
+  TextFile file(r.dir, "Gables.SDF", r.written);
   ReportFacts& facts = r.facts;
   TableFate& contributions = facts.table(Input::kAccounts);
   contributions.into = "Gables.SDF";
@@ -81,7 +81,7 @@ void write_gable_accounts(Run& r) {
   Table& t = r.open(kAccNum);
   t.clear_index();  // the account names in their record order
   const Field acc_num = t.field("acc_num");
-  TextFile file(r.dir, "GableAcc.SDF");
+  TextFile file(r.dir, "GableAcc.SDF", r.written);
   TableFate& names = r.facts.table(Input::kAccNum);
   names.into = "GableAcc.SDF";
   const size_t lines = write_lines(

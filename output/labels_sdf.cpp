@@ -71,7 +71,7 @@ void write_labels_sdf(Run& r) {
   Table& t = r.open(kCombF);
   t.build_index(kCombinedFamiliesById);
   const FamilyFields f(t);
-  TextFile file(r.dir, "Labels.SDF");
+  TextFile file(r.dir, "Labels.SDF", r.written);
   r.console.line("Creating a file called Labels.SDF");
   const size_t lines = write_lines(
       t, file, kLabelsLineLength,
@@ -99,7 +99,7 @@ void write_gable_labels_sdf(Run& r) {
   Table& t = r.open(kPeople1);
   t.clear_index();  // givers in record order, the order of the user's people table
   const GiverFields f(t);
-  TextFile file(r.dir, "Labels.SDF");
+  TextFile file(r.dir, "Labels.SDF", r.written);
   r.console.line("Creating a file called Labels.SDF");
   TableFate& givers = r.facts.table(Input::kPeople);
   givers.into = "Labels.SDF";

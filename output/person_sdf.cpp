@@ -82,7 +82,7 @@ void write_person_sdf(Run& r) {
   Table& t = r.open(kCombM);
   t.build_index(kCombinedPersonsByFamily);
   const PersonFields f(t);
-  TextFile file(r.dir, "Person.SDF");
+  TextFile file(r.dir, "Person.SDF", r.written);
   r.console.line("Creating a file called Person.SDF");
   ReportFacts& facts = r.facts;
   const size_t lines = write_lines(

@@ -476,7 +476,7 @@ void write_report(Run& r) {
   r.console.line("Creating a file called " + std::string(kReportFile));
   const ReportFacts& f = r.facts;
   const Checks checks = checks_of(f);
-  TextFile file(r.dir, kReportFile);
+  TextFile file(r.dir, kReportFile, r.written);
   Page p;
   p.raw("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
   p.raw("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");

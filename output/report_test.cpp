@@ -39,6 +39,7 @@ TEST(Report, RowsThatDoNotAddUpAreRed) {
   big.read = 123456789050, big.unwritten = 1;
 
   write_report(r);
+  r.written.name_all();  // the run's files take their names, as at its end
   const std::string page = testing::read_file(tmp.path() / "Report.htm");
   EXPECT_EQ(cap.text(), "\r\nCreating a file called Report.htm");
 

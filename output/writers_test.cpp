@@ -36,8 +36,15 @@ struct Folder {
   CapturedConsole cap;
   Run r{tmp.dir(), *cap.console, testing::fixed_date()};
 
-  std::string file(std::string_view name) const { return read_file(tmp.path() / name); }
-  bool has(std::string_view name) const { return fs::exists(tmp.path() / name); }
+  // What the folder holds once the run's files have taken their names, as at its end.
+  std::string file(std::string_view name) {
+    r.written.name_all();
+    return read_file(tmp.path() / name);
+  }
+  bool has(std::string_view name) {
+    r.written.name_all();
+    return fs::exists(tmp.path() / name);
+  }
 };
 
 // Replaces the one occurrence of `from` in the file by `to` (same length): stored values that the

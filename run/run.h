@@ -41,6 +41,9 @@ class Run {
   std::vector<std::string> copy_names;
   // What the phases and writers count as they work, for the conversion report ("/R").
   ReportFacts facts;
+  // The import files, problem lists and report written whole, named together at the end of the
+  // run or at its stop.
+  WrittenFiles written;
 
   // The tables of a run live in memory: a user's table is read from its file once, at its first
   // open, and every change a phase makes to it stays here; a work table exists only here. No

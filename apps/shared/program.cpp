@@ -140,13 +140,20 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, bool report) {
 void finish_conversion(Run& r, std::span<const ClosingLine> closing) {
   restore_tables(r);
   if (r.facts.on) write_report(r);
+  r.written.name_all();
   show_closing(r.console, closing, r.facts.on);
 }
 
 namespace {
 
-// Puts the tables back after a stop; says what the user finds in the folder.
+// Puts the tables back after a stop; says what the user finds in the folder. The files the run
+// wrote whole before the stop keep their names, as they would have without it.
 void put_back(Run& r) {
+  try {
+    r.written.name_all();
+  } catch (const Error& e) {
+    r.console.line(e.line());
+  }
   if (r.copy_names.empty()) {
     r.discard_all();
     return;
