@@ -24,9 +24,9 @@ namespace prx {
 // Returns the number of lines written.
 template <class Build, class Account>
 size_t write_lines(Table& t, TextFile& file, size_t length, Build build, Account account) {
-  // A run's lines are held until they are written: a megabyte or so a part, whatever the table's
-  // size; a part of fewer lines than an eighth of that is not worth a thread.
-  const size_t part_lines = std::max<size_t>(256, (size_t(1) << 20) / (length + 2));
+  // A run's lines are held until they are written: a quarter of a megabyte a part, whatever the
+  // table's size; a part of fewer lines than an eighth of that is not worth a thread.
+  const size_t part_lines = std::max<size_t>(256, (size_t(1) << 18) / (length + 2));
   const size_t least = part_lines / 8;
   const size_t most = size_t(workers()) * part_lines;
   // Each record of a part, and where its line ends in the part's text (kLeftOut: no line).
