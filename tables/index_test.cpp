@@ -282,8 +282,18 @@ TEST(TableIndex, ReadingOrderIsKnownAndAskedFor) {
 // gives what appending them in index order gives, over tables big enough to be given back in
 // parts; the sorted table keeps its marks, the source is left empty.
 TEST(TableIndex, SortedInPlaceAndTakenOverAsAppendedInIndexOrder) {
-  for (uint32_t records : {6u, 150000u}) {
-    SCOPED_TRACE(records);
+  // A few records; many in random envelope order; many nearly in order already (one in 97 out of
+  // its place); many whose neighbours trade places: the sort in place meets long rounds of moves,
+  // and many short ones.
+  enum class Kind { kRandom, kNearlyInOrder, kPairsSwapped };
+  struct Case {
+    uint32_t records;
+    Kind kind;
+  };
+  for (const Case c : {Case{6, Kind::kRandom}, Case{150000, Kind::kRandom},
+                       Case{150000, Kind::kNearlyInOrder}, Case{9000, Kind::kPairsSwapped}}) {
+    const uint32_t records = c.records;
+    SCOPED_TRACE(std::to_string(records) + " kind " + std::to_string(static_cast<int>(c.kind)));
     TempDir tmp;
     Dir dir = tmp.dir();
     if (records == 6) {
@@ -296,10 +306,15 @@ TEST(TableIndex, SortedInPlaceAndTakenOverAsAppendedInIndexOrder) {
       for (uint32_t i = 0; i < records; ++i) {
         seed = seed * 6364136223846793005u + 1442695040888963407u;
         t->append_blank();
-        t->set_text(env, std::to_string(seed >> 54));  // about a thousand envelopes
+        // About a thousand envelopes, or as many as records when pairs trade places.
+        uint64_t envelope = seed >> 54;
+        if (c.kind == Kind::kNearlyInOrder && i % 97 != 5) envelope = i / 150;
+        if (c.kind == Kind::kPairsSwapped) envelope = i ^ 1;
+        t->set_text(env, std::to_string(1000 + envelope));
         t->set_text(name, std::to_string(i));
         if (seed % 7 == 0) t->mark_deleted();
       }
+      t->flush();
     }
     Table::create(dir, "Account1.DBF", kAccount1Layout);
     TempDir want_dir, got_dir;
@@ -317,14 +332,30 @@ TEST(TableIndex, SortedInPlaceAndTakenOverAsAppendedInIndexOrder) {
     acc->sort_records();
     EXPECT_FALSE(acc->has_index());
     acc->write_to(got_dir.dir());
-    EXPECT_EQ(testing::dump_table(got_dir.dir(), "accounts.dbf", kAccountsLayout),
-              testing::dump_table(dir, "Sorted.DBF", kAccountsLayout));
+    // Tables of many records are compared by their first differing line, which a failure shows.
+    auto first_difference = [](const std::string& got, const std::string& want) {
+      const auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+      if (at.first == got.end() && at.second == want.end()) return std::string();
+      const size_t line = static_cast<size_t>(std::count(got.begin(), at.first, '\n'));
+      auto line_of = [&](const std::string& s, std::string::const_iterator i) {
+        const size_t from = s.rfind('\n', static_cast<size_t>(i - s.begin()));
+        const size_t start = from == std::string::npos ? 0 : from + 1;
+        return s.substr(start, s.find('\n', start) - start);
+      };
+      return "line " + std::to_string(line + 1) + ": got \"" + line_of(got, at.first) +
+             "\", want \"" + line_of(want, at.second) + "\"";
+    };
+    EXPECT_EQ(first_difference(testing::dump_table(got_dir.dir(), "accounts.dbf", kAccountsLayout),
+                               testing::dump_table(dir, "Sorted.DBF", kAccountsLayout)),
+              "");
     auto out = Table::empty(dir, "Account1.DBF", kAccount1Layout);
     out->take_from(*acc);
     EXPECT_EQ(acc->count(), 0u);
     out->write_to(got_dir.dir());
-    EXPECT_EQ(testing::dump_table(got_dir.dir(), "Account1.DBF", kAccount1Layout),
-              testing::dump_table(want_dir.dir(), "Account1.DBF", kAccount1Layout));
+    EXPECT_EQ(
+        first_difference(testing::dump_table(got_dir.dir(), "Account1.DBF", kAccount1Layout),
+                         testing::dump_table(want_dir.dir(), "Account1.DBF", kAccount1Layout)),
+        "");
   }
 }
 

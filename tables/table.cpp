@@ -1,6 +1,7 @@
 #include "tables/table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <numeric>
@@ -616,48 +617,78 @@ void Table::append(Table& source, bool last_read) {
   if (last_read) s.drop_records();
 }
 
+namespace {
+
+// Puts the records of `image` (`n` records of `len` bytes from `first`) into the order `order`
+// gives (the record number for each place, from 1), where they lie: place p takes the record that
+// was at place order[p] - 1. The places form cycles of "takes the record of"; along every cycle the
+// records move by one step. Every 64th place is a start: its record is put aside first, and from
+// each start a thread moves records along the cycle until it meets the next start, whose record
+// it takes from the side. Cycles without a start (short ones) are then moved whole, each by the
+// thread that finds its lowest place. No place is written by two threads, nor read after another
+// thread wrote it.
+void permute_records(char* first, uint32_t n, size_t len, const std::vector<uint32_t>& order) {
+  constexpr uint32_t kStride = 64;
+  auto record = [&](uint32_t place) { return first + size_t(place) * len; };
+  auto source = [&](uint32_t place) { return order[place] - 1; };
+  const uint32_t starts = (n + kStride - 1) / kStride;
+  std::string aside(size_t(starts) * len, ' ');
+  spread(starts, 1024, [&](size_t, size_t from, size_t to) {
+    for (size_t j = from; j < to; ++j)
+      std::memcpy(aside.data() + j * len, record(static_cast<uint32_t>(j * kStride)), len);
+  });
+  // The places moved so far, one bit each; set by several threads at once.
+  std::vector<std::atomic<uint64_t>> moved((n + 63) / 64);
+  auto mark = [&](uint32_t place) {
+    moved[place / 64].fetch_or(uint64_t(1) << (place % 64), std::memory_order_relaxed);
+  };
+  spread(starts, 64, [&](size_t, size_t from, size_t to) {
+    for (size_t j = from; j < to; ++j) {
+      uint32_t place = static_cast<uint32_t>(j * kStride);
+      for (;;) {
+        const uint32_t from_place = source(place);
+        mark(place);
+        if (from_place % kStride == 0) {
+          std::memcpy(record(place), aside.data() + size_t(from_place / kStride) * len, len);
+          break;
+        }
+        prefetch(&order[source(from_place)]);
+        std::memcpy(record(place), record(from_place), len);
+        place = from_place;
+      }
+    }
+  });
+  spread(n, size_t(1) << 16, [&](size_t, size_t from, size_t to) {
+    std::string held(len, ' ');
+    for (size_t i = from; i < to; ++i) {
+      const auto low = static_cast<uint32_t>(i);
+      if (moved[low / 64].load(std::memory_order_relaxed) >> (low % 64) & 1) continue;
+      // Only the cycle's lowest place moves it.
+      bool lowest = true;
+      for (uint32_t p = source(low); p != low; p = source(p))
+        if (p < low) {
+          lowest = false;
+          break;
+        }
+      if (!lowest) continue;
+      std::memcpy(held.data(), record(low), len);
+      uint32_t place = low;
+      for (uint32_t from_place = source(place); from_place != low; from_place = source(place)) {
+        std::memcpy(record(place), record(from_place), len);
+        place = from_place;
+      }
+      std::memcpy(record(place), held.data(), len);
+    }
+  });
+}
+
+}  // namespace
+
 void Table::sort_records() {
   Impl& m = *impl_;
   if (!m.in_memory) throw std::logic_error("sort_records() of " + file_ + " on disk");
   if (m.index) {
-    // Place by place, the record the order names is swapped in from wherever it lies now; the
-    // one it displaces moves to the freed place. Where the records of the next few places lie
-    // is known ahead, so they are asked for while the current one is moved.
-    const std::vector<uint32_t>& order = m.index->order();
-    const uint32_t n = m.h.count;
-    const size_t len = m.h.record_len;
-    std::vector<uint32_t> where(n), who(n);  // place of each record, record at each place (0-based)
-    std::iota(where.begin(), where.end(), 0u);
-    std::iota(who.begin(), who.end(), 0u);
-    std::string held(len, ' ');
-    // Each swap waits for memory at random places, so the places well ahead are asked for first:
-    // where their records lie (twice as far ahead), then those records, which mostly span two
-    // cache lines, and the entries the swap will write.
-    constexpr uint32_t kAhead = 4 * kPrefetchAhead;
-    for (uint32_t p = 0; p < n; ++p) {
-      if (p + 2 * kAhead < n) prefetch(&where[order[p + 2 * kAhead] - 1]);
-      if (p + kAhead < n) {
-        const uint32_t lies = where[order[p + kAhead] - 1];
-        const char* ahead = m.record(lies + 1);
-        prefetch(ahead);
-        prefetch(ahead + len - 1);
-        prefetch(&who[lies]);
-        prefetch(&where[who[p + kAhead]]);
-      }
-      const uint32_t wanted = order[p] - 1;
-      const uint32_t q = where[wanted];
-      if (q == p) continue;
-      char* here = m.record(p + 1);
-      char* there = m.record(q + 1);
-      std::memcpy(held.data(), here, len);
-      std::memcpy(here, there, len);
-      std::memcpy(there, held.data(), len);
-      const uint32_t displaced = who[p];
-      who[q] = displaced;
-      where[displaced] = q;
-      who[p] = wanted;
-      where[wanted] = p;
-    }
+    permute_records(m.record(1), m.h.count, m.h.record_len, m.index->order());
     clear_index();
     m.changed = true;
   }
