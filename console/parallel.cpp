@@ -1,7 +1,9 @@
 #include "console/parallel.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -27,6 +29,78 @@ Parts parts_of(size_t n, size_t grain) {
   return p;
 }
 
+namespace {
+
+// The parts of one spread loop, taken one at a time by whichever thread is free: the caller's
+// own thread and the pool's.
+struct Job {
+  size_t count = 0;
+  std::function<void(size_t)> run;  // never throws
+  size_t next = 0;                  // the next part not taken yet
+  size_t done = 0;                  // the parts that have ended
+};
+
+// The threads that spread loops share: made on the first loop and waiting for the next one when
+// there is none, so that a loop costs a wake-up instead of starting and ending threads (tens of
+// microseconds each). Made while the interruptions wait, the threads inherit that: only the run's
+// own thread takes them. The pool lives until the process ends, its threads asleep.
+class Pool {
+ public:
+  static Pool& get() {
+    static Pool* pool = new Pool();  // never destroyed: the threads sleep until the end
+    return *pool;
+  }
+
+  // Runs every part of `job`, on this thread and on the pool's, and returns when all have ended.
+  void run(Job& job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(&job);
+    }
+    wake_.notify_all();
+    // This thread takes parts too, so the job ends even when every pool thread is busy.
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (job.next < job.count) take(job, lock);
+    ended_.wait(lock, [&] { return job.done == job.count; });
+  }
+
+ private:
+  Pool() {
+    interrupt::Deferred held;
+    for (unsigned i = 1; i < workers(); ++i) {
+      try {
+        std::thread([this] { serve(); }).detach();
+      } catch (const std::system_error&) {
+        break;  // fewer threads: the callers take more of the parts themselves
+      }
+    }
+  }
+
+  // Runs the next part of `job` (the lock held on entry and on return, not while it runs).
+  void take(Job& job, std::unique_lock<std::mutex>& lock) {
+    const size_t part = job.next++;
+    if (job.next == job.count) std::erase(jobs_, &job);
+    lock.unlock();
+    job.run(part);
+    lock.lock();
+    if (++job.done == job.count) ended_.notify_all();
+  }
+
+  void serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return !jobs_.empty(); });
+      take(*jobs_.front(), lock);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, ended_;
+  std::vector<Job*> jobs_;  // the jobs with parts not taken yet, oldest first
+};
+
+}  // namespace
+
 void spread(size_t n, size_t grain, const std::function<void(size_t, size_t, size_t)>& work) {
   const Parts p = parts_of(n, grain);
   if (p.count == 0) return;
@@ -38,21 +112,14 @@ void spread(size_t n, size_t grain, const std::function<void(size_t, size_t, siz
       failed[part] = std::current_exception();
     }
   };
-  std::vector<std::thread> threads;
-  threads.reserve(p.count - 1);
-  size_t started = 1;
-  {
-    // Made while the interruptions wait, the threads inherit that: only this thread takes them.
-    interrupt::Deferred held;
-    try {
-      for (; started < p.count; ++started) threads.emplace_back(run, started);
-    } catch (const std::system_error&) {
-      // No more threads to be had: the parts left run here.
-    }
+  if (p.count == 1) {
+    run(0);
+  } else {
+    Job job;
+    job.count = p.count;
+    job.run = run;
+    Pool::get().run(job);
   }
-  run(0);
-  for (size_t part = started; part < p.count; ++part) run(part);
-  for (auto& t : threads) t.join();
   for (auto& e : failed)
     if (e) std::rethrow_exception(e);
 }

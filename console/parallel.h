@@ -28,8 +28,8 @@ struct Parts {
 };
 Parts parts_of(size_t n, size_t grain);
 
-// Runs work(part, begin, end) for every part of parts_of(n, grain), the first on the calling
-// thread and the others on threads of their own, and returns when all have ended. An exception a
+// Runs work(part, begin, end) for every part of parts_of(n, grain), on the calling thread and on
+// the threads the spread loops share, and returns when all have ended. An exception a
 // part throws is thrown again here once every part has ended (the first part's, by part order).
 void spread(size_t n, size_t grain, const std::function<void(size_t, size_t, size_t)>& work);
 
