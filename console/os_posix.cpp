@@ -170,6 +170,9 @@ extern "C" void on_signal(int signal) {
 }  // namespace
 
 void install() {
+  // The list exists before the first signal can come: the handler must not be the one to make it
+  // (making it allocates, which a signal handler may not).
+  (void)registered_files();
   g_have_terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &g_terminal) == 0;
   struct sigaction stop {};
   stop.sa_handler = on_signal;

@@ -159,6 +159,7 @@ BOOL WINAPI on_event(DWORD) {
 }  // namespace
 
 void install() {
+  (void)registered_files();  // made now, not by the handler's first look at it
   InitializeCriticalSection(&g_lock);
   g_installed = true;
   SetConsoleCtrlHandler(on_event, TRUE);

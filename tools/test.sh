@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in the normal build with warnings as errors, once
-# more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# more under AddressSanitizer and UndefinedBehaviorSanitizer, and the test programs (not the
+# scripts that run whole programs many times) once more under ThreadSanitizer, for the loops
+# spread over threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh build test  # the Debian packages a fresh machine lacks
@@ -13,3 +15,8 @@ ctest --preset ci -j "$jobs"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
+
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+# The test programs' tests are named Suite.Case; the scripts' have no dot.
+TSAN_OPTIONS=halt_on_error=1 ctest --preset tsan -j "$jobs" -R '[.]'
