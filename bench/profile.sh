@@ -106,20 +106,34 @@ echo
 "$perf" report -i "$data" --stdio --no-children -g none --sort dso,sym 2>/dev/null |
   awk -v top="$top" '!/^#/ && NF && ++n <= top' # reads to the end: perf would die of a closed pipe
 
-# The phases, in the order convert() calls them: each phase function's share of all samples with
-# everything it calls (--children), and that share of the wall time.
+# The phases, in the order convert() calls them: each phase function's share of the samples of
+# the run's own thread with everything it calls (--children), and that thread's CPU seconds in it.
+# The loops a phase spreads over threads run partly on the threads the loops share, whose samples
+# carry no phase: they are shown as one line, and the run's thread waits meanwhile (unsampled).
 source_file=$root/apps/$program/$program.cpp
 mapfile -t phases < <(awk '/^void convert\(Run& r\) \{/ {on = 1; next}
   on && /^\}/ {exit}
   on { while (match($0, /[a-z_0-9]+\(r\)/)) { print substr($0, RSTART, RLENGTH - 3); $0 = substr($0, RSTART + RLENGTH) } }' "$source_file")
+# Threads by number: the run's own thread is the program's first, its number the process's.
+threads=$("$perf" report -i "$data" --stdio --no-children -g none --sort pid 2>/dev/null |
+  awk -v prog="$program" '!/^#/ && NF { split($2, t, ":"); if (t[2] == prog) { sub(/%/, "", $1); print t[1], $1 } }' | sort -n)
+main_tid=$(head -1 <<<"$threads" | cut -d' ' -f1)
+main_share=$(head -1 <<<"$threads" | cut -d' ' -f2)
+other_share=$(tail -n +2 <<<"$threads" | awk '{s += $2} END {printf "%.1f", s}')
+cpu_all=$("$perf" report -i "$data" --stdio --no-children -g none --sort dso 2>/dev/null |
+  awk '/^# Event count/ {print $NF / 1e9; exit}')
 echo
-echo "## Phases (samples within each phase function, --children)"
+echo "## Phases on the run's own thread (its samples within each phase function, --children)"
 echo
-echo "| phase | share of samples | about s under perf |"
+echo "CPU time sampled: $cpu_all s on every thread; the run's own thread $main_share %, the threads of"
+echo "the spread loops $other_share % (their samples carry no phase)."
+echo
+echo "| phase | share of the run thread's samples | its CPU s |"
 echo "|---|---:|---:|"
-"$perf" report -i "$data" --stdio --children -g none --sort sym 2>/dev/null |
-  awk -v list="${phases[*]}" -v wall="$wall" '
-    BEGIN { n = split(list, phase, " ") }
+"$perf" report -i "$data" --stdio --children -g none --sort sym --tid="$main_tid" \
+  --percentage relative 2>/dev/null |
+  awk -v list="${phases[*]}" -v cpu="$cpu_all" -v main="$main_share" '
+    BEGIN { n = split(list, phase, " "); own = cpu * main / 100 }
     /^#/ || NF < 4 { next }
     {
       name = $0
@@ -132,10 +146,10 @@ echo "|---|---:|---:|"
       for (i = 1; i <= n; i++) {
         s = (phase[i] in share) ? share[phase[i]] : 0
         total += s
-        printf "| %s | %.1f %% | %.3f |\n", phase[i], s, s / 100 * wall
+        printf "| %s | %.1f %% | %.3f |\n", phase[i], s, s / 100 * own
       }
-      printf "| (all phases) | %.1f %% | %.3f |\n", total, total / 100 * wall
-      printf "| (outside them: start, reading the tables, the end, stacks not walked) | %.1f %% | %.3f |\n", 100 - total, (100 - total) / 100 * wall
+      printf "| (all phases) | %.1f %% | %.3f |\n", total, total / 100 * own
+      printf "| (outside them: start, the end, stacks not walked) | %.1f %% | %.3f |\n", 100 - total, (100 - total) / 100 * own
     }'
 echo
 echo "(recording kept in $data: perf report -i $data)" >&2
