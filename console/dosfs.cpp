@@ -307,7 +307,7 @@ void TextFile::put(std::string_view s) {
   if (std::fwrite(s.data(), 1, s.size(), file_) != s.size()) fail(errno);
   written_ += s.size();
   // A big file goes to the disk while it is being written, not all at its sync.
-  constexpr uint64_t kWriteback = uint64_t(8) << 20;
+  constexpr uint64_t kWriteback = uint64_t(1) << 20;
   if (written_ - started_ >= kWriteback) {
     if (std::fflush(file_) != 0) fail(errno);
     os::start_writeback(file_, started_, written_);
