@@ -19,12 +19,13 @@ namespace prx {
 // `build(rec, line)` replaces `line` with the line of the record `rec`, or returns false to leave
 // the record out of the file; it only reads, and runs on any thread. `account(recno, line)` is
 // then called on this thread for every record, in the reading order, with the line written for
-// it (without its CR LF) or none when it was left out. The reading order is cut into runs of
-// records, each run into parts made at once, and the parts are written in order, run after run.
+// it (without its CR LF) or none when it was left out. The reading order is cut into batches
+// of records, each batch into parts made at once, and the parts are written in order, batch after
+// batch.
 // Returns the number of lines written.
 template <class Build, class Account>
 size_t write_lines(Table& t, TextFile& file, size_t length, Build build, Account account) {
-  // A run's lines are held until they are written: a quarter of a megabyte a part, whatever the
+  // A batch's lines are held until they are written: a quarter of a megabyte a part, whatever the
   // table's size; a part of fewer lines than an eighth of that is not worth a thread.
   const size_t part_lines = std::max<size_t>(256, (size_t(1) << 18) / (length + 2));
   const size_t least = part_lines / 8;
@@ -35,26 +36,26 @@ size_t write_lines(Table& t, TextFile& file, size_t length, Build build, Account
     uint32_t recno;
     uint32_t end;
   };
-  // Two runs' worth: while one run is written, the next is being made.
+  // Two batches: while one is written, the next is being made.
   struct Batch {
     std::vector<std::string> text;
     std::vector<std::vector<Made>> made;
     size_t parts = 0;
   };
   Batch batches[2];
-  for (Batch& run : batches) {
-    run.text.resize(workers());
-    run.made.resize(workers());
+  for (Batch& batch : batches) {
+    batch.text.resize(workers());
+    batch.made.resize(workers());
   }
   const size_t count = t.count();
-  auto make = [&](size_t at, Batch& run) {
+  auto make = [&](size_t at, Batch& batch) {
     const size_t n = std::min(most, count - at);
-    run.parts = parts_of(n, least).count;
+    batch.parts = parts_of(n, least).count;
     spread(n, least, [&](size_t part, size_t from, size_t to) {
       // Worked on here and put back at the end: the holders lie side by side, and a thread
       // writing its own holder's length with every line would slow all the others.
-      std::string out = std::move(run.text[part]);
-      std::vector<Made> recs = std::move(run.made[part]);
+      std::string out = std::move(batch.text[part]);
+      std::vector<Made> recs = std::move(batch.made[part]);
       out.clear();
       recs.clear();
       out.reserve((to - from) * (length + 2));
@@ -70,21 +71,21 @@ size_t write_lines(Table& t, TextFile& file, size_t length, Build build, Account
         recs.push_back({recno, static_cast<uint32_t>(out.size())});
         out.append("\r\n");
       }
-      run.text[part] = std::move(out);
-      run.made[part] = std::move(recs);
+      batch.text[part] = std::move(out);
+      batch.made[part] = std::move(recs);
     });
   };
   size_t lines = 0;
   if (count > 0) make(0, batches[0]);
   for (size_t at = 0, k = 0; at < count; at += most, ++k) {
-    const Batch& run = batches[k % 2];
+    const Batch& batch = batches[k % 2];
     std::optional<Background> next;
     if (at + most < count) next.emplace([&, at, k] { make(at + most, batches[(k + 1) % 2]); });
-    for (size_t part = 0; part < run.parts; ++part) {
-      file.write(run.text[part]);
-      const std::string_view all = run.text[part];
+    for (size_t part = 0; part < batch.parts; ++part) {
+      file.write(batch.text[part]);
+      const std::string_view all = batch.text[part];
       size_t place = 0;
-      for (const Made& m : run.made[part]) {
+      for (const Made& m : batch.made[part]) {
         if (m.end == kLeftOut) {
           account(m.recno, std::optional<std::string_view>());
           continue;
