@@ -320,81 +320,77 @@ std::string Table::memo(Field f) const {
   return impl_->memo->read(raw(f));
 }
 
-// Writes at end of table change nothing, as in dBASE.
+namespace {
+
+// `value` blank-padded or cut to the field's width, as the record's cell.
+void put_text(char* record, Field f, std::string_view value) {
+  char* out = record + 1 + f.offset;
+  const size_t n = std::min<size_t>(f.width, value.size());
+  std::memcpy(out, value.data(), n);
+  std::memset(out + n, ' ', f.width - n);
+}
+
+Error too_long(const std::string& file, size_t size) {
+  return Error::fatal(Code::kTextTooLong, file,
+                      "a text of " + std::to_string(size) + " characters is longer than 255");
+}
+
+}  // namespace
+
 void Table::set_text_run(Field f, uint32_t first, uint32_t end, std::string_view value) {
+  if (value.size() > kMaxText) throw too_long(file_, value.size());
+  set_texts(f, first, end, [value](uint32_t) { return value; });
+}
+
+void Table::set_text_each(Field f, const std::function<std::string_view(uint32_t)>& value) {
+  set_texts(f, 1, impl_->h.count + 1, value);
+}
+
+void Table::set_texts(Field f, uint32_t first, uint32_t end,
+                      const std::function<std::string_view(uint32_t)>& value) {
   Impl& m = *impl_;
   m.check(f, file_);
   if (first == 0 || end < first || end > m.h.count + 1)
     throw std::logic_error(file_ + ": records " + std::to_string(first) + " to " +
                            std::to_string(end) + " are out of range");
-  if (first == end) return;
   if (m.index && m.index->covers(f)) {
     // Every write moves its record in the order: one at a time, as set_text() keeps it.
     const uint32_t current = m.rec;
     for (uint32_t n = first; n < end; ++n) {
-      go(n);
-      set_text(f, value);
-    }
-    go(current);
-    return;
-  }
-  if (value.size() > kMaxText)
-    throw Error::fatal(
-        Code::kTextTooLong, file_,
-        "a text of " + std::to_string(value.size()) + " characters is longer than 255");
-  std::string cell(value.substr(0, f.width));
-  cell.resize(f.width, ' ');
-  for (uint32_t n = first; n < end; ++n)
-    std::memcpy(m.record(n) + 1 + f.offset, cell.data(), f.width);
-  m.changed = true;
-}
-
-void Table::set_text_each(Field f, const std::function<std::string_view(uint32_t)>& value) {
-  Impl& m = *impl_;
-  m.check(f, file_);
-  if (m.index && m.index->covers(f)) {
-    // Every write moves its record in the order: one at a time, as set_text() keeps it.
-    const uint32_t current = m.rec;
-    for (uint32_t n = 1; n <= m.h.count; ++n) {
       go(n);
       set_text(f, value(n));
     }
     go(current);
     return;
   }
+  // Written by several threads at once, each a part of the records; a text too long stops its
+  // part, and the first one found is the failure.
   constexpr size_t kPart = size_t(1) << 16;
-  std::vector<char> too_long(parts_of(m.h.count, kPart).count, 0);
-  spread(m.h.count, kPart, [&](size_t part, size_t first, size_t end) {
-    for (size_t i = first; i < end; ++i) {
-      const std::string_view text = value(static_cast<uint32_t>(i + 1));
+  std::vector<size_t> longest(parts_of(end - first, kPart).count, 0);
+  spread(end - first, kPart, [&](size_t part, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      const auto n = static_cast<uint32_t>(first + i);
+      const std::string_view text = value(n);
       if (text.size() > kMaxText) {
-        too_long[part] = 1;
+        longest[part] = text.size();
         return;
       }
-      char* out = m.record(static_cast<uint32_t>(i + 1)) + 1 + f.offset;
-      const size_t n = std::min<size_t>(f.width, text.size());
-      std::memcpy(out, text.data(), n);
-      std::memset(out + n, ' ', f.width - n);
+      put_text(m.record(n), f, text);
     }
   });
   m.changed = true;
-  if (std::find(too_long.begin(), too_long.end(), 1) != too_long.end())
-    throw Error::fatal(Code::kTextTooLong, file_, "a text longer than 255 characters was given");
+  for (const size_t size : longest)
+    if (size > 0) throw too_long(file_, size);
 }
 
+// Writes at end of table change nothing, as in dBASE.
 void Table::set_text(Field f, std::string_view value) {
-  if (value.size() > kMaxText)
-    throw Error::fatal(
-        Code::kTextTooLong, file_,
-        "a text of " + std::to_string(value.size()) + " characters is longer than 255");
+  if (value.size() > kMaxText) throw too_long(file_, value.size());
   Impl& m = *impl_;
   m.check(f, file_);
   if (m.at_end()) return;
   m.before_write(f);
-  char* out = m.cell(f);
-  size_t n = std::min<size_t>(f.width, value.size());
-  std::memcpy(out, value.data(), n);
-  std::memset(out + n, ' ', f.width - n);
+  put_text(m.record(m.rec), f, value);
   m.written(f);
 }
 

@@ -217,6 +217,9 @@ class Table {
   // their end and the source's image has the room: the records are widened where they lie, and
   // the source's memory becomes this table's. False, having done nothing, otherwise.
   bool widen_in_place(Table& source);
+  // set_text_run() and set_text_each(): the records `first` to `end` - 1 take value(n).
+  void set_texts(Field f, uint32_t first, uint32_t end,
+                 const std::function<std::string_view(uint32_t)>& value);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string file_;

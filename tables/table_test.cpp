@@ -649,8 +649,14 @@ TEST(TableEdit, ARunOfRecordsTakesOneText) {
   EXPECT_EQ(column(name),
             "one                 |two                 |three               |"
             "four                |five                |");
-  EXPECT_TRUE(
-      fatal_of([&] { t->set_text_each(name, [](uint32_t) { return std::string(256, 'x'); }); }));
+  const std::string too_long(256, 'x');
+  auto e = fatal_of(
+      [&] { t->set_text_each(name, [&](uint32_t) { return std::string_view(too_long); }); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->line(), "accounts.dbf: a text of 256 characters is longer than 255 (error 9)");
+  e = fatal_of([&] { t->set_text_run(name, 1, 2, too_long); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->code(), Code::kTextTooLong);
 }
 
 // Many records, each its own text, written by several threads at once.
