@@ -137,19 +137,18 @@ std::string Dir::read(std::string_view name, unsigned spare_percent) const {
       data.resize(bytes);
     }
   }
-  std::vector<char> short_part(parts_of(data.size(), kReadPart).count, 0);
-  spread(data.size(), kReadPart, [&](size_t part, size_t from, size_t to) {
-    while (from < to) {
-      const int64_t got = os::read_at(f, from, data.data() + from, to - from);
-      if (got <= 0) {
-        short_part[part] = 1;  // an error, or the file ended before its size
-        return;
-      }
-      from += static_cast<size_t>(got);
-    }
-  });
+  // Each part says whether it was read whole: not after an error, or a file that ended early.
+  const std::vector<char> whole =
+      spread_results<char>(data.size(), kReadPart, [&](size_t from, size_t to) -> char {
+        while (from < to) {
+          const int64_t got = os::read_at(f, from, data.data() + from, to - from);
+          if (got <= 0) return 0;
+          from += static_cast<size_t>(got);
+        }
+        return 1;
+      });
   std::fclose(f);
-  if (std::find(short_part.begin(), short_part.end(), 1) != short_part.end())
+  if (std::find(whole.begin(), whole.end(), 0) != whole.end())
     throw Error::fatal(Code::kOpen, std::string(name), "cannot be read");
   return data;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace prx {
 
@@ -32,6 +33,17 @@ Parts parts_of(size_t n, size_t grain);
 // the threads the spread loops share, and returns when all have ended. An exception a
 // part throws is thrown again here once every part has ended (the first part's, by part order).
 void spread(size_t n, size_t grain, const std::function<void(size_t, size_t, size_t)>& work);
+
+// spread() for work that gives each part a result: work(begin, end) for every part, the results
+// in part order (one per part of parts_of(n, grain)). Each part's result is made where it runs and
+// stored once, at its end.
+template <class Result, class Work>
+std::vector<Result> spread_results(size_t n, size_t grain, Work work) {
+  std::vector<Result> results(parts_of(n, grain).count);
+  spread(n, grain,
+         [&](size_t part, size_t begin, size_t end) { results[part] = work(begin, end); });
+  return results;
+}
 
 // A piece of work run on a thread of its own beside the caller's, taking no interruption either:
 // wait() returns once it has ended and throws again what it threw. Destroyed unwaited (the

@@ -37,6 +37,10 @@ TEST(Spread, PartsCoverTheLoopOnceInOrder) {
         next = ranges[part].second;
       }
       EXPECT_EQ(next, n);
+      // The same parts give their results in part order.
+      EXPECT_EQ((spread_results<std::pair<size_t, size_t>>(
+                    n, grain, [](size_t from, size_t to) { return std::make_pair(from, to); })),
+                ranges);
     }
   }
 }

@@ -56,23 +56,24 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
   // contribution.
   constexpr size_t kPart = size_t(1) << 16;
   const uint32_t count = account1.count();
-  std::vector<std::vector<uint32_t>> firsts(parts_of(count, kPart).count);  // their record numbers
-  spread(count, kPart, [&](size_t part, size_t first, size_t end) {
-    EnvelopeMap seen;
-    std::vector<uint32_t> found;
-    // One envelope's contributions mostly come together (in prx2sdf always).
-    uint32_t last = 0;
-    for (size_t i = first; i < end; ++i) {
-      const auto recno = static_cast<uint32_t>(i + 1);
-      const uint32_t key = envelope_key(account1.record(recno).text(env));
-      if (i > first && key == last) continue;
-      last = key;
-      if (seen.find(key) != 0) continue;
-      seen.add(key, 1);
-      found.push_back(recno);
-    }
-    firsts[part] = std::move(found);
-  });
+  // Each part's first contributions of each envelope, by record number.
+  const auto firsts =
+      spread_results<std::vector<uint32_t>>(count, kPart, [&](size_t first, size_t end) {
+        EnvelopeMap seen;
+        std::vector<uint32_t> found;
+        // One envelope's contributions mostly come together (in prx2sdf always).
+        uint32_t last = 0;
+        for (size_t i = first; i < end; ++i) {
+          const auto recno = static_cast<uint32_t>(i + 1);
+          const uint32_t key = envelope_key(account1.record(recno).text(env));
+          if (i > first && key == last) continue;
+          last = key;
+          if (seen.find(key) != 0) continue;
+          seen.add(key, 1);
+          found.push_back(recno);
+        }
+        return found;
+      });
   FoundGivers found;
   for (const auto& part : firsts) {
     for (const uint32_t recno : part) {

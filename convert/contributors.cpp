@@ -17,19 +17,20 @@ void remove_non_contributors(Run& r) {
     const Table& accounts = r.open(kAccounts);
     const Field env = accounts.field("env_num");
     constexpr size_t kPart = size_t(1) << 16;
-    std::vector<EnvelopeMap> seen(parts_of(accounts.count(), kPart).count);
-    spread(accounts.count(), kPart, [&](size_t part, size_t first, size_t end) {
-      EnvelopeMap mine;
-      // One envelope's contributions often come together.
-      uint32_t last = 0;
-      for (size_t i = first; i < end; ++i) {
-        const uint32_t key = envelope_key(accounts.record(static_cast<uint32_t>(i + 1)).text(env));
-        if (key == last && mine.size() > 0) continue;
-        last = key;
-        if (mine.find(key) == 0) mine.add(key, 1);
-      }
-      seen[part] = std::move(mine);
-    });
+    const auto seen =
+        spread_results<EnvelopeMap>(accounts.count(), kPart, [&](size_t first, size_t end) {
+          EnvelopeMap mine;
+          // One envelope's contributions often come together.
+          uint32_t last = 0;
+          for (size_t i = first; i < end; ++i) {
+            const uint32_t key =
+                envelope_key(accounts.record(static_cast<uint32_t>(i + 1)).text(env));
+            if (key == last && mine.size() > 0) continue;
+            last = key;
+            if (mine.find(key) == 0) mine.add(key, 1);
+          }
+          return mine;
+        });
     for (const EnvelopeMap& part : seen)
       part.each([&](uint32_t key, uint32_t) {
         if (contributed.find(key) == 0) contributed.add(key, 1);

@@ -42,21 +42,20 @@ Usage count_usage(Table& comb_m, Table& account1) {
   // counted by several threads at once, each a part of the records.
   const Field env = account1.field("env_num");
   constexpr size_t kPart = size_t(1) << 16;
-  const Parts parts = parts_of(account1.count(), kPart);
-  std::vector<std::vector<uint32_t>> counted(parts.count);
-  spread(account1.count(), kPart, [&](size_t part, size_t first, size_t end) {
-    std::vector<uint32_t> runs(kEnvelopes + 1, 0);
-    uint32_t before = first == 0 ? 0 : envelope_key(account1.record(uint32_t(first)).text(env));
-    for (size_t i = first; i < end; ++i) {
-      const std::string_view text = account1.record(static_cast<uint32_t>(i + 1)).text(env);
-      const uint32_t key = envelope_key(text);
-      if (i > 0 && key == before) continue;
-      before = key;
-      const int32_t v = value_of(text);
-      if (Usage::in_range(v)) ++runs[v];
-    }
-    counted[part] = std::move(runs);
-  });
+  const auto counted =
+      spread_results<std::vector<uint32_t>>(account1.count(), kPart, [&](size_t first, size_t end) {
+        std::vector<uint32_t> runs(kEnvelopes + 1, 0);
+        uint32_t before = first == 0 ? 0 : envelope_key(account1.record(uint32_t(first)).text(env));
+        for (size_t i = first; i < end; ++i) {
+          const std::string_view text = account1.record(static_cast<uint32_t>(i + 1)).text(env);
+          const uint32_t key = envelope_key(text);
+          if (i > 0 && key == before) continue;
+          before = key;
+          const int32_t v = value_of(text);
+          if (Usage::in_range(v)) ++runs[v];
+        }
+        return runs;
+      });
   for (const auto& runs : counted)
     for (int32_t v = 1; v <= kEnvelopes; ++v) u.contributions[v] += runs[v];
   return u;

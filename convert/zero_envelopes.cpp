@@ -129,22 +129,21 @@ void screen_table(Run& r, Table& t, TextFile& bad, TableFate& fate, ProblemGroup
   // The records that go (one in many) are found by several threads at once, each a part of the
   // reading order, and then listed in that order.
   constexpr size_t kPart = size_t(1) << 16;
-  const Parts parts = parts_of(t.count(), kPart);
-  std::vector<std::vector<uint32_t>> going(parts.count);
-  std::vector<uint32_t> marked(parts.count, 0);  // records carrying a deletion mark from before
-  spread(t.count(), kPart, [&](size_t part, size_t first, size_t end) {
-    std::vector<uint32_t> found;
-    uint32_t kept_marked = 0;
+  struct Part {
+    std::vector<uint32_t> going;  // the records that go, in the reading order
+    uint32_t marked = 0;          // of those that stay, the ones marked deleted from before
+  };
+  const auto parts = spread_results<Part>(t.count(), kPart, [&](size_t first, size_t end) {
+    Part part;
     for (size_t pos = first; pos < end; ++pos) {
       const uint32_t recno = t.recno_at(static_cast<uint32_t>(pos));
       const RecordView rec = t.record(recno);
       if (listed(rec))
-        found.push_back(recno);
+        part.going.push_back(recno);
       else
-        kept_marked += rec.deleted() ? 1 : 0;
+        part.marked += rec.deleted() ? 1 : 0;
     }
-    going[part] = std::move(found);
-    marked[part] = kept_marked;
+    return part;
   });
   if (money) {
     for (t.first(); !t.eof(); t.skip()) money->record(t, listed(t.record(t.recno())));
@@ -152,9 +151,9 @@ void screen_table(Run& r, Table& t, TextFile& bad, TableFate& fate, ProblemGroup
   Line line(t);
   std::string text;
   uint32_t marked_before = 0;
-  for (size_t part = 0; part < parts.count; ++part) {
-    marked_before += marked[part];
-    for (const uint32_t recno : going[part]) {
+  for (const Part& part : parts) {
+    marked_before += part.marked;
+    for (const uint32_t recno : part.going) {
       t.go(recno);
       r.console.put("-");
       t.mark_deleted();

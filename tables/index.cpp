@@ -277,11 +277,14 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   // Each part of the records is grouped by a thread of its own, numbering the leading parts it
   // meets; the numberings are joined below. Any part meeting more than kMaxGroups means the
   // whole table does too.
-  const Parts parts = parts_of(count, kGroupingPart);
-  std::vector<Leads> met(parts.count);
-  std::vector<char> full(parts.count, 0), days_fit(parts.count, dated ? 1 : 0);
-  spread(count, kGroupingPart, [&](size_t part, size_t first, size_t end) {
-    Leads& leads = met[part];
+  struct Grouping {
+    Leads leads;
+    bool full = false;      // it met more than kMaxGroups and stopped
+    bool days_fit = false;  // every closing date of the part has its day number
+  };
+  const auto parts = spread_results<Grouping>(count, kGroupingPart, [&](size_t first, size_t end) {
+    Grouping part;
+    Leads& leads = part.leads;
     std::string scratch(length_, ' ');
     Lead last;
     uint32_t last_group = Leads::kFull;  // neighbours in the table mostly share their leading part
@@ -292,8 +295,8 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
       if (last_group == Leads::kFull || !(l == last)) {
         last_group = leads.number(l);
         if (last_group == Leads::kFull) {
-          full[part] = 1;
-          return;
+          part.full = true;
+          return part;
         }
         last = l;
       }
@@ -306,18 +309,21 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
         day_of[i] = day;
       }
     }
-    days_fit[part] = fit ? 1 : 0;
+    part.days_fit = fit;
+    return part;
   });
-  if (std::find(full.begin(), full.end(), 1) != full.end()) return false;
-  const bool days = dated && std::find(days_fit.begin(), days_fit.end(), 0) == days_fit.end();
+  if (std::any_of(parts.begin(), parts.end(), [](const Grouping& g) { return g.full; }))
+    return false;
+  const bool days = dated && std::all_of(parts.begin(), parts.end(),
+                                         [](const Grouping& g) { return g.days_fit; });
   if (!days) day_of = std::vector<uint16_t>();
 
   // The groups of all parts in byte order of their leading parts; each part's numbers become
   // those places.
   Leads joined;
-  std::vector<std::vector<uint32_t>> place_of(parts.count);
-  for (size_t part = 0; part < parts.count; ++part) {
-    for (const Lead& l : met[part].all()) {
+  std::vector<std::vector<uint32_t>> place_of(parts.size());
+  for (size_t part = 0; part < parts.size(); ++part) {
+    for (const Lead& l : parts[part].leads.all()) {
       const uint32_t g = joined.number(l);
       if (g == Leads::kFull) return false;
       place_of[part].push_back(g);
@@ -338,7 +344,7 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
 
   // The records counted into place by group, in record order within each: every part counts its
   // own records, and the counts give each part its first place in every group.
-  std::vector<std::vector<uint32_t>> at(parts.count);
+  std::vector<std::vector<uint32_t>> at(parts.size());
   spread(count, kGroupingPart, [&](size_t part, size_t first, size_t end) {
     const std::vector<uint32_t>& place = place_of[part];
     std::vector<uint32_t> counts(groups, 0);

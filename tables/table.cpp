@@ -366,20 +366,19 @@ void Table::set_texts(Field f, uint32_t first, uint32_t end,
   // Written by several threads at once, each a part of the records; a text too long stops its
   // part, and the first one found is the failure.
   constexpr size_t kPart = size_t(1) << 16;
-  std::vector<size_t> longest(parts_of(end - first, kPart).count, 0);
-  spread(end - first, kPart, [&](size_t part, size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) {
-      const auto n = static_cast<uint32_t>(first + i);
-      const std::string_view text = value(n);
-      if (text.size() > kMaxText) {
-        longest[part] = text.size();
-        return;
-      }
-      put_text(m.record(n), f, text);
-    }
-  });
+  // The size of the first text too long in each part, 0 for none.
+  const auto too_long_sizes =
+      spread_results<size_t>(end - first, kPart, [&](size_t from, size_t to) -> size_t {
+        for (size_t i = from; i < to; ++i) {
+          const auto n = static_cast<uint32_t>(first + i);
+          const std::string_view text = value(n);
+          if (text.size() > kMaxText) return text.size();
+          put_text(m.record(n), f, text);
+        }
+        return 0;
+      });
   m.changed = true;
-  for (const size_t size : longest)
+  for (const size_t size : too_long_sizes)
     if (size > 0) throw too_long(file_, size);
 }
 
