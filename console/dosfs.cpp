@@ -109,7 +109,8 @@ std::vector<std::string> Dir::scan(std::string_view pattern) const {
   return out;
 }
 
-// The least a thread reads of a big file: below it, starting a thread costs more than it saves.
+// The least a thread reads of a big file: below it, handing a part to another thread costs more
+// than it saves.
 constexpr size_t kReadPart = size_t(4) << 20;
 
 std::string Dir::read(std::string_view name, unsigned spare_percent) const {
@@ -327,29 +328,16 @@ void TextFile::close() {
   if (!file_) return;
   flush();
   if (std::fflush(file_) != 0) fail(errno);
-  if (named_later_) {
-    // The rest goes to the disk now, while the run works on; the name comes with the others'.
-    os::start_writeback(file_, started_, written_);
-    named_later_->waiting_.push_back({name_, path_, part_, file_});
-    file_ = nullptr;
-    part_.clear();  // still remembered for an interruption: the waiting list's now
-    return;
-  }
-  // On the disk before it takes its name, so that the name always stands for the whole file.
-  if (!os::sync_file(file_)) fail(errno);
-  const int closed = std::fclose(file_) == 0 ? 0 : errno;
+  // A file of the run waits to be named with the others'; one of its own is named now, the same
+  // way: on the disk before it takes its name, so that the name always stands for the whole file.
+  WrittenFiles own;
+  WrittenFiles& into = named_later_ ? *named_later_ : own;
+  // The rest goes to the disk now, while the run works on.
+  os::start_writeback(file_, started_, written_);
+  into.waiting_.push_back({name_, path_, part_, file_});
   file_ = nullptr;
-  if (closed != 0) {
-    std::error_code ec;
-    fs::remove(part_, ec);
-    throw Error::fatal(Code::kWrite, name_, "cannot be written: " + errno_text(closed));
-  }
-  std::error_code ec;
-  fs::rename(part_, path_, ec);
-  if (ec) {
-    fs::remove(part_, ec);
-    throw Error::fatal(Code::kWrite, name_, "cannot be given its name");
-  }
+  part_.clear();  // still remembered for an interruption: the waiting list's now
+  if (!named_later_) own.name_all();
 }
 
 WrittenFiles::~WrittenFiles() {
