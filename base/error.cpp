@@ -16,6 +16,14 @@ Error Error::fatal(Code code, const std::string& file, const std::string& proble
                file + ": " + problem + " (error " + std::to_string(static_cast<int>(code)) + ")");
 }
 
+Error Error::renamed(std::string_view from, const std::string& file) const {
+  Error e = *this;
+  if (line_.compare(0, from.size(), from) == 0 && line_.size() > from.size() &&
+      line_[from.size()] == ':')
+    e.line_ = file + line_.substr(from.size());
+  return e;
+}
+
 Error Error::data_stop(Stop stop, std::string message) {
   return Error(Exit::kData, Code::kNone, stop, std::move(message));
 }

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace prx {
@@ -62,6 +64,14 @@ class Error : public std::runtime_error {
   const std::string& line() const { return line_; }
   // Lines shown after line(), one each.
   const std::vector<std::string>& more() const { return more_; }
+  // The same error with `lines` shown after those it has.
+  Error&& with_more(std::vector<std::string> lines) && {
+    more_.insert(more_.end(), lines.begin(), lines.end());
+    return std::move(*this);
+  }
+  // The same fatal error for a file the user knows under another spelling (as it is on the disk):
+  // its line begins with `file` instead.
+  Error renamed(std::string_view from, const std::string& file) const;
 
  private:
   Error(Exit exit, Code code, Stop stop, std::string line);

@@ -248,11 +248,13 @@ bool Dir::rename(std::string_view from, std::string_view to) const {
   return !ec;
 }
 
-TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
+TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) { create(dir); }
+
+void TextFile::create(const Dir& dir) {
   // The old file of that name goes at once (the file is made new on every run), and the new one
   // is written beside it under "<name>.part" until it is complete: a stop or a killed run never
   // leaves a file under the import file's name that holds less than the whole.
-  path_ = dir.path(name);
+  path_ = dir.path(name_);
   std::error_code ec;
   if (fs::is_directory(path_, ec))
     throw Error::fatal(Code::kCreate, name_, "cannot be created: a folder has that name");
@@ -275,9 +277,9 @@ TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) {
   buf_.reserve(1 << 16);
 }
 
-TextFile::TextFile(const Dir& dir, std::string_view name, WrittenFiles& written)
-    : TextFile(dir, name) {
+TextFile::TextFile(const Dir& dir, std::string_view name, WrittenFiles& written) : name_(name) {
   named_later_ = &written;
+  if (!written.writes_nothing()) create(dir);
 }
 
 TextFile::~TextFile() {
@@ -316,6 +318,7 @@ void TextFile::put(std::string_view s) {
 }
 
 void TextFile::write(std::string_view s) {
+  if (!file_) return;  // a check's file, which writes nothing
   if (buf_.size() + s.size() > (1 << 16)) flush();
   if (s.size() >= (1 << 16)) {
     put(s);  // a big piece goes as it is, not through the buffer

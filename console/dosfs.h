@@ -117,6 +117,11 @@ class WrittenFiles {
   // first failure is then thrown (kWrite, naming its file). Nothing waits afterwards.
   void name_all();
 
+  // A check of the folder writes none of the run's files: from now on a TextFile made for this
+  // list creates nothing and replaces nothing, and what is written to it only counts its bytes.
+  void write_nothing() { dry_ = true; }
+  bool writes_nothing() const { return dry_; }
+
  private:
   friend class TextFile;
   struct Waiting {
@@ -125,6 +130,7 @@ class WrittenFiles {
     std::FILE* file;
   };
   std::vector<Waiting> waiting_;
+  bool dry_ = false;
 };
 
 // A buffered text file written for the user: each string is written unchanged (line ends are
@@ -134,7 +140,8 @@ class WrittenFiles {
 // complete.
 //
 // Made for a run's `written`, close() hands the whole file over instead: it takes its name with the
-// run's other files, at WrittenFiles::name_all().
+// run's other files, at WrittenFiles::name_all(). When that list writes nothing (a check), neither
+// does the file: no old file is touched and nothing is made.
 class TextFile {
  public:
   TextFile(const Dir& dir, std::string_view name);
@@ -147,6 +154,8 @@ class TextFile {
   void close();
 
  private:
+  // Removes the old file of the name and opens "<name>.part".
+  void create(const Dir& dir);
   void flush();
   // Hands `s` to the file, after what the buffer held (flush() first).
   void put(std::string_view s);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "console/parallel.h"
 #include "convert/envelope_keys.h"
 #include "convert/phases.h"
+#include "names/render.h"
+#include "names/text.h"
+#include "run/problems.h"
 
 namespace prx {
 
@@ -40,10 +44,90 @@ class FoundGivers {
   std::deque<std::string> ids_;  // by giver number; stays in place as it grows
 };
 
+// The contributions of the contribution table whose envelope texts are `missing`, as the folder
+// holds them: read again from the disk, at a stop or in a check only, since the run's own copy has
+// lost the record numbers the old product shows (its records are in envelope order, without those
+// marked deleted). With `first_only`, the first such contribution. The givers of the people table
+// are looked at for one of the same envelope number stored otherwise, or marked deleted.
+std::vector<Orphan> describe_orphans(Run& r, const EnvelopeMap& missing, bool first_only) {
+  Ending& ending = r.facts.ending;
+  ending.orphans_file = r.facts.table(Input::kAccounts).file;
+  ending.givers_file = r.facts.table(Input::kPeople).file;
+  std::vector<Orphan> found;
+  try {
+    const auto accounts = Table::open(r.dir, kAccounts);
+    const Field env = accounts->field("env_num"), num = accounts->field("accountnum"),
+                name = accounts->field("accountnam"), amount = accounts->field("amount"),
+                date = accounts->field("date");
+    for (uint32_t n = 1; n <= accounts->count(); ++n) {
+      const RecordView rec = accounts->record(n);
+      if (rec.deleted() || missing.find(envelope_key(rec.text(env))) == 0) continue;
+      Orphan o;
+      o.recno = n;
+      o.envelope = envelope_text(rec.text(env));
+      o.date = date_mdy(rec.date(date));
+      o.amount = std::string(trim(rec.raw(amount)));
+      o.account = std::string(
+          trim(std::string(trim(rec.text(num))) + " " + std::string(trim(rec.text(name)))));
+      found.push_back(std::move(o));
+      if (first_only) break;
+    }
+    // The giver most likely meant: a live one of the same number first, else a deleted one.
+    const auto people = Table::open(r.dir, kPeople);
+    const Field penv = people->field("env_num"), last = people->field("lname"),
+                first = people->field("fname");
+    std::map<int32_t, std::string> live, deleted;
+    for (uint32_t n = 1; n <= people->count(); ++n) {
+      const RecordView rec = people->record(n);
+      const int32_t number = value_of(rec.text(penv));
+      if (number <= 0) continue;
+      auto& into = rec.deleted() ? deleted : live;
+      if (into.count(number)) continue;
+      std::string who = std::string(trim(rec.text(last)));
+      if (!trim(rec.text(first)).empty()) who += ", " + std::string(trim(rec.text(first)));
+      who += rec.deleted() ? " under that number, marked deleted"
+                           : " under the number stored as \"" + std::string(rec.text(penv)) + "\"";
+      into.emplace(number, std::move(who));
+    }
+    for (Orphan& o : found) {
+      const int32_t number = value_of(std::string_view(o.envelope.data(), o.envelope.size()));
+      if (auto it = live.find(number); it != live.end())
+        o.giver = it->second;
+      else if (auto del = deleted.find(number); del != deleted.end())
+        o.giver = del->second;
+    }
+  } catch (const Error&) {
+    // The tables were read once already; if they cannot be read again, the stop still names the
+    // envelope number.
+  }
+  return found;
+}
+
+// A check carries on past the contributions without a giver: they are named (as read from the
+// folder) and set aside, as if the contribution table did not hold them, their money with them.
+void set_aside_orphans(Run& r, Table& account1, const EnvelopeMap& missing) {
+  Ending& ending = r.facts.ending;
+  ending.orphans = describe_orphans(r, missing, false);
+  const Field env = account1.field("env_num"), num = account1.field("accountnum"),
+              name = account1.field("accountnam"), amount = account1.field("amount"),
+              date = account1.field("date");
+  TableFate& fate = r.facts.table(Input::kAccounts);
+  for (account1.first(); !account1.eof(); account1.skip()) {
+    if (missing.find(envelope_key(account1.text(env))) == 0) continue;
+    account1.mark_deleted();
+    ++fate.left_out[static_cast<size_t>(LeftOut::kNoGiver)];
+    if (r.facts.on)
+      r.facts.money(account1.text(num), account1.text(name), account1.date(date).year).set_aside +=
+          cents_of(account1.number(amount));
+  }
+  account1.pack();
+}
+
 // Every contribution takes the family identifier of the first giver (in kGiversByEnvelope order)
 // whose four envelope characters are its own. A contribution without a giver stops the run: it
-// shows the envelope number so the user knows which record to mend, and waits for a key. For the
-// report, each giver found is counted in the run's facts under the same number, and each
+// shows the envelope number and the record so the user knows which record to mend, and waits for
+// a key. A check instead sets aside every contribution without a giver, and names them all. For
+// the report, each giver found is counted in the run's facts under the same number, and each
 // contribution keeps the number of its giver.
 void tie_to_givers(Run& r, Table& account1, Table& people1) {
   const Field env = account1.field("env_num"), family_id = account1.field("familyid");
@@ -55,10 +139,9 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
   // givers one by one, each text once (people1 does not change here), in the order of their first
   // contribution.
   constexpr size_t kPart = size_t(1) << 16;
-  const uint32_t count = account1.count();
   // Each part's first contributions of each envelope, by record number.
   const auto firsts =
-      spread_results<std::vector<uint32_t>>(count, kPart, [&](size_t first, size_t end) {
+      spread_results<std::vector<uint32_t>>(account1.count(), kPart, [&](size_t first, size_t end) {
         EnvelopeMap seen;
         std::vector<uint32_t> found;
         // One envelope's contributions mostly come together (in prx2sdf always).
@@ -75,20 +158,31 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
         return found;
       });
   FoundGivers found;
+  EnvelopeMap missing;  // the envelope texts no giver has (a check's)
   for (const auto& part : firsts) {
     for (const uint32_t recno : part) {
       const std::string_view envelope = account1.record(recno).text(env);
       const uint32_t bytes = envelope_key(envelope);
-      if (found.find(bytes) != 0) continue;
+      if (found.find(bytes) != 0 || missing.find(bytes) != 0) continue;
       if (!people1.seek(envelope)) {
+        missing.add(bytes, 1);
+        if (r.check) continue;
         r.console.line("Envelope #: " + std::string(envelope));
         r.console.line("There is a problem. Could not find a person in PEOPLE1.DBF.");
-        throw Error::data_stop(Stop::kGiverMissing);
+        Ending& ending = facts.ending;
+        ending.orphans = describe_orphans(r, missing, true);
+        std::vector<std::string> lines;
+        for (const Orphan& o : ending.orphans)
+          for (auto& l : orphan_lines(ending, o)) lines.push_back(std::move(l));
+        for (auto& l : orphan_advice(r.product)) lines.push_back(std::move(l));
+        throw Error::data_stop(Stop::kGiverMissing).with_more(std::move(lines));
       }
       found.add(bytes, people1.text(giver_id));
       if (facts.on) facts.add_giver(people1.text(lname), people1.text(fname), envelope);
     }
   }
+  if (missing.size() > 0) set_aside_orphans(r, account1, missing);
+  const uint32_t count = account1.count();
   auto giver_of = [&](uint32_t recno) {
     return found.find(envelope_key(account1.record(recno).text(env)));
   };

@@ -33,7 +33,7 @@ std::string FamilyIds::next() {
       high_char_ = code(high_ + 32);
       middle_ = 0;
     }
-    if (high_ > 8) {
+    if (high_ > 8 && !count_past_limit_) {
       throw Error::data_stop(Stop::kIdentifierLimit,
                              "Too Many Records to convert using this method");
     }
@@ -43,6 +43,7 @@ std::string FamilyIds::next() {
   id[4] = middle_char_;
   id[5] = code(low_ + 32);
   ++low_;
+  ++drawn_;
   return id;
 }
 

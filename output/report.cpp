@@ -5,11 +5,14 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/value.h"
 #include "console/dosfs.h"
+#include "names/family_id.h"
 #include "names/text.h"
 #include "output/html.h"
 
@@ -153,25 +156,108 @@ void run_section(Page& p, const Run& r, const Checks& checks) {
     p.raw("<b>").text(o.option).raw("</b> ").text(o.meaning).raw("<br>\n");
   p.raw("as typed: <code>").text(f.tail.empty() ? std::string_view("(nothing)") : f.tail);
   p.raw("</code></td></tr>\n");
-  p.raw(
-      "<tr><th scope=\"row\">Outcome</th><td>Complete (exit code 0): the import files and "
-      "problem lists below are written, and every table of the folder is back as it was "
-      "before the run.<br>\n");
-  if (checks.tables_wrong == 0 && !checks.money_wrong) {
+  const Ending& e = f.ending;
+  p.raw("<tr><th scope=\"row\">Outcome</th><td>");
+  if (e.check) {
+    p.raw("Check (exit code ").text(std::to_string(e.exit)).raw("): nothing was converted. ");
+    p.raw("No import file and no problem list was written, and no table was changed. ");
+    if (e.exit == 0)
+      p.raw("<b>A run would complete</b>, writing the files listed below.<br>\n");
+    else
+      p.raw(
+          "<b class=\"wrong\">A run would stop</b>: every problem found is listed under "
+          "<a href=\"#stops\">What stops a run</a>.<br>\n");
+  } else if (e.exit != 0) {
+    p.raw("<span class=\"wrong\">Stopped (exit code ")
+        .text(std::to_string(e.exit))
+        .raw(")</span>: ");
+    for (size_t i = 0; i < e.lines.size(); ++i) p.raw(i == 0 ? "" : " ").text(e.lines[i]);
     p.raw(
-        "Every record read is accounted for, and every cent read is written to Gables.SDF or "
-        "set aside.");
+        "<br>\nThe tables of the folder were only read and are as they were before the run. "
+        "What was read before the stop is shown below; the import files it did not reach "
+        "are not written.");
   } else {
-    if (checks.tables_wrong > 0)
-      p.raw("<span class=\"wrong\">")
-          .text(plural(static_cast<uint64_t>(checks.tables_wrong), "table does", "tables do"))
-          .raw(" not add up (in red below).</span> ");
-    if (checks.money_wrong)
-      p.raw("<span class=\"wrong\">The money read and written differ by ")
-          .text(html::money(checks.money_difference))
-          .raw(" (in red below).</span>");
+    p.raw(
+        "Complete (exit code 0): the import files and problem lists below are written, and "
+        "every table of the folder is as it was before the run.<br>\n");
+  }
+  if (e.finished) {
+    if (checks.tables_wrong == 0 && !checks.money_wrong) {
+      p.raw(
+          "Every record read is accounted for, and every cent read is written to Gables.SDF or "
+          "set aside.");
+    } else {
+      if (checks.tables_wrong > 0)
+        p.raw("<span class=\"wrong\">")
+            .text(plural(static_cast<uint64_t>(checks.tables_wrong), "table does", "tables do"))
+            .raw(" not add up (in red below).</span> ");
+      if (checks.money_wrong)
+        p.raw("<span class=\"wrong\">The money read and written differ by ")
+            .text(html::money(checks.money_difference))
+            .raw(" (in red below).</span>");
+    }
   }
   p.raw("</td></tr>\n</table>\n</section>\n");
+}
+
+// --- What stops a run ---------------------------------------------------------------------------
+
+// Every problem found that stops a run: a run names the one it met, a check all it found.
+void stops_section(Page& p, const ReportFacts& f) {
+  const Ending& e = f.ending;
+  if (!e.stops()) return;
+  p.raw("<section id=\"stops\">\n<h2>What stops a run</h2>\n");
+  if (!e.unreadable.empty()) {
+    p.raw("<h3>Tables and files that cannot be read: ")
+        .text(std::to_string(e.unreadable.size()))
+        .raw("</h3>\n<table id=\"unreadable-table\">\n");
+    p.head_row({"Problem", "What to do"});
+    p.raw("<tbody>\n");
+    for (const FileProblem& u : e.unreadable) {
+      p.raw("<tr>").cell(u.line).raw("<td>");
+      for (size_t i = 0; i < u.advice.size(); ++i) p.raw(i == 0 ? "" : " ").text(u.advice[i]);
+      p.raw("</td></tr>\n");
+    }
+    p.raw("</tbody>\n</table>\n");
+  }
+  if (e.families > 0) {
+    p.raw("<h3>Too many families</h3>\n<p id=\"families\">This folder holds ");
+    if (e.check)
+      p.text(html::count(e.families)).raw(" families; one run can convert ");
+    else
+      p.raw("more families than one run can convert: ");
+    p.text(html::count(kFamilyIdLimit))
+        .raw(
+            ". Every family, giver without a family and converted label is one of them. Delete "
+            "in the old product the families, prospects or labels you no longer need, then "
+            "run again.</p>\n");
+  }
+  if (!e.orphans.empty()) {
+    p.raw("<h3>Contributions whose envelope number belongs to no giver: ")
+        .text(html::count(e.orphans.size()))
+        .raw("</h3>\n<p>");
+    if (e.check)
+      p.raw("The check set these contributions aside to carry on; a run stops at the first. ");
+    p.raw(
+        "Give each contribution the envelope number of its giver, or enter the giver, in the "
+        "old product, then run again.</p>\n<table id=\"orphans-table\">\n");
+    p.head_row({"Table", "#Record", "Envelope as stored", "Date", "#Amount", "Account",
+                "Giver of that number"});
+    p.raw("<tbody>\n");
+    for (const Orphan& o : e.orphans) {
+      p.raw("<tr>").cell(e.orphans_file, "file").number(o.recno);
+      p.raw("<td><code>\"").value(std::string(o.envelope.data(), o.envelope.size()));
+      p.raw("\"</code></td><td>").value(o.date).raw("</td><td class=\"n\">").value(o.amount);
+      p.raw("</td><td>").value(o.account).raw("</td><td>");
+      if (o.giver.empty())
+        p.raw("<span class=\"none\">none</span>");
+      else
+        p.value(o.giver);
+      p.raw("</td></tr>\n");
+    }
+    p.raw("</tbody>\n</table>\n");
+  }
+  p.raw("</section>\n");
 }
 
 // --- 2. Where every record went --------------------------------------------------------------
@@ -196,7 +282,8 @@ std::string into_text(const TableFate& t) {
 
 std::string why_text(const TableFate& t) {
   static constexpr std::string_view kWhy[kLeftOutCount] = {
-      "marked deleted", "without contributions", "blank", "without a family identifier"};
+      "marked deleted", "without contributions", "blank", "without a family identifier",
+      "set aside: no giver has their envelope number"};
   std::string s;
   for (size_t k = 0; k < kLeftOutCount; ++k) {
     if (t.left_out[k] == 0) continue;
@@ -219,13 +306,16 @@ void records_section(Page& p, const ReportFacts& f) {
   for (size_t i = 0; i < kInputCount; ++i) {
     const TableFate& t = f.table(static_cast<Input>(i));
     if (t.file.empty()) continue;
-    const bool ok = t.adds_up();
+    // Before the end of a run that stopped, records are still on their way.
+    const bool ok = t.adds_up() || !f.ending.finished;
     p.raw(ok ? "<tr>" : "<tr class=\"wrong\">");
     p.cell(t.file, "file").number(t.read).number(t.converted()).cell(into_text(t));
     p.number(t.listed).cell(t.listed_in.empty() ? "-" : t.listed_in, "file");
     p.number(t.left_out_total()).cell(why_text(t));
     const uint64_t accounted = uint64_t(t.converted()) + t.listed + t.left_out_total();
-    if (ok)
+    if (!f.ending.finished)
+      p.cell("-");
+    else if (ok)
       p.cell("yes");
     else if (accounted < t.read)
       p.cell("no: " + plural(t.read - accounted, "record", "records") + " unaccounted for");
@@ -235,7 +325,8 @@ void records_section(Page& p, const ReportFacts& f) {
   }
   p.raw("</tbody>\n</table>\n");
 
-  p.raw("<h3>Files written</h3>\n<table id=\"files-table\" class=\"narrow\">\n");
+  p.raw(f.ending.check ? "<h3>Files a run would write</h3>\n" : "<h3>Files written</h3>\n");
+  p.raw("<table id=\"files-table\" class=\"narrow\">\n");
   p.head_row({"File", "#Holds"});
   p.raw("<tbody>\n");
   for (const auto& file : f.import_files) {
@@ -348,11 +439,16 @@ void money_section(Page& p, const ReportFacts& f) {
   uint32_t unwritten = 0;
   for (const auto* a : accounts) {
     for (const auto& [year, m] : in_year_order(a->second)) {
-      const bool ok = m->difference() == 0 && m->unwritten == 0;
+      // Before the end of a run that stopped, money is still on its way.
+      const bool ok = (m->difference() == 0 && m->unwritten == 0) || !f.ending.finished;
       p.raw(ok ? "<tr>" : "<tr class=\"wrong\">");
       account_cell(p, a->first, a->second);
       p.cell(year_text(year));
-      p.money(m->read).money(m->set_aside).money(m->written).difference(m->difference());
+      p.money(m->read).money(m->set_aside).money(m->written);
+      if (f.ending.finished)
+        p.difference(m->difference());
+      else
+        p.money(m->difference());
       p.raw("</tr>\n");
       total.read += m->read, total.set_aside += m->set_aside, total.written += m->written;
       unwritten += m->unwritten;
@@ -473,27 +569,52 @@ void problems_section(Page& p, const ReportFacts& f) {
 }  // namespace
 
 void write_report(Run& r) {
-  r.console.line("Creating a file called " + std::string(kReportFile));
   const ReportFacts& f = r.facts;
+  if (f.ending.finished && !f.ending.check)
+    r.console.line("Creating a file called " + std::string(kReportFile));
   const Checks checks = checks_of(f);
-  TextFile file(r.dir, kReportFile, r.written);
+  // A check writes nothing else, so its report is named at once; a run's waits for the others.
+  std::optional<TextFile> file;
+  if (r.written.writes_nothing())
+    file.emplace(r.dir, kReportFile);
+  else
+    file.emplace(r.dir, kReportFile, r.written);
+  const std::string_view kind = f.ending.check ? "Check report" : "Conversion report";
   Page p;
   p.raw("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
+  p.raw("<meta name=\"generator\" content=\"").raw(kReportMark).raw("\">\n");
   p.raw("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
-  p.text(f.program).raw(" conversion report</title>\n<style>\n").raw(kStyle);
-  p.raw("</style>\n</head>\n<body>\n<h1>Conversion report: ").text(f.program).raw("</h1>\n");
+  p.text(f.program).raw(" ").text(lower(kind)).raw("</title>\n<style>\n").raw(kStyle);
+  p.raw("</style>\n</head>\n<body>\n<h1>").text(kind).raw(": ").text(f.program);
+  if (f.ending.check) p.raw(" &mdash; nothing was converted");
+  p.raw("</h1>\n");
   run_section(p, r, checks);
+  stops_section(p, f);
   records_section(p, f);
-  file.write(p.out);
+  file->write(p.out);
   p.out.clear();
   money_section(p, f);
   envelopes_section(p, f);
-  file.write(p.out);
+  file->write(p.out);
   p.out.clear();
   problems_section(p, f);
   p.raw("</body>\n</html>\n");
-  file.write(p.out);
-  file.close();
+  file->write(p.out);
+  file->close();
+}
+
+bool written_by_us(const Dir& dir) {
+  const std::optional<std::string> name = dir.find(kReportFile);
+  if (!name || !dir.holds_bytes(*name)) return false;
+  try {
+    const std::string page = dir.read(*name);
+    // The mark stands in the page's head, within its first lines.
+    const std::string mark =
+        "<meta name=\"generator\" content=\"" + std::string(kReportMark) + "\">";
+    return std::string_view(page).substr(0, 1024).find(mark) != std::string_view::npos;
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 }  // namespace prx

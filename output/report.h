@@ -11,9 +11,16 @@
 namespace prx {
 
 inline constexpr std::string_view kReportFile = "Report.htm";
+// What every report carries in its head, so that a later run knows the file as one of ours.
+inline constexpr std::string_view kReportMark = "PRX2SDF conversion report";
 
 // Writes Report.htm like the import files (beside its name, renamed when complete), after the
-// run's tables are back.
+// run's tables are back; at any ending: a stop heads it with its cause and the problems found. A
+// check's report is the one file it writes, named at once.
 void write_report(Run& r);
+
+// The folder's Report.htm is one a run of these programs wrote (it carries kReportMark), not a
+// file of the user's that has the name.
+bool written_by_us(const Dir& dir);
 
 }  // namespace prx

@@ -37,6 +37,7 @@ TEST(Report, RowsThatDoNotAddUpAreRed) {
   m.read = 1001, m.written = 1000;
   Money& big = f.money("02", "BUILDING", 0);
   big.read = 123456789050, big.unwritten = 1;
+  f.ending.finished = true;  // a run that went through to its end
 
   write_report(r);
   r.written.name_all();  // the run's files take their names, as at its end

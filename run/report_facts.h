@@ -48,8 +48,9 @@ enum class LeftOut : uint8_t {
   kNoContributions,  // a giver without a single contribution
   kBlankLabel,       // a label with nothing on it
   kNoFamilyId,       // a family without an identifier, which Labels.SDF leaves out
+  kNoGiver,          // a contribution whose envelope belongs to no giver, set aside by a check
 };
-inline constexpr size_t kLeftOutCount = 4;
+inline constexpr size_t kLeftOutCount = 5;
 
 // Where the records of one input table went. Every record read is in exactly one of: the lines
 // of an import file, the givers who joined a family already there, the entries of a problem
@@ -125,6 +126,41 @@ int64_t cents_of(double value);
 // else that is not such an amount.
 std::optional<int64_t> parse_cents(std::string_view text);
 
+// A contribution whose envelope number belongs to no giver, with what the office needs to find it
+// in the old product. Texts are code page 437, trimmed.
+struct Orphan {
+  uint32_t recno = 0;     // in the contribution table, as the old product numbers its records
+  EnvelopeText envelope;  // as stored
+  std::string date;       // MM/DD/YYYY
+  std::string amount;     // as stored
+  std::string account;    // its number and name
+  // The giver of the people table with the same envelope number but stored otherwise, or marked
+  // deleted: most likely the one meant. Empty when there is none.
+  std::string giver;
+};
+
+// A table or file the run cannot read: the first stops a run; a check names them all.
+struct FileProblem {
+  std::string line;                 // "<file as spelt on the disk>: <what is wrong> (error N)"
+  std::vector<std::string> advice;  // what to do
+};
+
+// How the run ended, and the problems that stop a run. A run names the first it meets; a check
+// carries on past every one it can and names them all.
+struct Ending {
+  int exit = 0;                    // the process's exit code
+  bool check = false;              // "/C": nothing was converted
+  bool finished = false;           // every phase ran: each record's way is known
+  std::vector<std::string> lines;  // what the console said about the ending, its cause first
+  std::vector<Orphan> orphans;     // contributions without a giver
+  std::string orphans_file;        // the contribution table as spelt on the disk
+  std::string givers_file;         // the people table as spelt on the disk
+  uint32_t families = 0;           // the families the folder holds, when more than one run takes
+  std::vector<FileProblem> unreadable;  // tables and files that cannot be read
+  // A problem a run stops at, found by a check.
+  bool stops() const { return !orphans.empty() || families > 0 || !unreadable.empty(); }
+};
+
 class ReportFacts {
  public:
   bool on = false;  // "/R": the report is written
@@ -189,6 +225,9 @@ class ReportFacts {
   void contribution_written(uint32_t recno, std::string_view written);
 
   std::vector<EnvelopeChange> envelope_changes;
+
+  // --- the ending (always kept) -----------------------------------------------------------------
+  Ending ending;
 
  private:
   std::array<TableFate, kInputCount> tables_;

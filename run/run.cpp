@@ -4,20 +4,34 @@
 #include <string>
 #include <utility>
 
+#include "base/error.h"
+#include "base/file_names.h"
+
 namespace prx {
 
-namespace {
+namespace {}  // namespace
 
-// The name of the folder's entry for the input table `file` as the folder spells it: Dir::find may
-// give back the name asked for where the file system ignores letter case, a scan gives the
-// entry's own. Every input table is a .dbf file.
-std::string spelled_on_disk(const Dir& dir, std::string_view file) {
-  for (const std::string& entry : dir.scan("*.dbf"))
+std::string Run::on_disk(std::string_view file) const {
+  // Dir::find may give back the name asked for where the file system ignores letter case; a scan
+  // gives the entry's own.
+  const size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos) return std::string(file);
+  for (const std::string& entry : dir.scan("*" + std::string(file.substr(dot))))
     if (same_dos_name(entry, file)) return entry;
   return std::string(file);
 }
 
-}  // namespace
+std::unique_ptr<Table> Run::read_input(const TableDef& def) const {
+  try {
+    return Table::open(dir, def);
+  } catch (const Error& e) {
+    // The engine names the table (or its memo file) as the program spells it; the office knows
+    // it as the folder does.
+    const std::string memo = memo_name(def.file);
+    if (e.line().compare(0, memo.size(), memo) == 0) throw e.renamed(memo, on_disk(memo));
+    throw e.renamed(def.file, on_disk(def.file));
+  }
+}
 
 Run::Run(Dir d, Console& c, DateSource today)
     : dir(d.root(), today), console(c), ids(std::move(today)) {}
@@ -33,9 +47,10 @@ Table& Run::open(const TableDef& def) {
     closed_.erase(cached);
     t->rewind();
   } else {
-    t = Table::open(dir, def);
+    const bool input = input_of(def).has_value();
+    t = input ? read_input(def) : Table::open(dir, def);
     t->keep_in_memory();
-    if (input_of(def)) facts.read(def, spelled_on_disk(dir, def.file), t->count());
+    if (input) facts.read(def, on_disk(def.file), t->count());
   }
   Table& ref = *t;
   open_.emplace(std::string(def.name), std::move(t));

@@ -17,6 +17,7 @@
 #include "console/dosfs.h"
 #include "console/folder_lock.h"
 #include "names/family_id.h"
+#include "run/problems.h"
 #include "run/report_facts.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
@@ -33,10 +34,16 @@ class Run {
   FamilyIds ids;              // one identifier sequence for the whole run
   int32_t last_envelope = 0;  // last envelope number used in the new product ("/N")
   bool job_text = false;      // "/J": Person.SDF carries the job text
+  // "/C": a check of the folder, which converts as a run does but writes no import file and no
+  // problem list, carries on past every problem it can, and writes only the report.
+  bool check = false;
+  Product product;  // the program and the old product, as the stop messages name them
   // The folder's lock, held from the first look at the folder until it is clean again.
   std::unique_ptr<FolderLock> lock;
   // What a killed run left was removed at the start (the console says so).
   bool recovered = false;
+  // The conversion has begun: the inputs are there and their tables are being read.
+  bool started = false;
   // The safekeeping copies this run made, as named on disk.
   std::vector<std::string> copy_names;
   // What the phases and writers count as they work, for the conversion report ("/R").
@@ -67,6 +74,13 @@ class Run {
   Table& adopt(const TableDef& def, std::unique_ptr<Table> t);
   // A new empty table `def`, whatever a file of its name on disk holds (that file is not touched).
   Table& create(const TableDef& def);
+
+  // The name of the folder's entry `file` (letter case ignored) as the folder spells it; `file`
+  // itself when there is none.
+  std::string on_disk(std::string_view file) const;
+  // The input table `def` read from the folder, as open() reads it; a table that cannot be read is
+  // named in its error as the folder spells it.
+  std::unique_ptr<Table> read_input(const TableDef& def) const;
 
   // The table this run holds under the file name `file` (letter case ignored), open or closed;
   // null when it holds none. For looking at a run's tables from outside.

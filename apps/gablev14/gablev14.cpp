@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "apps/shared/check.h"
 #include "apps/shared/program.h"
 #include "apps/shared/safekeeping.h"
 #include "base/error.h"
@@ -9,6 +10,7 @@
 #include "names/text.h"
 #include "output/report.h"
 #include "output/writers.h"
+#include "tables/layouts.h"
 
 namespace prx {
 
@@ -36,6 +38,8 @@ constexpr std::string_view kUsage =
     "\r\n"
     "Options, anywhere on the command line, in either letter case:\r\n"
     "  /R   also writes Report.htm, a report of the conversion for a web browser\r\n"
+    "  /C   checks the folder: converts nothing, lists every problem that would stop\r\n"
+    "       a run and writes only Report.htm\r\n"
     "  /V   shows the version line\r\n";
 
 constexpr ClosingLine kClosing[] = {
@@ -53,10 +57,13 @@ constexpr std::string_view kMissingAdvice[] = {
     "",
 };
 
+constexpr const TableDef* kTables[] = {&kPeople, &kAccounts, &kAccNum};
+constexpr std::string_view kImportFiles[] = {"Labels.SDF", "Gables.SDF", "GableAcc.SDF"};
+
 // The conversion, from the safekeeping copies to the closing lines. Every giver becomes a family
 // of its own; there is no envelope renumbering.
-void convert(Run& r) {
-  keep_copies(r);
+Exit convert(Run& r) {
+  start_conversion(r);
   screen_gable_zero_envelopes(r);
   remove_non_contributors(r);
   give_givers_family_ids(r);
@@ -64,7 +71,7 @@ void convert(Run& r) {
   write_gable_labels_sdf(r);
   write_gables_sdf_no_envelope(r);
   write_gable_accounts(r);
-  finish_conversion(r, kClosing);
+  return finish_conversion(r, kClosing);
 }
 
 }  // namespace
@@ -74,15 +81,20 @@ int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, Da
   std::string tail = normalize_tail(raw_tail);
   if (auto answered = answer_request(console, tail, kVersion, kUsage)) return *answered;
   Run r(dir, console, std::move(today));
+  r.product = {"GABLEV14", "Gable ver 1.4", "Gable ver 2", kTables, kImportFiles};
   if (contains(tail, "/V")) return show_version(console, kVersion);
   ReportFacts& facts = r.facts;
   begin_report(facts, contains(tail, "/R"), "Gablev14", kVersion, raw_tail);
-  if (facts.on) facts.options.push_back({"/R", "this report, " + std::string(kReportFile)});
+  if (contains(tail, "/C")) {
+    make_check(r);
+    facts.options.push_back({"/C", "a check: nothing is converted, only this report is written"});
+  } else if (facts.on) {
+    facts.options.push_back({"/R", "this report, " + std::string(kReportFile)});
+  }
   return guarded(r, [&]() -> Exit {
     take_folder(r, clock);
     if (!inputs_ready(r, kInputs, kMissingAdvice)) return Exit::kNotStarted;
-    convert(r);
-    return Exit::kComplete;
+    return convert(r);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/shared/check.h"
 #include "apps/shared/program.h"
 #include "apps/shared/safekeeping.h"
 #include "base/error.h"
@@ -109,6 +110,8 @@ constexpr std::string_view kUsage =
     "  /J   Person.SDF carries each person's job text\r\n"
     "  /T   creates the missing member-side tables empty (a folder of Gable tables)\r\n"
     "  /R   also writes Report.htm, a report of the conversion for a web browser\r\n"
+    "  /C   checks the folder: converts nothing, lists every problem that would stop\r\n"
+    "       a run and writes only Report.htm\r\n"
     "  /V   shows the version line\r\n";
 
 // The closing instructions: line breaks before each line, and its text.
@@ -132,10 +135,15 @@ constexpr std::string_view kMissingAdvice[] = {
     "If you are converting ONLY Gable files ENTER: PRX2SDF /T",
 };
 
+constexpr const TableDef* kTables[] = {&kMembers, &kPMem,   &kProsM,  &kFamily,   &kPFam,
+                                       &kProsF,   &kLabels, &kPeople, &kAccounts, &kAccNum};
+constexpr std::string_view kImportFiles[] = {"Labels.SDF", "Person.SDF", "Gables.SDF",
+                                             "GableAcc.SDF"};
+
 // The conversion itself, from the safekeeping copies to the closing instructions: the run
 // sequence, one call per phase, in the order the phases depend on each other.
-void convert(Run& r) {
-  keep_copies(r);
+Exit convert(Run& r) {
+  start_conversion(r);
   screen_zero_envelopes(r);
   convert_family_ids(r);
   combine_households(r);
@@ -148,7 +156,7 @@ void convert(Run& r) {
   write_person_sdf(r);
   write_gables_sdf(r);
   write_gable_accounts(r);
-  finish_conversion(r, kClosing);
+  return finish_conversion(r, kClosing);
 }
 
 }  // namespace
@@ -158,11 +166,13 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
   std::string tail = normalize_tail(raw_tail);
   if (auto answered = answer_request(console, tail, kVersion, kUsage)) return *answered;
   Run r(dir, console, std::move(today));
+  r.product = {"PRX2SDF", "the Gable module", "VNT", kTables, kImportFiles};
   bool ask_number = contains(tail, "/N");
   bool version = contains(tail, "/V");
   bool job_text = contains(tail, "/J");
   bool create_missing = contains(tail, "/T");
   bool report = contains(tail, "/R");
+  bool check = contains(tail, "/C");
 
   if (ask_number) {
     console.clear();
@@ -174,6 +184,11 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
   r.job_text = job_text;
   ReportFacts& facts = r.facts;
   begin_report(facts, report, "PRX2SDF", kVersion, raw_tail);
+  if (check) {
+    make_check(r);
+    report = true;
+    facts.options.push_back({"/C", "a check: nothing is converted, only this report is written"});
+  }
   if (report) {
     if (ask_number)
       facts.options.push_back(
@@ -199,9 +214,9 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
       facts.options.push_back({"/T", made.empty()
                                          ? "no member-side table was missing"
                                          : "member-side tables created empty: " + made_names});
-    if (report) facts.options.push_back({"/R", "this report, " + std::string(kReportFile)});
-    convert(r);
-    return Exit::kComplete;
+    if (report && !check)
+      facts.options.push_back({"/R", "this report, " + std::string(kReportFile)});
+    return convert(r);
   });
 }
 

@@ -295,7 +295,7 @@ TEST(Prx2sdfRun, AStopLeavesTheFolderAsItWasBeforeItWaitsForAKey) {
   std::vector<std::string> names;
   for (const auto& [name, bytes] : original) names.push_back(name);
   EXPECT_EQ(console.folder_at_key, names);
-  EXPECT_EQ(console.out, "\r\nYour data files have been put back as they were before this run.");
+  EXPECT_EQ(console.out, "\r\nYour tables were only read: they are as they were before this run.");
 }
 
 TEST(Prx2sdfRun, ACopyThatCannotBeMadeStopsBeforeAnythingChanges) {

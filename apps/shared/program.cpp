@@ -1,11 +1,15 @@
 #include "apps/shared/program.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
+#include "apps/shared/check.h"
 #include "apps/shared/safekeeping.h"
+#include "names/family_id.h"
 #include "names/text.h"
 #include "output/report.h"
+#include "run/problems.h"
 
 namespace prx {
 
@@ -93,7 +97,6 @@ int show_version(Console& c, std::string_view version) {
 void begin_report(ReportFacts& facts, bool on, std::string_view program, std::string_view version,
                   std::string_view raw_tail) {
   facts.on = on;
-  if (!on) return;
   facts.program = program;
   facts.version = version;
   facts.tail = std::string(raw_tail);
@@ -137,33 +140,138 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, bool report) {
   }
 }
 
-void finish_conversion(Run& r, std::span<const ClosingLine> closing) {
+void start_conversion(Run& r) {
+  r.started = true;
+  // A report left by an earlier run would be taken for this run's: a run that writes none takes
+  // it away. A file of the user's of that name is only named.
+  if (const std::optional<std::string> old = r.dir.find(kReportFile); old && !r.facts.on) {
+    if (!written_by_us(r.dir))
+      r.console.line(*old +
+                     " in this folder was not written by this program; it is left as it is.");
+    else if (!r.dir.remove(*old))
+      r.console.line(*old + ", the report of an earlier run, cannot be removed: it is not about " +
+                     "this run.");
+  }
+  keep_copies(r);
+}
+
+Exit finish_conversion(Run& r, std::span<const ClosingLine> closing) {
+  r.facts.ending.finished = true;
+  if (r.check) return finish_check(r);
   restore_tables(r);
   if (r.facts.on) write_report(r);
   r.written.name_all();
   show_closing(r.console, closing, r.facts.on);
+  return Exit::kComplete;
 }
 
 namespace {
 
+// The lines of a table or file that cannot be read or written: its error line, then what to do.
+FileProblem file_problem(const Error& e) { return {e.line(), file_advice(e.code())}; }
+
+// Codes of a table the run cannot read.
+bool unreadable_table(Code c) {
+  return c == Code::kOpen || c == Code::kNotDbase || c == Code::kNoField ||
+         c == Code::kFieldWidth || c == Code::kDamaged || c == Code::kMemo;
+}
+
+// After a table that cannot be read, every input table the run has not read yet is read once, so
+// that the office learns of all of them at once instead of one per run. In the catalogue's order.
+std::vector<FileProblem> unreadable_tables(Run& r, const Error& first) {
+  std::vector<FileProblem> all{file_problem(first)};
+  for (const TableDef* def : r.product.inputs) {
+    const std::optional<Input> input = input_of(*def);
+    if ((input && !r.facts.table(*input).file.empty()) || !r.dir.exists(def->file)) continue;
+    try {
+      (void)r.read_input(*def);
+    } catch (const Error& e) {
+      if (e.line() != first.line()) all.push_back(file_problem(e));
+    }
+  }
+  return all;
+}
+
+// The console lines of a stop after the ones the stop itself carries (kept as the old product
+// showed them): in the office's terms, which record or file, and what to do. The ending's cause
+// in the report is taken from them too.
+std::vector<std::string> office_lines(Run& r, const Error& e) {
+  Ending& ending = r.facts.ending;
+  std::vector<std::string> lines;
+  if (e.stop() == Stop::kIdentifierLimit) {
+    ending.families = std::max(r.ids.drawn(), kFamilyIdLimit + 1);
+    lines = families_lines(r.product, 0);
+    ending.lines = {e.line()};
+  } else if (e.stop() == Stop::kGiverMissing) {
+    ending.lines = {"A contribution has an envelope number that belongs to no giver."};
+    for (const std::string& l : orphan_advice(r.product)) ending.lines.push_back(l);
+  } else if (e.exit() == Exit::kFatal) {
+    const bool table = unreadable_table(e.code()) && r.started;
+    const std::vector<FileProblem> all =
+        table ? unreadable_tables(r, e) : std::vector<FileProblem>{file_problem(e)};
+    lines = all.front().advice;
+    for (size_t i = 1; i < all.size(); ++i) {
+      lines.push_back(all[i].line);
+      if (all[i].advice != all[i - 1].advice)
+        lines.insert(lines.end(), all[i].advice.begin(), all[i].advice.end());
+    }
+    if (table) ending.unreadable = all;
+    ending.lines = {e.line()};
+    ending.lines.insert(ending.lines.end(), lines.begin(), lines.end());
+  } else {
+    ending.lines = {e.line()};
+    ending.lines.insert(ending.lines.end(), e.more().begin(), e.more().end());
+  }
+  return lines;
+}
+
+// At a stop, the import files of an earlier run that are still in the folder do not hold the data
+// as it is now; the office must not take them for this run's.
+void name_earlier_import_files(Run& r) {
+  std::string names;
+  for (std::string_view file : r.product.import_files) {
+    const bool this_run = std::any_of(r.facts.import_files.begin(), r.facts.import_files.end(),
+                                      [&](const auto& w) { return w.file == file; });
+    if (this_run) continue;
+    if (const std::optional<std::string> found = r.dir.find(file))
+      names += (names.empty() ? "" : ", ") + *found;
+  }
+  if (names.empty()) return;
+  r.console.line("These import files are from an earlier run, not from your data as it is now:");
+  r.console.line("  " + names);
+  r.console.line("Do not import them into " + std::string(r.product.target) + ".");
+}
+
 // Puts the tables back after a stop; says what the user finds in the folder. The files the run
-// wrote whole before the stop keep their names, as they would have without it.
+// wrote whole before the stop keep their names, as they would have without it. With "/R" (and in
+// a check) the report is written too, headed by the stop.
 void put_back(Run& r) {
   try {
     r.written.name_all();
   } catch (const Error& e) {
     r.console.line(e.line());
   }
-  if (r.copy_names.empty()) {
+  if (!r.started && r.copy_names.empty()) {
     r.discard_all();
     return;
   }
   try {
     restore_tables(r);
-    r.console.line("Your data files have been put back as they were before this run.");
+    r.console.line("Your tables were only read: they are as they were before this run.");
   } catch (const Error& e) {
     r.console.line(e.line());
   }
+  if (r.facts.on) {
+    try {
+      write_report(r);
+      r.written.name_all();
+      r.console.line("A report of this " + std::string(r.check ? "check" : "run") + " is in " +
+                     std::string(kReportFile) + ": open it in a web browser.");
+    } catch (const Error& e) {
+      r.console.line(e.line());
+    }
+  }
+  if (!r.check) name_earlier_import_files(r);
 }
 
 }  // namespace
@@ -187,16 +295,22 @@ int guarded(Run& r, const std::function<Exit()>& body) {
     if (clears_screen(e)) r.console.clear();
     if (!e.line().empty()) r.console.line(e.line());
     for (const auto& more : e.more()) r.console.line(more);
+    for (const auto& more : office_lines(r, e)) r.console.line(more);
+    r.facts.ending.exit = static_cast<int>(e.exit());
     put_back(r);
     exit = e.exit();
     wait_key = waits_for_key(e);
   } catch (const std::bad_alloc&) {
     r.discard_all();  // first: the memory it frees is what the rest needs
     r.console.line("Not enough memory to convert these files.");
+    r.facts.ending.exit = static_cast<int>(Exit::kFatal);
+    r.facts.ending.lines = {"Not enough memory to convert these files."};
     put_back(r);
     exit = Exit::kFatal;
   } catch (const std::exception& e) {
     r.console.line(std::string("Unexpected error: ") + e.what());
+    r.facts.ending.exit = static_cast<int>(Exit::kFatal);
+    r.facts.ending.lines = {std::string("Unexpected error: ") + e.what()};
     put_back(r);
     exit = Exit::kFatal;
   }

@@ -66,9 +66,13 @@ struct ClosingLine {
 // Clears the screen and shows the lines; when the run wrote the conversion report, one more line
 // names it. Nothing follows the last line.
 void show_closing(Console& c, std::span<const ClosingLine> lines, bool report);
+// The start of the conversion, once the inputs are there: the report of an earlier run taken
+// away when this one writes none, and the safekeeping copies.
+void start_conversion(Run& r);
 // The end of a complete conversion: the tables put back (restore_tables()), the report written
-// with "/R", the closing lines shown.
-void finish_conversion(Run& r, std::span<const ClosingLine> closing);
+// with "/R", the closing lines shown. A check ends with its summary instead (finish_check()).
+// Returns the exit code of the run.
+Exit finish_conversion(Run& r, std::span<const ClosingLine> closing);
 
 // Runs `body` and turns every way out into an exit code. A stop (prx::Error or anything else
 // thrown) shows its lines; when the safekeeping copies were made they are removed and a line says

@@ -129,6 +129,8 @@ void keep_copies(Run& r) {
         "An earlier run did not finish: what it left was removed. Your data files were not "
         "changed.");
 
+  if (r.check) return;  // a check leaves the folder as it is: no copy name is made
+
   std::vector<std::string> originals = r.dir.scan("*.dbf");
   for (auto& m : r.dir.scan("*.dbt")) originals.push_back(m);
 
@@ -165,6 +167,7 @@ void keep_copies(Run& r) {
 
 void restore_tables(Run& r) {
   r.discard_all();
+  if (r.check) return;  // nothing was made, and nothing of the folder is taken away
   // No index file is left (an older version of the programs wrote them): one that cannot be
   // removed stops the ending as a copy name does.
   std::string failed, failed_index;

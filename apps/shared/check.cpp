@@ -1,0 +1,86 @@
+#include "apps/shared/check.h"
+
+#include <cstdio>
+#include <string>
+
+#include "apps/shared/safekeeping.h"
+#include "output/report.h"
+#include "run/problems.h"
+
+namespace prx {
+
+namespace {
+
+// "  Gables.SDF          12,345 lines": what a run would write, one file a line.
+std::string file_line(std::string_view file, uint64_t n, std::string_view one,
+                      std::string_view many) {
+  std::string digits = std::to_string(n), count;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) count.push_back(',');
+    count.push_back(digits[i]);
+  }
+  char line[96];
+  std::snprintf(line, sizeof line, "  %-14s %12s %s", std::string(file).c_str(), count.c_str(),
+                std::string(n == 1 ? one : many).c_str());
+  return line;
+}
+
+void show_summary(Run& r) {
+  Console& c = r.console;
+  const ReportFacts& f = r.facts;
+  const Ending& e = f.ending;
+  c.clear();
+  c.line("****************** CHECK OF THIS FOLDER: NOTHING WAS CONVERTED *****************");
+  c.line("");
+  c.line(e.stops() ? "Once the problems below are corrected, a run would write about:"
+                   : "A run would write:");
+  for (const auto& file : f.import_files) c.line(file_line(file.file, file.lines, "line", "lines"));
+  for (const ProblemList& list : f.problem_lists)
+    c.line(file_line(list.file, list.entries(), "entry", "entries"));
+  c.line("");
+  if (!e.stops()) {
+    c.line("A run would complete: nothing in the data stops it.");
+  } else {
+    c.line("A run would stop. Correct these problems in the old product first:");
+    if (e.families > 0) {
+      c.line("");
+      for (const std::string& l : families_lines(r.product, e.families)) c.line(l);
+    }
+    if (!e.orphans.empty()) {
+      c.line("");
+      c.line(std::to_string(e.orphans.size()) +
+             (e.orphans.size() == 1 ? " contribution has" : " contributions have") +
+             " an envelope number that belongs to no giver:");
+      for (const Orphan& o : e.orphans)
+        for (const std::string& l : orphan_lines(e, o)) c.line(l);
+      for (const std::string& l : orphan_advice(r.product, true)) c.line(l);
+      c.line("The check set these contributions aside to carry on.");
+    }
+  }
+  c.line("");
+  c.line("A report of this check is in " + std::string(kReportFile) +
+         ": open it in a web browser.");
+}
+
+}  // namespace
+
+void make_check(Run& r) {
+  r.check = true;
+  r.facts.on = true;
+  r.facts.ending.check = true;
+  r.written.write_nothing();
+  r.ids.count_past_limit();
+}
+
+Exit finish_check(Run& r) {
+  restore_tables(r);
+  Ending& e = r.facts.ending;
+  if (r.ids.drawn() > kFamilyIdLimit) e.families = r.ids.drawn();
+  const Exit exit = e.stops() ? Exit::kData : Exit::kComplete;
+  e.exit = static_cast<int>(exit);
+  write_report(r);
+  show_summary(r);
+  return exit;
+}
+
+}  // namespace prx

@@ -1,0 +1,92 @@
+#include "run/problems.h"
+
+#include "names/family_id.h"
+#include "names/text.h"
+
+namespace prx {
+
+namespace {
+
+std::string quoted(const EnvelopeText& e) { return "\"" + std::string(e.data(), e.size()) + "\""; }
+
+// 28,739: counts as the office reads them.
+std::string grouped(uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> orphan_lines(const Ending& e, const Orphan& o) {
+  std::vector<std::string> lines;
+  lines.push_back(e.orphans_file + ", record " + std::to_string(o.recno) + ": " +
+                  (o.amount.empty() ? std::string("0.00") : o.amount) + " on " +
+                  (trim(o.date).empty() ? std::string("no date") : o.date) + ", account " +
+                  (o.account.empty() ? std::string("(none)") : o.account) + ", envelope " +
+                  quoted(o.envelope));
+  if (!o.giver.empty()) lines.push_back("  " + e.givers_file + " has " + o.giver);
+  return lines;
+}
+
+std::vector<std::string> orphan_advice(const Product& p, bool check) {
+  std::vector<std::string> lines{
+      "A run cannot go on: every contribution must belong to a giver, and no giver has",
+      "this envelope number. In " + std::string(p.gable) + ", give the contribution the",
+      "envelope number of its giver, or enter the giver, then run again.",
+  };
+  if (!check)
+    lines.push_back(std::string(p.program) + " /C lists every such contribution at once.");
+  return lines;
+}
+
+std::vector<std::string> families_lines(const Product& p, uint32_t families) {
+  const std::string limit = grouped(kFamilyIdLimit);
+  std::vector<std::string> lines;
+  if (families > 0)
+    lines.push_back("This folder holds " + grouped(families) + " families; one run can convert " +
+                    limit + ".");
+  else
+    lines.push_back("This folder holds more families than one run can convert (" + limit + ").");
+  lines.push_back("Every family, giver without a family and converted label is one of them.");
+  lines.push_back("Delete in the old product the families, prospects or labels you no longer");
+  lines.push_back(
+      "need, then run again." +
+      (families > 0 ? std::string() : " " + std::string(p.program) + " /C counts the families."));
+  return lines;
+}
+
+std::vector<std::string> file_advice(Code code) {
+  switch (code) {
+    case Code::kOpen:
+      return {"Close any program that has it open, and check that you may read it, then run",
+              "again."};
+    case Code::kNotDbase:
+    case Code::kNoField:
+    case Code::kFieldWidth:
+      return {"This is not the table the old product keeps under this name. Put its own",
+              "table back (from a backup), or save this one as a dBASE III table in the old",
+              "product, then run again."};
+    case Code::kDamaged:
+    case Code::kMemo:
+    case Code::kTextTooLong:
+      return {"The table is damaged. Repair it in the old product (or put back a backup),",
+              "then run again."};
+    case Code::kCreate:
+    case Code::kWrite:
+    case Code::kDelete:
+    case Code::kSafekeeping:
+    case Code::kLock:
+      return {"Make room on the disk, or ask for the right to write in this folder, then",
+              "run again."};
+    case Code::kNone:
+      break;
+  }
+  return {};
+}
+
+}  // namespace prx

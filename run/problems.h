@@ -1,0 +1,43 @@
+// The office's words for what stops a run: which record or file, why the run cannot go on, and
+// what to correct in the old product. A stopped run shows them for the one problem it met; the
+// check ("/C") for every problem it found. Lines are console lines (code page 437 values, no line
+// ends), each meant to fit 80 columns.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "run/report_facts.h"
+#include "tables/layouts.h"
+
+namespace prx {
+
+// What a program's endings name: itself as typed, the old product whose data it converts and the
+// new one, in the words of their users; the tables it reads and the import files it writes.
+struct Product {
+  std::string_view program;  // "PRX2SDF"
+  std::string_view gable;    // where givers and contributions are entered: "the Gable module"
+  std::string_view target;   // where the import files go: "VNT"
+  std::span<const TableDef* const> inputs;
+  std::span<const std::string_view> import_files;
+};
+
+// One contribution without a giver: the record, its values and, where there is one, the giver
+// most likely meant.
+std::vector<std::string> orphan_lines(const Ending& e, const Orphan& o);
+// Why a contribution without a giver stops a run, and what to correct; a run's lines end with the
+// check that lists them all.
+std::vector<std::string> orphan_advice(const Product& p, bool check = false);
+
+// Too many families for one run: how many the folder holds (0: more than one run can convert, not
+// counted) and what the office can do.
+std::vector<std::string> families_lines(const Product& p, uint32_t families);
+
+// What to do about a table or file that cannot be read, created or written (error codes of
+// prx::Code), after its error line.
+std::vector<std::string> file_advice(Code code);
+
+}  // namespace prx
