@@ -52,6 +52,32 @@ class Console {
   virtual void finish() { flush(); }
 };
 
+// A console that passes on what it is given only while it is not hushed: a check of the folder
+// lets its phases work as a run's do, and shows the office its summary alone. Input, waits and
+// flushes always go through.
+class HushedConsole final : public Console {
+ public:
+  explicit HushedConsole(Console& out) : out_(out) {}
+  bool hushed = false;
+
+  void put(std::string_view text) override {
+    if (!hushed) out_.put(text);
+  }
+  void clear() override {
+    if (!hushed) out_.clear();
+  }
+  void column(int col) override {
+    if (!hushed) out_.column(col);
+  }
+  int32_t read_number(int32_t initial) override { return out_.read_number(initial); }
+  void wait_key() override { out_.wait_key(); }
+  void flush() override { out_.flush(); }
+  void finish() override { out_.finish(); }
+
+ private:
+  Console& out_;
+};
+
 // The longest marks and counters wait on a terminal: about 30 screen refreshes a second.
 constexpr std::chrono::milliseconds kRefresh{33};
 

@@ -24,11 +24,11 @@ std::string grouped(uint64_t n) {
 
 std::vector<std::string> orphan_lines(const Ending& e, const Orphan& o) {
   std::vector<std::string> lines;
-  lines.push_back(e.orphans_file + ", record " + std::to_string(o.recno) + ": " +
-                  (o.amount.empty() ? std::string("0.00") : o.amount) + " on " +
-                  (trim(o.date).empty() ? std::string("no date") : o.date) + ", account " +
-                  (o.account.empty() ? std::string("(none)") : o.account) + ", envelope " +
-                  quoted(o.envelope));
+  lines.push_back(e.orphans_file + ", record " + std::to_string(o.recno) +
+                  ": a contribution with the envelope number " + quoted(o.envelope));
+  lines.push_back("  " + (trim(o.date).empty() ? std::string("no date") : o.date) + "  " +
+                  (o.amount.empty() ? std::string("0.00") : o.amount) + "  account " +
+                  (o.account.empty() ? std::string("(none)") : o.account));
   if (!o.giver.empty()) lines.push_back("  " + e.givers_file + " has " + o.giver);
   return lines;
 }
@@ -36,8 +36,8 @@ std::vector<std::string> orphan_lines(const Ending& e, const Orphan& o) {
 std::vector<std::string> orphan_advice(const Product& p, bool check) {
   std::vector<std::string> lines{
       "A run cannot go on: every contribution must belong to a giver, and no giver has",
-      "this envelope number. In " + std::string(p.gable) + ", give the contribution the",
-      "envelope number of its giver, or enter the giver, then run again.",
+      "this envelope number. In " + std::string(p.gable) + ", give the contribution the envelope",
+      "number of its giver, or enter the giver, then run again.",
   };
   if (!check)
     lines.push_back(std::string(p.program) + " /C lists every such contribution at once.");

@@ -37,6 +37,8 @@ class Run {
   // "/C": a check of the folder, which converts as a run does but writes no import file and no
   // problem list, carries on past every problem it can, and writes only the report.
   bool check = false;
+  // A check's console, hushed while its phases work; null for a run.
+  HushedConsole* hush = nullptr;
   Product product;  // the program and the old product, as the stop messages name them
   // The folder's lock, held from the first look at the folder until it is clean again.
   std::unique_ptr<FolderLock> lock;

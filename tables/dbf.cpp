@@ -17,6 +17,33 @@ bool known_type(char c) { return c == 'C' || c == 'N' || c == 'D' || c == 'L' ||
   throw Error::fatal(Code::kDamaged, file, problem);
 }
 
+// What the first byte of a table file says it is, when it is a table of another program: what the
+// office sees in that program's "save as" list.
+const char* kind_of(unsigned char version) {
+  switch (version) {
+    case 0x02:
+    case 0xFB:
+      return "a FoxBASE table";
+    case 0xF5:
+      return "a FoxPro table";
+    case 0x30:
+    case 0x31:
+    case 0x32:
+      return "a Visual FoxPro table";
+    case 0x04:
+    case 0x43:
+    case 0x63:
+    case 0x7B:
+    case 0x8B:
+    case 0xCB:
+      return "a dBASE IV table";
+    case 0x05:
+      return "a dBASE 5 table";
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 bool Header::has_memo_field() const {
@@ -33,8 +60,12 @@ bool same_name(std::string_view a, std::string_view b) {
 Header parse(std::string_view image, const std::string& file) {
   if (image.empty()) damaged(file, "is empty, not a dBASE III table");
   unsigned char version = static_cast<unsigned char>(image[0]);
-  if (version != kVersion && version != kVersionMemo)
-    throw Error::fatal(Code::kNotDbase, file, "is not a dBASE III table");
+  if (version != kVersion && version != kVersionMemo) {
+    const char* kind = kind_of(version);
+    throw Error::fatal(Code::kNotDbase, file,
+                       kind ? "is " + std::string(kind) + ", not a dBASE III table"
+                            : std::string("is not a dBASE III table"));
+  }
   if (image.size() < 32) damaged(file, "has a table header shorter than 32 bytes");
 
   Header h;

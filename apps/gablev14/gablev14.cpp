@@ -80,13 +80,16 @@ int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, Da
                  Clock clock) {
   std::string tail = normalize_tail(raw_tail);
   if (auto answered = answer_request(console, tail, kVersion, kUsage)) return *answered;
-  Run r(dir, console, std::move(today));
+  // A check's phases work on a console of their own, hushed while they work.
+  HushedConsole hushed(console);
+  const bool check = contains(tail, "/C");
+  Run r(dir, check ? hushed : console, std::move(today));
   r.product = {"GABLEV14", "Gable ver 1.4", "Gable ver 2", kTables, kImportFiles};
   if (contains(tail, "/V")) return show_version(console, kVersion);
   ReportFacts& facts = r.facts;
   begin_report(facts, contains(tail, "/R"), "Gablev14", kVersion, raw_tail);
-  if (contains(tail, "/C")) {
-    make_check(r);
+  if (check) {
+    make_check(r, hushed);
     facts.options.push_back({"/C", "a check: nothing is converted, only this report is written"});
   } else if (facts.on) {
     facts.options.push_back({"/R", "this report, " + std::string(kReportFile)});

@@ -165,14 +165,16 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
                 Clock clock) {
   std::string tail = normalize_tail(raw_tail);
   if (auto answered = answer_request(console, tail, kVersion, kUsage)) return *answered;
-  Run r(dir, console, std::move(today));
+  // A check's phases work on a console of their own, hushed while they work.
+  HushedConsole hushed(console);
+  const bool check = contains(tail, "/C");
+  Run r(dir, check ? hushed : console, std::move(today));
   r.product = {"PRX2SDF", "the Gable module", "VNT", kTables, kImportFiles};
   bool ask_number = contains(tail, "/N");
   bool version = contains(tail, "/V");
   bool job_text = contains(tail, "/J");
   bool create_missing = contains(tail, "/T");
   bool report = contains(tail, "/R");
-  bool check = contains(tail, "/C");
 
   if (ask_number) {
     console.clear();
@@ -185,7 +187,7 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
   ReportFacts& facts = r.facts;
   begin_report(facts, report, "PRX2SDF", kVersion, raw_tail);
   if (check) {
-    make_check(r);
+    make_check(r, hushed);
     report = true;
     facts.options.push_back({"/C", "a check: nothing is converted, only this report is written"});
   }

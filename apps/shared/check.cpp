@@ -64,8 +64,9 @@ void show_summary(Run& r) {
 
 }  // namespace
 
-void make_check(Run& r) {
+void make_check(Run& r, HushedConsole& hush) {
   r.check = true;
+  r.hush = &hush;
   r.facts.on = true;
   r.facts.ending.check = true;
   r.written.write_nothing();
@@ -73,6 +74,7 @@ void make_check(Run& r) {
 }
 
 Exit finish_check(Run& r) {
+  r.hush->hushed = false;
   restore_tables(r);
   Ending& e = r.facts.ending;
   if (r.ids.drawn() > kFamilyIdLimit) e.families = r.ids.drawn();

@@ -153,6 +153,12 @@ void start_conversion(Run& r) {
                      "this run.");
   }
   keep_copies(r);
+  if (r.hush) {
+    r.console.line("Checking the data: nothing is converted and no file is written but");
+    r.console.line(std::string(kReportFile) + ", the report of this check. Please wait....");
+    r.console.flush();
+    r.hush->hushed = true;
+  }
 }
 
 Exit finish_conversion(Run& r, std::span<const ClosingLine> closing) {
@@ -292,6 +298,7 @@ int guarded(Run& r, const std::function<Exit()>& body) {
   try {
     exit = body();
   } catch (const Error& e) {
+    if (r.hush) r.hush->hushed = false;
     if (clears_screen(e)) r.console.clear();
     if (!e.line().empty()) r.console.line(e.line());
     for (const auto& more : e.more()) r.console.line(more);
@@ -302,12 +309,14 @@ int guarded(Run& r, const std::function<Exit()>& body) {
     wait_key = waits_for_key(e);
   } catch (const std::bad_alloc&) {
     r.discard_all();  // first: the memory it frees is what the rest needs
+    if (r.hush) r.hush->hushed = false;
     r.console.line("Not enough memory to convert these files.");
     r.facts.ending.exit = static_cast<int>(Exit::kFatal);
     r.facts.ending.lines = {"Not enough memory to convert these files."};
     put_back(r);
     exit = Exit::kFatal;
   } catch (const std::exception& e) {
+    if (r.hush) r.hush->hushed = false;
     r.console.line(std::string("Unexpected error: ") + e.what());
     r.facts.ending.exit = static_cast<int>(Exit::kFatal);
     r.facts.ending.lines = {std::string("Unexpected error: ") + e.what()};
