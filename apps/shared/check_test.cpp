@@ -1,0 +1,300 @@
+// The check of a folder ("/C") and the stops in the office's terms, on folders whose data stop a
+// run: the check lists every problem a run would stop at, ends with the run's exit code, and
+// leaves the folder as it was but for Report.htm; a run names the first problem with what to
+// correct; with "/R" every ending writes its report; no stale report or import file is trusted.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "apps/gablev14/gablev14.h"
+#include "apps/prx2sdf/prx2sdf.h"
+#include "base/error.h"
+#include "names/text.h"
+#include "tables/layouts.h"
+#include "tables/table.h"
+#include "testing/fixture.h"
+#include "tools/generator.h"
+
+namespace prx {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CapturedConsole;
+using testing::make_table;
+using testing::read_file;
+using testing::snapshot;
+using testing::TempDir;
+
+using Files = std::map<std::string, std::string>;
+
+struct Ran {
+  int exit = -1;
+  std::string console;  // CR LF turned into LF
+};
+
+Ran run(const TempDir& tmp, bool prx, std::string_view tail) {
+  CapturedConsole cap("\n");
+  Ran r;
+  r.exit = prx ? run_prx2sdf(tail, tmp.dir(), *cap.console, testing::fixed_date())
+               : run_gablev14(tail, tmp.dir(), *cap.console, testing::fixed_date());
+  for (char c : cap.text())
+    if (c != '\r') r.console.push_back(c);
+  return r;
+}
+
+// The folder as it was, but for the files named.
+Files without(Files files, std::initializer_list<std::string> names) {
+  for (const auto& n : names) files.erase(n);
+  return files;
+}
+
+// The contributions a run cannot tie to a giver, found from the tables alone: every live
+// contribution with a positive envelope number whose four stored characters no live giver has.
+// Record numbers as the tables number them.
+std::vector<uint32_t> orphans_of(const Dir& dir) {
+  std::set<std::string> givers;
+  auto people = Table::open(dir, kPeople);
+  const Field penv = people->field("env_num");
+  for (people->first(); !people->eof(); people->skip())
+    if (!people->deleted()) givers.insert(std::string(people->text(penv)));
+  std::vector<uint32_t> found;
+  auto accounts = Table::open(dir, kAccounts);
+  const Field env = accounts->field("env_num");
+  for (accounts->first(); !accounts->eof(); accounts->skip())
+    if (!accounts->deleted() && value_of(accounts->text(env)) > 0 &&
+        !givers.count(std::string(accounts->text(env))))
+      found.push_back(accounts->recno());
+  return found;
+}
+
+// 12,345: a count as the office reads it.
+std::string grouped(uint64_t n) {
+  std::string s = std::to_string(n);
+  for (size_t at = s.size(); at > 3; at -= 3) s.insert(at - 3, ",");
+  return s;
+}
+
+std::vector<uint32_t> records_named(const std::string& console, std::string_view table) {
+  std::vector<uint32_t> found;
+  const std::string mark = std::string(table) + ", record ";
+  for (size_t at = console.find(mark); at != std::string::npos; at = console.find(mark, at + 1))
+    found.push_back(static_cast<uint32_t>(std::stoul(console.substr(at + mark.size()))));
+  return found;
+}
+
+TEST(Check, ListsEveryContributionWithoutAGiverAndChangesNothingButTheReport) {
+  TempDir tmp;
+  gen::Options o;
+  o.orphans = 4;
+  gen::generate(tmp.dir(), o);
+  const std::vector<uint32_t> orphans = orphans_of(tmp.dir());
+  ASSERT_EQ(orphans.size(), 4u);
+  const Files before = snapshot(tmp.path());
+
+  const Ran check = run(tmp, true, "/c");
+  EXPECT_EQ(check.exit, static_cast<int>(Exit::kData)) << check.console;
+  EXPECT_EQ(records_named(check.console, "Accounts.DBF"), orphans) << check.console;
+  EXPECT_NE(check.console.find("A run would stop. Correct these problems in the old product"),
+            std::string::npos);
+  EXPECT_NE(check.console.find("4 contributions have an envelope number that belongs to no "
+                               "giver:"),
+            std::string::npos);
+  EXPECT_EQ(check.console.find("Creating a file called"), std::string::npos)
+      << "a check's phases work hushed";
+  EXPECT_EQ(without(snapshot(tmp.path()), {"Report.htm"}), before);
+  const std::string report = read_file(tmp.path() / "Report.htm");
+  EXPECT_NE(report.find("Check report: PRX2SDF &mdash; nothing was converted"), std::string::npos);
+  EXPECT_NE(report.find("<table id=\"orphans-table\">"), std::string::npos);
+  for (uint32_t n : orphans)
+    EXPECT_NE(report.find("<td class=\"n\">" + grouped(n) + "</td>"), std::string::npos) << n;
+  // What the check set aside is accounted for: no table or cent is in red.
+  EXPECT_EQ(report.find("class=\"wrong\""), report.find("class=\"wrong\">A run would stop"));
+
+  // A run stops at the first of them, names it and what to correct, and says the check lists all.
+  const Ran stop = run(tmp, true, "");
+  EXPECT_EQ(stop.exit, static_cast<int>(Exit::kData));
+  EXPECT_EQ(records_named(stop.console, "Accounts.DBF"), std::vector<uint32_t>{orphans.front()});
+  EXPECT_NE(stop.console.find("\nThere is a problem. Could not find a person in PEOPLE1.DBF.\n"
+                              "Accounts.DBF, record "),
+            std::string::npos)
+      << stop.console;
+  EXPECT_NE(stop.console.find("\nPRX2SDF /C lists every such contribution at once.\n"
+                              "Your tables were only read: they are as they were before this run."),
+            std::string::npos)
+      << stop.console;
+  // A run without "/R" takes the check's report away: it is not about this run.
+  EXPECT_FALSE(fs::exists(tmp.path() / "Report.htm"));
+}
+
+// The part of a report after its first section: where every record and cent went, the envelope
+// numbers and the problem lists. A check's and a run's are the same for the same folder.
+std::string after_the_run(const std::string& report) {
+  std::string rest = report.substr(report.find("<section id=\"records\">"));
+  const std::string check_heading = "<h3>Files a run would write</h3>";
+  if (const size_t at = rest.find(check_heading); at != std::string::npos)
+    rest.replace(at, check_heading.size(), "<h3>Files written</h3>");
+  return rest;
+}
+
+TEST(Check, OnASoundFolderWritesOnlyTheReportWithTheCountsOfARun) {
+  for (const bool prx : {true, false}) {
+    TempDir check_dir, run_dir;
+    gen::Options o;
+    o.kind = prx ? gen::Kind::kPrx : gen::Kind::kGable;
+    gen::generate(check_dir.dir(), o);
+    gen::generate(run_dir.dir(), o);
+    const Files before = snapshot(check_dir.path());
+
+    const Ran check = run(check_dir, prx, "/C");
+    EXPECT_EQ(check.exit, 0) << check.console;
+    EXPECT_EQ(without(snapshot(check_dir.path()), {"Report.htm"}), before);
+    EXPECT_NE(check.console.find("\nA run would complete: nothing in the data stops it.\n"),
+              std::string::npos)
+        << check.console;
+    const Ran conversion = run(run_dir, prx, "/R");
+    ASSERT_EQ(conversion.exit, 0) << conversion.console;
+    EXPECT_EQ(after_the_run(read_file(check_dir.path() / "Report.htm")),
+              after_the_run(read_file(run_dir.path() / "Report.htm")));
+    // The console's counts are those of the files the run wrote.
+    for (const std::string file : {"Labels.SDF", "Gables.SDF", "GableAcc.SDF"}) {
+      const std::string written = read_file(run_dir.path() / file);
+      const std::string lines =
+          grouped(static_cast<uint64_t>(std::count(written.begin(), written.end(), '\n')));
+      char want[64];
+      std::snprintf(want, sizeof want, "\n  %-14s %12s line", file.c_str(), lines.c_str());
+      EXPECT_NE(check.console.find(want), std::string::npos) << want << check.console;
+    }
+  }
+}
+
+// Gablev14 folder of `givers` givers with a contribution each, every giver a family of its own:
+// envelope texts in three spellings, so that each giver has a text of its own.
+void many_givers(const Dir& dir, int givers) {
+  std::vector<testing::Row> people, contributions;
+  for (int i = 0; i < givers; ++i) {
+    const int n = i % 9999 + 1;
+    char text[8];
+    std::snprintf(text, sizeof text, i < 9999 ? "%4d" : i < 2 * 9999 ? "%-4d" : "%04d", n);
+    people.push_back({{"lname", "Giver" + std::to_string(i)}, {"env_num", text}});
+    contributions.push_back({{"accountnum", "01"}, {"env_num", text}, {"amount", "1"}});
+  }
+  make_table(dir, "PEOPLE.DBF", kPeopleLayout, people);
+  make_table(dir, "ACCOUNTS.DBF", kAccountsLayout, contributions);
+  make_table(dir, "ACC_NUM.DBF", kAccNumLayout, {{{"acc_num", "GENERAL"}}});
+}
+
+TEST(Check, TooManyFamiliesAreCountedAgainstTheLimitOfOneRun) {
+  TempDir tmp;
+  many_givers(tmp.dir(), 28741);
+  const Files before = snapshot(tmp.path());
+
+  const Ran stop = run(tmp, false, "");
+  EXPECT_EQ(stop.exit, static_cast<int>(Exit::kData));
+  EXPECT_NE(stop.console.find("\nToo Many Records to convert using this method\n"
+                              "This folder holds more families than one run can convert "
+                              "(28,739).\n"),
+            std::string::npos)
+      << stop.console;
+  EXPECT_NE(stop.console.find(" GABLEV14 /C counts the families."), std::string::npos);
+
+  EXPECT_EQ(without(snapshot(tmp.path()), {"People.BAD"}), before) << "the stop's list only";
+  const Files stopped = snapshot(tmp.path());
+  const Ran check = run(tmp, false, "/C");
+  EXPECT_EQ(check.exit, static_cast<int>(Exit::kData));
+  EXPECT_NE(check.console.find("\nThis folder holds 28,741 families; one run can convert "
+                               "28,739.\n"),
+            std::string::npos)
+      << check.console;
+  EXPECT_EQ(without(snapshot(tmp.path()), {"Report.htm"}), stopped)
+      << "a check writes no problem list";
+  EXPECT_NE(read_file(tmp.path() / "Report.htm").find("This folder holds 28,741 families"),
+            std::string::npos);
+}
+
+TEST(Check, EveryTableThatCannotBeReadIsNamedAsSpeltOnTheDisk) {
+  TempDir tmp;
+  gen::generate(tmp.dir(), gen::Options{});
+  // Two tables of the office's that cannot be read: a FoxPro table, and one cut short.
+  const fs::path members = tmp.path() / "MEMBERS.DBF", people = tmp.path() / "PEOPLE.DBF";
+  ASSERT_TRUE(fs::exists(members) && fs::exists(people));
+  std::string bytes = read_file(members);
+  bytes[0] = '\x30';
+  testing::write_file(members, bytes);
+  fs::rename(people, tmp.path() / "People.Dbf");
+  fs::resize_file(tmp.path() / "People.Dbf", fs::file_size(tmp.path() / "People.Dbf") / 2);
+  const Files before = snapshot(tmp.path());
+
+  for (const std::string tail : {"", "/R", "/C"}) {
+    const Ran r = run(tmp, true, tail);
+    EXPECT_EQ(r.exit, static_cast<int>(Exit::kFatal)) << tail;
+    const std::string& out = r.console;
+    const size_t foxpro = out.find(
+        "\nMEMBERS.DBF: is a Visual FoxPro table, not a dBASE III table (error 2)\n"
+        "This is not the table the old product keeps under this name.");
+    const size_t cut = out.find("\nPeople.Dbf: ");
+    EXPECT_NE(foxpro, std::string::npos) << tail << out;
+    EXPECT_NE(cut, std::string::npos) << tail << out;
+    EXPECT_LT(foxpro, cut);
+    EXPECT_NE(out.find("The table is damaged. Repair it in the old product"), std::string::npos)
+        << out;
+    if (tail.empty()) {
+      EXPECT_EQ(snapshot(tmp.path()), before);
+      continue;
+    }
+    // With "/R" and in a check, the report names both at its top.
+    const std::string report = read_file(tmp.path() / "Report.htm");
+    EXPECT_TRUE(report.find("Stopped (exit code 3)") != std::string::npos ||
+                report.find("Check (exit code 3)") != std::string::npos);
+    EXPECT_NE(report.find("<table id=\"unreadable-table\">"), std::string::npos);
+    EXPECT_NE(report.find("<td>People.Dbf: "), std::string::npos);
+    EXPECT_EQ(without(snapshot(tmp.path()), {"Report.htm"}), before);
+    fs::remove(tmp.path() / "Report.htm");
+  }
+}
+
+TEST(Check, NoReportOrImportFileOfAnEarlierRunIsTakenForThisRuns) {
+  TempDir tmp;
+  gen::Options o;
+  gen::generate(tmp.dir(), o);
+  // A report and import files of an earlier run, and then a contribution without a giver.
+  ASSERT_EQ(run(tmp, true, "/R").exit, 0);
+  ASSERT_TRUE(fs::exists(tmp.path() / "Report.htm"));
+  ASSERT_EQ(run(tmp, true, "").exit, 0);
+  EXPECT_FALSE(fs::exists(tmp.path() / "Report.htm")) << "the earlier run's report is gone";
+
+  // A file of the user's that has the report's name is only named.
+  testing::write_file(tmp.path() / "REPORT.HTM", "<html>the office's own</html>");
+  const Ran own = run(tmp, true, "");
+  EXPECT_EQ(own.exit, 0);
+  EXPECT_EQ(read_file(tmp.path() / "REPORT.HTM"), "<html>the office's own</html>");
+  EXPECT_NE(own.console.find("\nREPORT.HTM in this folder was not written by this program; it is "
+                             "left as it is."),
+            std::string::npos)
+      << own.console;
+  fs::remove(tmp.path() / "REPORT.HTM");
+
+  make_table(tmp.dir(), "ACCOUNTS.DBF", kAccountsLayout,
+             {{{"accountnum", "01"}, {"env_num", "9998"}, {"amount", "5"}}});
+  const Ran stop = run(tmp, true, "/R");
+  EXPECT_EQ(stop.exit, static_cast<int>(Exit::kData));
+  EXPECT_NE(stop.console.find(
+                "\nThese import files are from an earlier run, not from your data as it is now:\n"
+                "  Labels.SDF, Person.SDF, Gables.SDF, GableAcc.SDF\n"
+                "Do not import them into VNT."),
+            std::string::npos)
+      << stop.console;
+  // The stop's report replaces the earlier one and names its cause.
+  const std::string report = read_file(tmp.path() / "Report.htm");
+  EXPECT_NE(report.find("<span class=\"wrong\">Stopped (exit code 2)</span>: A contribution has "
+                        "an envelope number that belongs to no giver."),
+            std::string::npos);
+  EXPECT_NE(report.find("<td><code>\"9998\"</code></td>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace prx
