@@ -57,6 +57,10 @@ if [[ -n $runs ]]; then
   ((runs >= 3)) || echo "bench: $runs round(s): the targets ask for medians of at least 3" >&2
 fi
 read -r -a args <<<"$prog_args"
+# What a complete run leaves in any case: the contributions' import file, or for a check ("/C"),
+# which writes nothing else, its report.
+expected=Gables.SDF
+[[ " ${prog_args^^} " == *" /C "* ]] && expected=Report.htm
 
 mkdir -p "$work/m"
 work=$(cd "$work" && pwd)
@@ -122,7 +126,7 @@ convert() {
   fi
   local rc=none
   [[ -s $res ]] && read -r _ _ _ _ rc <"$res"
-  if [[ $rc != 0 || ! -f $scratch/Gables.SDF ]]; then
+  if [[ $rc != 0 || ! -f $scratch/$expected ]]; then
     echo "bench: $program failed on $src ($mode, exit $rc); its output:" >&2
     tail -c 600 "$res.out" >&2
     return 1

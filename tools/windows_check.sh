@@ -136,6 +136,13 @@ same_results() {
   local f
   while IFS= read -r f; do
     [[ -f $tmp/$b/$f ]] || continue
+    if [[ ${f,,} == ./report.htm ]]; then
+      # The report names the folder as each system spells it (Z:\... under wine); the rest of
+      # the page is the same.
+      cmp <(grep -v '<th scope="row">Folder</th>' "$tmp/$a/$f") \
+        <(grep -v '<th scope="row">Folder</th>' "$tmp/$b/$f") || ok=1
+      continue
+    fi
     cmp "$tmp/$a/$f" "$tmp/$b/$f" || ok=1
   done < <(cd "$tmp/$a" && find . -type f | sort)
   # A Linux program that ends with the cursor after text writes one more line end, so that the
@@ -197,6 +204,30 @@ for sample in "${samples[@]}"; do
   step "$name and $exe on $(basename "$folder") ${options:-}"
   # shellcheck disable=SC2086 # the options are separate words
   check_program "$name" "$exe" "$folder" "" 0 ${options:-} || status=1
+done
+
+# --- The check, and a stop on the data ----------------------------------------------------------
+# "/C" on a sound folder (exit 0) and on one whose contributions include two without a giver (exit
+# 2, every one named), a plain run that stops at the first of them with the lines that say what to
+# correct, and the same stop with "/R", whose report names its cause: the same console output,
+# exit code and files under wine as on Linux.
+step "The check (/C) and a stop on the data"
+orphans=$tmp/orphans
+rm -rf "$orphans"
+"$linux_build/bin/prxgen" --kind prx --out "$orphans" --families 60 --orphans 2 --quiet
+check_cases=(
+  # program  Windows name  folder         exit  options
+  "prx2sdf   PRX2SDF.EXE   $small         0     /C"
+  "prx2sdf   PRX2SDF.EXE   $orphans       2     /C"
+  "prx2sdf   PRX2SDF.EXE   $orphans       2"
+  "prx2sdf   PRX2SDF.EXE   $orphans       2     /R"
+  "gablev14  GABLEV14.EXE  $gable_sample  0     /C"
+)
+for case in "${check_cases[@]}"; do
+  read -r name exe folder want options <<<"$case"
+  step "$name and $exe on $(basename "$folder")${options:+ $options}"
+  # shellcheck disable=SC2086 # the options are separate words
+  check_program "$name" "$exe" "$folder" "" "$want" ${options:-} || status=1
 done
 
 # --- Folders and tables named in other languages -------------------------------------------------
