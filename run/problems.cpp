@@ -7,7 +7,11 @@ namespace prx {
 
 namespace {
 
-std::string quoted(const EnvelopeText& e) { return "\"" + std::string(e.data(), e.size()) + "\""; }
+std::string quoted(const EnvelopeText& e) {
+  std::string q(1, '"');
+  q.append(e.data(), e.size()).push_back('"');
+  return q;
+}
 
 // 28,739: counts as the office reads them.
 std::string grouped(uint64_t n) {
@@ -54,9 +58,9 @@ std::vector<std::string> families_lines(const Product& p, uint32_t families) {
     lines.push_back("This folder holds more families than one run can convert (" + limit + ").");
   lines.push_back("Every family, giver without a family and converted label is one of them.");
   lines.push_back("Delete in the old product the families, prospects or labels you no longer");
-  lines.push_back(
-      "need, then run again." +
-      (families > 0 ? std::string() : " " + std::string(p.program) + " /C counts the families."));
+  std::string last = "need, then run again.";
+  if (families == 0) last.append(" ").append(p.program).append(" /C counts the families.");
+  lines.push_back(std::move(last));
   return lines;
 }
 

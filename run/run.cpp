@@ -16,7 +16,9 @@ std::string Run::on_disk(std::string_view file) const {
   // gives the entry's own.
   const size_t dot = file.rfind('.');
   if (dot == std::string_view::npos) return std::string(file);
-  for (const std::string& entry : dir.scan("*" + std::string(file.substr(dot))))
+  std::string pattern(1, '*');
+  pattern.append(file.substr(dot));
+  for (const std::string& entry : dir.scan(pattern))
     if (same_dos_name(entry, file)) return entry;
   return std::string(file);
 }
