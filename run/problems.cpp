@@ -64,6 +64,13 @@ std::vector<std::string> families_lines(const Product& p, uint32_t families) {
   return lines;
 }
 
+std::vector<std::string> envelopes_advice(const Product& p) {
+  std::string type = "to give. Type a lower number as the last one used in ";
+  type.append(p.target).append(" at /N, or give");
+  return {"Every person and giver needs an envelope number from 1 to 9999, and none is left", type,
+          "fewer persons an envelope number of their own in the old product, then run again."};
+}
+
 std::vector<std::string> file_advice(Code code) {
   switch (code) {
     case Code::kOpen:

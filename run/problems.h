@@ -36,6 +36,9 @@ std::vector<std::string> orphan_advice(const Product& p, bool check = false);
 // counted) and what the office can do.
 std::vector<std::string> families_lines(const Product& p, uint32_t families);
 
+// No free envelope number left for the persons who need one: why, and what the office can do.
+std::vector<std::string> envelopes_advice(const Product& p);
+
 // What to do about a table or file that cannot be read, created or written (error codes of
 // prx::Code), after its error line.
 std::vector<std::string> file_advice(Code code);

@@ -37,8 +37,8 @@ struct Ran {
   std::string console;  // CR LF turned into LF
 };
 
-Ran run(const TempDir& tmp, bool prx, std::string_view tail) {
-  CapturedConsole cap("\n");
+Ran run(const TempDir& tmp, bool prx, std::string_view tail, std::string input = "\n") {
+  CapturedConsole cap(std::move(input));
   Ran r;
   r.exit = prx ? run_prx2sdf(tail, tmp.dir(), *cap.console, testing::fixed_date())
                : run_gablev14(tail, tmp.dir(), *cap.console, testing::fixed_date());
@@ -294,6 +294,21 @@ TEST(Check, NoReportOrImportFileOfAnEarlierRunIsTakenForThisRuns) {
                         "an envelope number that belongs to no giver."),
             std::string::npos);
   EXPECT_NE(report.find("<td><code>\"9998\"</code></td>"), std::string::npos);
+}
+
+TEST(Check, NoFreeEnvelopeNumberSaysWhatTheOfficeCanDo) {
+  TempDir tmp;
+  gen::generate(tmp.dir(), gen::Options{});
+  for (const std::string tail : {"/N", "/N /C"}) {
+    const Ran r = run(tmp, true, tail, "9999\n");
+    EXPECT_EQ(r.exit, static_cast<int>(Exit::kData)) << tail;
+    EXPECT_NE(r.console.find("\nNo free envelope number is left above 9999: envelope numbers end "
+                             "at 9999.\nEvery person and giver needs an envelope number from 1 "
+                             "to 9999, and none is left\nto give. Type a lower number as the "
+                             "last one used in VNT at /N, or give\n"),
+              std::string::npos)
+        << tail << r.console;
+  }
 }
 
 }  // namespace

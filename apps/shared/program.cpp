@@ -208,6 +208,10 @@ std::vector<std::string> office_lines(Run& r, const Error& e) {
     ending.families = std::max(r.ids.drawn(), kFamilyIdLimit + 1);
     lines = families_lines(r.product, 0);
     ending.lines = {e.line()};
+  } else if (e.stop() == Stop::kEnvelopesExhausted) {
+    lines = envelopes_advice(r.product);
+    ending.lines = {e.line()};
+    ending.lines.insert(ending.lines.end(), lines.begin(), lines.end());
   } else if (e.stop() == Stop::kGiverMissing) {
     ending.lines = {"A contribution has an envelope number that belongs to no giver."};
     for (const std::string& l : orphan_advice(r.product)) ending.lines.push_back(l);
