@@ -221,12 +221,10 @@ void stops_section(Page& p, const ReportFacts& f) {
     p.raw("</tbody>\n</table>\n");
   }
   if (e.families > 0) {
-    p.raw("<h3>Too many families</h3>\n<p id=\"families\">This folder holds ");
-    if (e.check)
-      p.text(html::count(e.families)).raw(" families; one run can convert ");
-    else
-      p.raw("more families than one run can convert: ");
-    p.text(html::count(kFamilyIdLimit))
+    p.raw("<h3>Too many families</h3>\n<p id=\"families\">This folder holds ")
+        .text(html::count(e.families))
+        .raw(" families; one run can convert ")
+        .text(html::count(kFamilyIdLimit))
         .raw(
             ". Every family, giver without a family and converted label is one of them. Delete "
             "in the old product the families, prospects or labels you no longer need, then "

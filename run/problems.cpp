@@ -48,20 +48,12 @@ std::vector<std::string> orphan_advice(const Product& p, bool check) {
   return lines;
 }
 
-std::vector<std::string> families_lines(const Product& p, uint32_t families) {
-  const std::string limit = grouped(kFamilyIdLimit);
-  std::vector<std::string> lines;
-  if (families > 0)
-    lines.push_back("This folder holds " + grouped(families) + " families; one run can convert " +
-                    limit + ".");
-  else
-    lines.push_back("This folder holds more families than one run can convert (" + limit + ").");
-  lines.push_back("Every family, giver without a family and converted label is one of them.");
-  lines.push_back("Delete in the old product the families, prospects or labels you no longer");
-  std::string last = "need, then run again.";
-  if (families == 0) last.append(" ").append(p.program).append(" /C counts the families.");
-  lines.push_back(std::move(last));
-  return lines;
+std::vector<std::string> families_lines(uint32_t families) {
+  return {"This folder holds " + grouped(families) + " families; one run can convert " +
+              grouped(kFamilyIdLimit) + ".",
+          "Every family, giver without a family and converted label is one of them.",
+          "Delete in the old product the families, prospects or labels you no longer",
+          "need, then run again."};
 }
 
 std::vector<std::string> envelopes_advice(const Product& p) {

@@ -15,14 +15,18 @@
 
 namespace prx {
 
+class Run;
+
 // What a program's endings name: itself as typed, the old product whose data it converts and the
-// new one, in the words of their users; the tables it reads and the import files it writes.
+// new one, in the words of their users; the tables it reads and the import files it writes; and
+// its conversion, from the start to the closing (for a stop that counts what a whole run needs).
 struct Product {
   std::string_view program;  // "PRX2SDF"
   std::string_view gable;    // where givers and contributions are entered: "the Gable module"
   std::string_view target;   // where the import files go: "VNT"
   std::span<const TableDef* const> inputs;
   std::span<const std::string_view> import_files;
+  Exit (*convert)(Run&) = nullptr;
 };
 
 // One contribution without a giver: the record, its values and, where there is one, the giver
@@ -32,9 +36,8 @@ std::vector<std::string> orphan_lines(const Ending& e, const Orphan& o);
 // check that lists them all.
 std::vector<std::string> orphan_advice(const Product& p, bool check = false);
 
-// Too many families for one run: how many the folder holds (0: more than one run can convert, not
-// counted) and what the office can do.
-std::vector<std::string> families_lines(const Product& p, uint32_t families);
+// Too many families for one run: how many the folder holds and what the office can do.
+std::vector<std::string> families_lines(uint32_t families);
 
 // No free envelope number left for the persons who need one: why, and what the office can do.
 std::vector<std::string> envelopes_advice(const Product& p);

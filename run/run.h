@@ -39,6 +39,8 @@ class Run {
   bool check = false;
   // A check's console, hushed while its phases work; null for a run.
   HushedConsole* hush = nullptr;
+  // A check made only to count what a stopped run needs: it writes and shows nothing.
+  bool count_only = false;
   Product product;  // the program and the old product, as the stop messages name them
   // The folder's lock, held from the first look at the folder until it is clean again.
   std::unique_ptr<FolderLock> lock;

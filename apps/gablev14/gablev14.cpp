@@ -84,7 +84,7 @@ int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, Da
   HushedConsole hushed(console);
   const bool check = contains(tail, "/C");
   Run r(dir, check ? hushed : console, std::move(today));
-  r.product = {"GABLEV14", "Gable ver 1.4", "Gable ver 2", kTables, kImportFiles};
+  r.product = {"GABLEV14", "Gable ver 1.4", "Gable ver 2", kTables, kImportFiles, convert};
   if (contains(tail, "/V")) return show_version(console, kVersion);
   ReportFacts& facts = r.facts;
   begin_report(facts, contains(tail, "/R"), "Gablev14", kVersion, raw_tail);

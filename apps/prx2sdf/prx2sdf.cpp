@@ -169,7 +169,7 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
   HushedConsole hushed(console);
   const bool check = contains(tail, "/C");
   Run r(dir, check ? hushed : console, std::move(today));
-  r.product = {"PRX2SDF", "the Gable module", "VNT", kTables, kImportFiles};
+  r.product = {"PRX2SDF", "the Gable module", "VNT", kTables, kImportFiles, convert};
   bool ask_number = contains(tail, "/N");
   bool version = contains(tail, "/V");
   bool job_text = contains(tail, "/J");

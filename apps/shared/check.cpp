@@ -44,7 +44,7 @@ void show_summary(Run& r) {
     c.line("A run would stop. Correct these problems in the old product first:");
     if (e.families > 0) {
       c.line("");
-      for (const std::string& l : families_lines(r.product, e.families)) c.line(l);
+      for (const std::string& l : families_lines(e.families)) c.line(l);
     }
     if (!e.orphans.empty()) {
       c.line("");
@@ -74,15 +74,35 @@ void make_check(Run& r, HushedConsole& hush) {
 }
 
 Exit finish_check(Run& r) {
-  r.hush->hushed = false;
   restore_tables(r);
   Ending& e = r.facts.ending;
   if (r.ids.drawn() > kFamilyIdLimit) e.families = r.ids.drawn();
+  if (r.count_only) return e.stops() ? Exit::kData : Exit::kComplete;
+  r.hush->hushed = false;
   const Exit exit = e.stops() ? Exit::kData : Exit::kComplete;
   e.exit = static_cast<int>(exit);
   write_report(r);
   show_summary(r);
   return exit;
+}
+
+uint32_t count_families(Run& r) {
+  if (!r.product.convert) return 0;
+  r.discard_all();  // first: the memory it frees is what the count needs
+  HushedConsole quiet(r.console);
+  const Date today = r.dir.today();
+  Run count(Dir(r.dir.root(), [today] { return today; }), quiet, [today] { return today; });
+  count.product = r.product;
+  make_check(count, quiet);
+  count.count_only = true;
+  count.facts.on = false;  // nothing of the report is kept
+  quiet.hushed = true;
+  try {
+    r.product.convert(count);
+  } catch (const Error&) {
+    // Another stop further on: the families drawn until then are the count's floor.
+  }
+  return count.ids.drawn();
 }
 
 }  // namespace prx

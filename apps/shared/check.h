@@ -19,4 +19,8 @@ void make_check(Run& r, HushedConsole& hush);
 // when it would stop on the data.
 Exit finish_check(Run& r);
 
+// The families the whole conversion of `r`'s folder needs, for a run stopped at the limit of one
+// run: a check made in silence, after the stopped run has let its tables go.
+uint32_t count_families(Run& r);
+
 }  // namespace prx

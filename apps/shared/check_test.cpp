@@ -196,11 +196,11 @@ TEST(Check, TooManyFamiliesAreCountedAgainstTheLimitOfOneRun) {
   const Ran stop = run(tmp, false, "");
   EXPECT_EQ(stop.exit, static_cast<int>(Exit::kData));
   EXPECT_NE(stop.console.find("\nToo Many Records to convert using this method\n"
-                              "This folder holds more families than one run can convert "
-                              "(28,739).\n"),
+                              "This folder holds 28,741 families; one run can convert 28,739.\n"
+                              "Every family, giver without a family and converted label is one "
+                              "of them.\n"),
             std::string::npos)
       << stop.console;
-  EXPECT_NE(stop.console.find(" GABLEV14 /C counts the families."), std::string::npos);
 
   EXPECT_EQ(without(snapshot(tmp.path()), {"People.BAD"}), before) << "the stop's list only";
   const Files stopped = snapshot(tmp.path());

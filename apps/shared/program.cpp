@@ -144,7 +144,8 @@ void start_conversion(Run& r) {
   r.started = true;
   // A report left by an earlier run would be taken for this run's: a run that writes none takes
   // it away. A file of the user's of that name is only named.
-  if (const std::optional<std::string> old = r.dir.find(kReportFile); old && !r.facts.on) {
+  const std::optional<std::string> old = r.dir.find(kReportFile);
+  if (old && !r.facts.on && !r.count_only) {
     if (!written_by_us(r.dir))
       r.console.line(*old +
                      " in this folder was not written by this program; it is left as it is.");
@@ -205,9 +206,11 @@ std::vector<std::string> office_lines(Run& r, const Error& e) {
   Ending& ending = r.facts.ending;
   std::vector<std::string> lines;
   if (e.stop() == Stop::kIdentifierLimit) {
-    ending.families = std::max(r.ids.drawn(), kFamilyIdLimit + 1);
-    lines = families_lines(r.product, 0);
+    // How many families the folder holds is known only from the whole conversion.
+    ending.families = std::max(r.check ? r.ids.drawn() : count_families(r), kFamilyIdLimit + 1);
+    lines = families_lines(ending.families);
     ending.lines = {e.line()};
+    ending.lines.insert(ending.lines.end(), lines.begin(), lines.end());
   } else if (e.stop() == Stop::kEnvelopesExhausted) {
     lines = envelopes_advice(r.product);
     ending.lines = {e.line()};
