@@ -299,6 +299,20 @@ bool waits_for_key(const Error& e) { return e.stop() == Stop::kGiverMissing; }
 
 }  // namespace
 
+namespace {
+
+// A failure that is no stop of the programs' own: shown and reported as its one line.
+Exit fail(Run& r, const std::string& line) {
+  if (r.hush) r.hush->hushed = false;
+  r.console.line(line);
+  r.facts.ending.exit = static_cast<int>(Exit::kFatal);
+  r.facts.ending.lines = {line};
+  put_back(r);
+  return Exit::kFatal;
+}
+
+}  // namespace
+
 int guarded(Run& r, const std::function<Exit()>& body) {
   Exit exit = Exit::kComplete;
   bool wait_key = false;
@@ -316,19 +330,9 @@ int guarded(Run& r, const std::function<Exit()>& body) {
     wait_key = waits_for_key(e);
   } catch (const std::bad_alloc&) {
     r.discard_all();  // first: the memory it frees is what the rest needs
-    if (r.hush) r.hush->hushed = false;
-    r.console.line("Not enough memory to convert these files.");
-    r.facts.ending.exit = static_cast<int>(Exit::kFatal);
-    r.facts.ending.lines = {"Not enough memory to convert these files."};
-    put_back(r);
-    exit = Exit::kFatal;
+    exit = fail(r, "Not enough memory to convert these files.");
   } catch (const std::exception& e) {
-    if (r.hush) r.hush->hushed = false;
-    r.console.line(std::string("Unexpected error: ") + e.what());
-    r.facts.ending.exit = static_cast<int>(Exit::kFatal);
-    r.facts.ending.lines = {std::string("Unexpected error: ") + e.what()};
-    put_back(r);
-    exit = Exit::kFatal;
+    exit = fail(r, std::string("Unexpected error: ") + e.what());
   }
   // The folder is clean again; only now may the run wait for the user.
   r.lock.reset();
