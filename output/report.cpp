@@ -165,8 +165,8 @@ void run_section(Page& p, const Run& r, const Checks& checks) {
       p.raw("<b>A run would complete</b>, writing the files listed below.<br>\n");
     else
       p.raw(
-          "<b class=\"wrong\">A run would stop</b>: every problem found is listed under "
-          "<a href=\"#stops\">What stops a run</a>.<br>\n");
+          "<b class=\"wrong\">A run would stop</b>: every problem found is listed below, "
+          "under What stops a run.<br>\n");
   } else if (e.exit != 0) {
     p.raw("<span class=\"wrong\">Stopped (exit code ")
         .text(std::to_string(e.exit))

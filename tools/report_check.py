@@ -248,7 +248,7 @@ def problem_list(path):
     return groups
 
 
-def run(program, folder, tail):
+def run(program, folder, tail, expect=0):
     env = dict(os.environ)
     if FAKETIME:
         env.update(LD_PRELOAD=FAKETIME, FAKETIME="@1993-03-02 10:00:00")
@@ -256,7 +256,8 @@ def run(program, folder, tail):
     p = subprocess.run([os.path.join(BIN, program)] + tail.split(), cwd=folder, env=env,
                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                        timeout=600)
-    check(p.returncode == 0, f"{program} {tail}: exit code {p.returncode} {p.stderr[-300:]!r}")
+    check(p.returncode == expect,
+          f"{program} {tail}: exit code {p.returncode} {p.stderr[-300:]!r}")
     return p.stdout
 
 
@@ -441,6 +442,35 @@ def check_program(program, gen_args, tail, work):
           f"{sum(len(e) for g in lists.values() for _, e in g)} problem entries checked")
 
 
+def check_stop(work):
+    """Contributions without a giver, with /R and as a check (/C): the report is well-formed, says
+    how the run ended and names, by record number, the contributions the tables hold without a
+    giver: a run the first it stopped at, a check every one."""
+    print("== prx2sdf: contributions without a giver, with /R and /C")
+    sample = os.path.join(work, "stop-sample")
+    subprocess.run([os.path.join(BIN, "prxgen"), "--out", sample, "--quiet", "--kind", "prx",
+                    "--seed", "79", "--orphans", "3"], check=True)
+    givers = {rec["env_num"] for d, rec in records(find(sample, "PEOPLE.DBF")) if not d}
+    orphans = [n + 1 for n, (d, rec) in enumerate(records(find(sample, "ACCOUNTS.DBF")))
+               if not d and value_of(rec["env_num"]) > 0 and rec["env_num"] not in givers]
+    check(len(orphans) == 3, f"the folder holds 3 contributions without a giver: {orphans}")
+    for tail, outcome, named in (("/R", "Stopped (exit code 2)", orphans[:1]),
+                                 ("/C", "Check (exit code 2)", orphans)):
+        folder = os.path.join(work, "stop" + tail.replace("/", "-"))
+        shutil.copytree(sample, folder)
+        before = snapshot(folder)
+        run("prx2sdf", folder, tail, expect=2)
+        report, page = read_report(os.path.join(folder, "Report.htm"))
+        check(outcome in page, f"{tail}: the report says {outcome!r}")
+        rows = report.tables.get("orphans-table", [])[1:]
+        check([number(row[1]) for row in rows] == named,
+              f"{tail}: the report names records {[row[1] for row in rows]}, not {named}")
+        after = snapshot(folder)
+        after.pop("Report.htm", None)
+        if tail == "/C":
+            check(after == before, "/C: the folder is as it was but for Report.htm")
+
+
 def main():
     for b in ("prx2sdf", "gablev14", "prxgen"):
         if not os.access(os.path.join(BIN, b), os.X_OK):
@@ -451,6 +481,7 @@ def main():
                                   "--contributions", "4000", "--labels", "40"], "/J", work)
         check_program("gablev14", ["--kind", "gable", "--seed", "78", "--givers", "200",
                                    "--contributions", "4000"], "", work)
+        check_stop(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
