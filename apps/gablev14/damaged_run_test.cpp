@@ -15,6 +15,7 @@
 #include "apps/gablev14/gablev14.h"
 #include "apps/prx2sdf/prx2sdf.h"
 #include "base/value.h"
+#include "run/problems.h"
 #include "testing/damaged.h"
 #include "testing/fixture.h"
 
@@ -145,6 +146,19 @@ void every_kind(const Program& p) {
         std::string names = d.fatal && reads ? d.names : d.table.substr(0, d.table.size() - 1);
         EXPECT_NE(lower(r.console).find(lower(names)), std::string::npos)
             << "the message names " << names << ":\n"
+            << r.console;
+        // In the office's terms: the file as the folder spells it, what is wrong with its code at
+        // the end of the line, then what to do.
+        const size_t code = r.console.find(" (error ");
+        ASSERT_NE(code, std::string::npos) << r.console;
+        const size_t start = r.console.rfind("\r\n", code) + 2, end = r.console.find("\r\n", code);
+        const std::string line = r.console.substr(start, end - start);
+        EXPECT_TRUE(r.before.count(line.substr(0, line.find(':'))))
+            << "'" << line << "' names a file as the folder spells it";
+        const std::vector<std::string> advice =
+            file_advice(static_cast<Code>(std::stoi(r.console.substr(code + 8))));
+        ASSERT_FALSE(advice.empty()) << line;
+        EXPECT_EQ(r.console.substr(end, advice.front().size() + 2), "\r\n" + advice.front())
             << r.console;
         return;
       }
