@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "console/folder_lock.h"
 #include "console/interrupt.h"
+#include "output/report.h"
 
 namespace prx {
 
@@ -99,10 +100,11 @@ void open_folder(Run& r) {
     throw Error::not_started(std::move(lines));
   }
 
-  // Half-written files of a killed run: copies being made, import files and problem lists (and the
-  // work files of older versions of the programs).
+  // Half-written files of a killed run: copies being made, import files, problem lists and its
+  // report (and the work files of older versions of the programs).
   for (const auto& part : r.dir.scan(kPartSuffix)) {
     std::string stem = part.substr(0, part.size() - kPartSuffix.size());
+    if (same_dos_name(stem, kReportFile) && r.dir.remove(part)) r.recovered = true;
     for (std::string_view ext : {".xxf", ".xxt", ".dbf", ".dbt", ".fdx", ".sdf", ".bad"})
       // One that cannot be removed is harmless (no import file or table is read under that
       // name, and the next run tries again); only what was removed is reported.
