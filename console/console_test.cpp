@@ -522,14 +522,17 @@ TEST(WaitKey, TakesOneLineOfInput) {
   EXPECT_EQ(c.console->read_number(0), 6);
 }
 
+// What finish() writes when the cursor stands on text: the line end the shell's prompt needs
+// (POSIX), nothing on Windows.
+#if defined(_WIN32)
+const std::string kEnd;
+#else
+const std::string kEnd = "\r\n";
+#endif
+
 // The end of a program: one CR LF when the cursor is not at the start of a line, so that the
 // shell's prompt (POSIX) starts on a line of its own; nothing more, and nothing on Windows.
 TEST(ConsoleFinish, EndsTheLastLineOnlyWhenTheCursorStandsOnText) {
-#if defined(_WIN32)
-  const std::string kEnd;
-#else
-  const std::string kEnd = "\r\n";
-#endif
   struct Case {
     const char* what;
     std::function<void(Console&)> act;
@@ -588,11 +591,6 @@ TEST(ConsoleFinish, EndsTheLastLineOnlyWhenTheCursorStandsOnText) {
 // the wait for a key; then what finish() always does. The key is one line of input here (a
 // console's own keyboard gives one key), and the wait comes once.
 TEST(ConsoleFinish, AWindowThatClosesWithTheProgramWaitsForAKeyFirst) {
-#if defined(_WIN32)
-  const std::string kEnd;
-#else
-  const std::string kEnd = "\r\n";
-#endif
   const std::string kWait = "Press any key to close this window.";
   struct Case {
     const char* what;
