@@ -14,6 +14,7 @@
 
 #include "base/envelope.h"
 #include "console/interrupt.h"
+#include "console/os.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -153,13 +154,13 @@ class StreamConsole : public Console {
     after_put(ended_row);
   }
 
-  int32_t read_number(int32_t initial) override {
+  std::optional<int32_t> read_number(int32_t initial) override {
     const std::string prompt = row_.text;
     for (;;) {
       show_entry(initial);
       flush();
       std::string typed;
-      if (!std::getline(in_, typed)) return initial;
+      if (!std::getline(in_, typed)) return std::nullopt;
       entry_done();
       if (auto value = parse_entry(typed, initial)) return *value;
       line(kRefusal);
@@ -169,15 +170,21 @@ class StreamConsole : public Console {
 
   void wait_key() override {
     if (single_key_) line("Press any key.");
-    flush();
-    if (single_key_ && read_one_key()) return;
-    if (in_) in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    take_key();
   }
 
   // The key wait takes one key straight from the keyboard (the program's own console).
   void use_keyboard() { single_key_ = true; }
 
   void finish() override {
+    if (keep_window_open_) {
+      keep_window_open_ = false;
+      // An empty line between the program's last words and the wait.
+      if (!at_line_start()) end_row();
+      end_row();
+      put("Press any key to close this window.");
+      take_key();
+    }
 #if !defined(_WIN32)
     if (!at_line_start()) end_row();
 #endif
@@ -200,6 +207,14 @@ class StreamConsole : public Console {
   std::istream& in_;
   Row row_;
   bool single_key_ = false;
+
+ private:
+  // Everything shown, then one key (or one line of input); at once at end of input.
+  void take_key() {
+    flush();
+    if (single_key_ && read_one_key()) return;
+    if (in_) in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
 };
 
 // A terminal that understands ANSI control sequences. What is put is gathered in `screen` and
@@ -419,6 +434,13 @@ void Console::line(std::string_view text) {
   put(s);
 }
 
+void Console::error(std::string_view text) {
+  flush();
+  std::ostream& errors = errors_ ? *errors_ : std::cerr;
+  errors.write(text.data(), static_cast<std::streamsize>(text.size()));
+  errors.flush();
+}
+
 void Console::counter(int col, long n) {
   column(col);
   std::string digits = std::to_string(n);
@@ -609,20 +631,29 @@ std::unique_ptr<Console> make_std_console() {
 #if defined(_WIN32)
   // The console writes its own CR LF; text mode would turn each into CR CR LF in a log file.
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   if (_isatty(_fileno(stdout))) {
     HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
-    terminal = h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) &&
-               SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    const bool window = h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
+    terminal = window && SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    const bool own = window && os::console_window_is_own();
+    std::unique_ptr<StreamConsole> c;
     if (terminal) {
-      static ConsoleWindowBuf window(h);
+      static ConsoleWindowBuf screen(h);
       // The width of the screen buffer, where the console wraps a line.
       auto width = [h] {
         CONSOLE_SCREEN_BUFFER_INFO info{};
         return GetConsoleScreenBufferInfo(h, &info) ? static_cast<int>(info.dwSize.X) : 0;
       };
-      auto c = std::make_unique<TerminalConsole>(window, std::cin, RefreshClock(), width);
+      c = std::make_unique<TerminalConsole>(screen, std::cin, RefreshClock(), width);
       c->use_keyboard();
+    } else if (own) {
+      c = std::make_unique<PlainConsole>(std::cout, std::cin);  // a window without the sequences
+      c->use_keyboard();
+    }
+    if (c) {
+      if (own) c->keep_window_open();
       return c;
     }
   }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,10 @@ class Console {
   void counter(int col, long n);
 
   // The "/N" entry: shows `initial`, reads a whole number typed after it and Enter. Values outside
-  // 0 to 9999 are refused with a short message and asked again. At end of input (no terminal, no
-  // more lines) the value stays `initial`; so does an empty entry (Enter alone).
-  virtual int32_t read_number(int32_t initial) = 0;
+  // 0 to 9999 are refused with a short message and asked again. An empty entry (Enter alone)
+  // keeps `initial`; at end of input (no more lines, not even an empty one) no number was given,
+  // and there is none.
+  virtual std::optional<int32_t> read_number(int32_t initial) = 0;
   // Waits for one key (one line of input); returns at once at end of input.
   virtual void wait_key() = 0;
   // Writes out anything still buffered.
@@ -48,8 +50,24 @@ class Console {
   // (CR LF, the console's line end) is written when the cursor is not at the start of a line, so
   // that the prompt starts on a line of its own. On Windows nothing is written: cmd.exe starts
   // its prompt on a new line by itself, and what the Windows programs show stays as it was.
-  // Then flushes.
+  // Then flushes. When the window closes with the program (keep_window_open()), the program first
+  // waits, below everything it showed, for a key: "Press any key to close this window.".
   virtual void finish() { flush(); }
+
+  // The console is a window of the program's own (started from File Explorer), which closes the
+  // moment the program ends: finish() lets the user read it first.
+  void keep_window_open() { keep_window_open_ = true; }
+
+  // `text` to the error output (standard error, or the stream given errors_to()), apart from what
+  // the console shows; what the console has gathered goes out first.
+  void error(std::string_view text);
+  void errors_to(std::ostream& errors) { errors_ = &errors; }
+
+ protected:
+  bool keep_window_open_ = false;
+
+ private:
+  std::ostream* errors_ = nullptr;  // standard error
 };
 
 // A console that passes on what it is given only while it is not hushed: a check of the folder
@@ -69,7 +87,7 @@ class HushedConsole final : public Console {
   void column(int col) override {
     if (!hushed) out_.column(col);
   }
-  int32_t read_number(int32_t initial) override { return out_.read_number(initial); }
+  std::optional<int32_t> read_number(int32_t initial) override { return out_.read_number(initial); }
   void wait_key() override { out_.wait_key(); }
   void flush() override { out_.flush(); }
   void finish() override { out_.finish(); }

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -350,7 +351,7 @@ struct NumberCase {
   const char* name;
   std::string input;
   int32_t initial;
-  int32_t value;
+  std::optional<int32_t> value;  // none: no number was given
   int refusals;
 };
 
@@ -385,8 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"HugeThenValid", "99999999999999999999999\n8\n", 0, 8, 1},
                       NumberCase{"LettersThenValid", "abc\n42\n", 0, 42, 1},
                       NumberCase{"DigitsWithLetters", "12A\n-3\n+4\n4\n", 0, 4, 3},
-                      NumberCase{"EndOfInputKeepsInitial", "", 0, 0, 0},
-                      NumberCase{"EndOfInputAfterRefusal", "10000\n", 3, 3, 1}),
+                      NumberCase{"EndOfInputGivesNone", "", 0, std::nullopt, 0},
+                      NumberCase{"EndOfInputAfterRefusal", "10000\n", 3, std::nullopt, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NumberEntry, PlainRefusalShowsThePromptAgain) {
@@ -521,14 +522,17 @@ TEST(WaitKey, TakesOneLineOfInput) {
   EXPECT_EQ(c.console->read_number(0), 6);
 }
 
+// What finish() writes when the cursor stands on text: the line end the shell's prompt needs
+// (POSIX), nothing on Windows.
+#if defined(_WIN32)
+const std::string kEnd;
+#else
+const std::string kEnd = "\r\n";
+#endif
+
 // The end of a program: one CR LF when the cursor is not at the start of a line, so that the
 // shell's prompt (POSIX) starts on a line of its own; nothing more, and nothing on Windows.
 TEST(ConsoleFinish, EndsTheLastLineOnlyWhenTheCursorStandsOnText) {
-#if defined(_WIN32)
-  const std::string kEnd;
-#else
-  const std::string kEnd = "\r\n";
-#endif
   struct Case {
     const char* what;
     std::function<void(Console&)> act;
@@ -580,6 +584,61 @@ TEST(ConsoleFinish, EndsTheLastLineOnlyWhenTheCursorStandsOnText) {
       const bool ends = terminal ? k.terminal_ends : k.plain_ends;
       EXPECT_EQ(c.out.str(), before + (ends ? kEnd : "")) << k.what << ", terminal " << terminal;
     }
+  }
+}
+
+// A window that closes with the program: below everything the program showed, after an empty line,
+// the wait for a key; then what finish() always does. The key is one line of input here (a
+// console's own keyboard gives one key), and the wait comes once.
+TEST(ConsoleFinish, AWindowThatClosesWithTheProgramWaitsForAKeyFirst) {
+  const std::string kWait = "Press any key to close this window.";
+  struct Case {
+    const char* what;
+    std::function<void(Console&)> act;
+    std::string plain, terminal;  // everything written, up to the wait's line
+  };
+  const Case cases[] = {
+      {"the last line's text", [](Console& c) { c.line("Done"); }, "\r\nDone\r\n\r\n",
+       "\r\nDone\r\n\r\n"},
+      {"text ended by its own line end", [](Console& c) { c.put("Usage\r\n"); }, "Usage\r\n\r\n",
+       "Usage\r\n\r\n"},
+      {"a cleared screen", [](Console& c) { c.clear(); }, "\r\n", "\x1b[2J\x1b[H\r\n"},
+      {"nothing shown", [](Console&) {}, "\r\n", "\r\n"},
+  };
+  for (const Case& k : cases) {
+    for (bool terminal : {false, true}) {
+      Captured c(terminal, "\nnot read\n");
+      c.console->keep_window_open();
+      k.act(*c.console);
+      c.console->finish();
+      c.console->finish();  // the window waits once
+      EXPECT_EQ(c.out.str(), (terminal ? k.terminal : k.plain) + kWait + kEnd)
+          << k.what << ", terminal " << terminal;
+      std::string left;
+      std::getline(c.in, left);
+      EXPECT_EQ(left, "not read") << k.what << ": one line taken, terminal " << terminal;
+    }
+  }
+  // At the end of the input the wait ends at once.
+  Captured c(false);
+  c.console->keep_window_open();
+  c.console->finish();
+  EXPECT_EQ(c.out.str(), "\r\n" + kWait + kEnd);
+}
+
+// The error output is apart from the console's, and comes after what the console had gathered.
+TEST(Console, ErrorTextGoesToTheErrorOutput) {
+  for (bool terminal : {false, true}) {
+    WritesSeen screen;
+    std::ostream out(&screen);
+    std::istringstream in;
+    std::ostringstream errors;
+    auto c = make_console(out, in, terminal);
+    c->errors_to(errors);
+    c->put("--");
+    c->error("Unknown option -x\r\n");
+    EXPECT_EQ(screen.written(), "--") << "terminal " << terminal;
+    EXPECT_EQ(errors.str(), "Unknown option -x\r\n") << "terminal " << terminal;
   }
 }
 

@@ -48,6 +48,11 @@ void make_present(void* begin, size_t bytes);
 // nothing written), else the error number that says why not.
 int write_denied(const std::filesystem::path& p);
 
+// The console window the program writes to is its own: no other process (a command prompt) shares
+// it, so it closes the moment the program ends. So it is when the program was started from File
+// Explorer. Never on POSIX, where a terminal outlives the programs run in it.
+bool console_window_is_own();
+
 }  // namespace prx::os
 
 namespace prx::interrupt {

@@ -93,6 +93,8 @@ int write_denied(const fs::path& p) {
   return 0;
 }
 
+bool console_window_is_own() { return false; }
+
 }  // namespace os
 
 // An interruption takes away the lock file this run holds, and only that one: it must not come

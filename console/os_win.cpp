@@ -102,6 +102,13 @@ int write_denied(const fs::path& p) {
   return 0;
 }
 
+bool console_window_is_own() {
+  // The processes attached to the console: a command prompt that started the program is one of
+  // them. The count is given even when it is more than the list holds; 0 means no console.
+  DWORD ids[2];
+  return GetConsoleProcessList(ids, 2) == 1;
+}
+
 }  // namespace os
 
 std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {

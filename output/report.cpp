@@ -40,7 +40,7 @@ th[scope="row"] { width: 9em; }
 .n { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
 .file { white-space: nowrap; }
 .problems td { white-space: pre-wrap; }
-tfoot th, tfoot td { font-weight: bold; border-top: 2px solid #888; }
+.total th, .total td { font-weight: bold; border-top: 2px solid #888; }
 .wrong, .wrong td, .wrong th { color: #b00000; background: #fde8e8; font-weight: bold; }
 .note { white-space: pre-wrap; font-family: Consolas, "Courier New", monospace; font-size: .9em;
   background: #f6f6f6; border-left: 3px solid #c8c8c8; padding: .4em .7em; margin: .4em 0 .8em; }
@@ -453,9 +453,11 @@ void money_section(Page& p, const ReportFacts& f) {
       yearly[year] += m->written;
     }
   }
-  p.raw("</tbody>\n<tfoot><tr><th colspan=\"2\">Total</th>");
+  // The grand total once, as the table's last row: the foot of a table (tfoot) is printed again
+  // at the bottom of every page the table spans, where it reads as that page's subtotal.
+  p.raw("<tr class=\"total\"><th colspan=\"2\">Total</th>");
   p.money(total.read).money(total.set_aside).money(total.written).difference(total.difference());
-  p.raw("</tr></tfoot>\n</table>\n");
+  p.raw("</tr>\n</tbody>\n</table>\n");
   if (unwritten > 0)
     p.raw("<p class=\"wrong\">")
         .text(plural(unwritten, "amount", "amounts"))

@@ -172,7 +172,9 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
 }
 
 CapturedConsole::CapturedConsole(std::string input, bool terminal)
-    : in(std::move(input)), console(make_console(out, in, terminal)) {}
+    : in(std::move(input)), console(make_console(out, in, terminal)) {
+  console->errors_to(err);
+}
 
 std::string CapturedConsole::text() {
   console->flush();

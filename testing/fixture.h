@@ -74,10 +74,10 @@ std::filesystem::path source_file(std::string_view relative);
 // committed.
 void expect_file(std::string_view relative, const std::string& actual);
 
-// A console whose output is kept in memory and whose input comes from a string.
+// A console whose output and error output are kept in memory and whose input comes from a string.
 struct CapturedConsole {
   explicit CapturedConsole(std::string input = "", bool terminal = false);
-  std::ostringstream out;
+  std::ostringstream out, err;
   std::istringstream in;
   std::unique_ptr<Console> console;
   std::string text();  // everything written so far (flushed first)

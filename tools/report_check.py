@@ -390,6 +390,12 @@ def check_program(program, gen_args, tail, work):
     check(got == {k: v for k, v in want.items()}, f"{program}: money per account and year\n"
           f"  report {sorted(got.items())}\n  tables {sorted(want.items())}")
     total = r.tables["money-table"][-1]
+    # The grand total once, as the table's last row: never in a table foot, which a browser
+    # prints again at the bottom of every page the table spans.
+    money = page[page.index('<table id="money-table">'):]
+    money = money[:money.index("</table>")]
+    check("<tfoot" not in page and money.count(">Total<") == 1 and total[0] == "Total",
+          f"{program}: the grand total once, at the end of the money table")
     check([number(c) for c in total[1:4]] == [sum(v[i] for v in want.values()) for i in range(3)]
           and total[4] == "0.00", f"{program}: the grand total {total}")
     check("<svg" in page and page.count("<rect ") == len({y for _, y in want}),

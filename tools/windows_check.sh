@@ -613,18 +613,115 @@ step "A table named outside ASCII, kept aside during a run"
 check_kept_aside PRX2SDF.EXE large-prx || status=1
 check_kept_aside GABLEV14.EXE large-gable || status=1
 
-# A refusal that names tables outside ASCII, in a console window (a tmux pane) under wine: the
-# screen shows the names as they are spelled, whatever the console's code page.
+# --- A console window of the program's own ------------------------------------------------------
+# Started from File Explorer, a program has a console window of its own, which closes the moment
+# it ends: every ending then waits, below what it showed and an empty line, for a key. Wine gives a
+# program started alone in a terminal (a tmux pane) such a console: GetConsoleProcessList counts
+# the program alone, as on Windows after a double-click. Started by cmd.exe (wine cmd /c), the
+# console is shared with cmd.exe (wine counts three processes), as in a command prompt, and the
+# program ends without waiting. With its output going to a file (every check above) it never waits.
+window_wait="Press any key to close this window."
+
+# The screen in FILE ends with the wait, after an empty line.
+wait_is_last() {
+  /usr/bin/python3 - "$1" "$window_wait" <<'EOF'
+import sys
+rows = [r.rstrip() for r in open(sys.argv[1], encoding="utf-8").read().split("\n")]
+while rows and not rows[-1]:
+    rows.pop()
+sys.exit(0 if len(rows) >= 2 and rows[-1] == sys.argv[2] and rows[-2] == "" else 1)
+EOF
+}
+
+# LABEL FOLDER HOW EXIT SHOWN EXE [OPTIONS...]: EXE in a pane of 80 x 25 in a copy of FOLDER,
+# started alone (HOW "own") or by cmd.exe ("cmd"), at the fixed date. Alone it must show SHOWN and,
+# last, after an empty line, the wait, and end at a key only; by cmd.exe it must show SHOWN and end
+# by itself, without the wait. Either way with the exit code EXIT. The pane's history and screen
+# are left in $tmp/LABEL.screen.
+check_window() {
+  local label=$1 folder=$2 how=$3 want=$4 shown=$5 exe=$6 ok=0 rc
+  shift 6
+  local dir=$tmp/$label end=$tmp/$label.rc what="$exe${*:+ $*}"
+  if [[ $how == own ]]; then what+=" (alone: a window of its own)"; else what+=" (by cmd.exe)"; fi
+  rm -rf "$dir" "$end"
+  cp -rp "$folder" "$dir"
+  local date_env="" run="wine '$win_build/bin/$exe'"
+  [[ -n $faketime_lib ]] && date_env="LD_PRELOAD='$faketime_lib' FAKETIME='@$fixed_time'"
+  [[ $how == cmd ]] && run="wine cmd /c '$win_build/bin/$exe'"
+  tm new-session -d -s "$label" -x 80 -y 25 -c "$dir" \
+    "$date_env $run $*; echo \$? >'$end'; exec sleep $run_timeout"
+  if [[ $how == own ]]; then
+    # shellcheck disable=SC2317 # run through wait_for
+    waiting() { tm capture-pane -p -t "$label" | grep -qF "$window_wait"; }
+    wait_for "$end" waiting || true
+    nap 0.5
+    tm capture-pane -p -S - -t "$label" >"$tmp/$label.screen"
+    if [[ -e $end ]]; then
+      echo "$what: the window closed without waiting for a key" >&2
+      ok=1
+    elif ! wait_is_last "$tmp/$label.screen"; then
+      echo "$what: the wait is not the last line, after an empty one" >&2
+      ok=1
+    fi
+    tm send-keys -t "$label" x
+  fi
+  wait_for "$end" false || true
+  [[ $how == own ]] || tm capture-pane -p -S - -t "$label" >"$tmp/$label.screen"
+  tm kill-session -t "$label"
+  if [[ $how == cmd ]] && grep -qF "$window_wait" "$tmp/$label.screen"; then
+    echo "$what: a console shared with cmd.exe waits for a key" >&2
+    ok=1
+  fi
+  rc=$(cat "$end" 2>/dev/null || echo none)
+  [[ $rc == "$want" ]] || { echo "$what: exit code $rc, expected $want" >&2; ok=1; }
+  if ! grep -qF -- "$shown" "$tmp/$label.screen"; then
+    echo "$what: the screen does not show \"$shown\"" >&2
+    ok=1
+  fi
+  ((ok == 0)) || show_console "$tmp/$label.screen"
+  return $ok
+}
+
 if command -v tmux >/dev/null; then
+  step "A console window of the program's own waits for a key; one shared with cmd.exe does not"
+  version=$(sed -n 's/^project(prx2sdf VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  mkdir -p "$tmp/no-tables"
+  # Each ending once: complete, not started, help, versions, a refused option (its text on standard
+  # error, the same window); the sample folder's People.BAD lists a contribution. (The stop on the
+  # data, whose own key wait comes first, is in the terminal test below.) "_" stands for a blank.
+  window_cases=(
+    # how exit program      folder          shown on the screen              options
+    "own  0    GABLEV14.EXE $gable_sample   TYPE_People.BAD_>_PRN"
+    "own  0    PRX2SDF.EXE  $small          IMPORTANT,_PLEASE_READ_ALL"
+    "own  1    GABLEV14.EXE $tmp/no-tables  The_PEOPLE.DBF_file_was_not_found."
+    "own  0    GABLEV14.EXE $tmp/no-tables  Gablev14.EXE_Version_1.0         /V"
+    "own  0    PRX2SDF.EXE  $tmp/no-tables  More_in_README.TXT               --help"
+    "own  0    PRX2SDF.EXE  $tmp/no-tables  prx2sdf_$version                 --version"
+    "own  1    PRX2SDF.EXE  $tmp/no-tables  Unknown_option_-v                -v"
+    "cmd  1    PRX2SDF.EXE  $tmp/no-tables  If_you_are_converting_ONLY_Gable"
+    "cmd  0    GABLEV14.EXE $tmp/no-tables  Gablev14.EXE_Version_1.0         /V"
+  )
+  n=0
+  for case in "${window_cases[@]}"; do
+    read -r how want exe folder shown options <<<"$case"
+    n=$((n + 1))
+    # shellcheck disable=SC2086 # the options are separate words
+    if check_window "window$n" "$folder" "$how" "$want" "${shown//_/ }" "$exe" ${options:-}; then
+      if [[ $how == own ]]; then
+        echo "$exe${options:+ $options} alone: shows its ending, waits for a key, exit code $want"
+      else
+        echo "$exe${options:+ $options} by cmd.exe: ends without a wait, exit code $want"
+      fi
+    else
+      status=1
+    fi
+  done
+
+  # A refusal that names tables outside ASCII, in a console window: the screen shows the names as
+  # they are spelled, whatever the console's code page.
   step "GABLEV14.EXE names Brüder.dbf on the screen as it is spelled"
-  rm -rf "$tmp/shown" "$tmp/shown.rc"
-  cp -rp "$tmp/twice-named" "$tmp/shown"
-  tm new-session -d -s shown -x 80 -y 25 -c "$tmp/shown" \
-    "wine '$win_build/bin/GABLEV14.EXE'; echo \$? >'$tmp/shown.rc'; exec sleep $run_timeout"
-  wait_for "$tmp/shown.rc" false || true
-  tm capture-pane -p -t shown >"$tmp/shown.screen"
-  tm kill-session -t shown
-  if grep -qF "  Brüder.dbf " "$tmp/shown.screen" && grep -qF "  BRüDER.DBF " "$tmp/shown.screen"
+  if check_window shown "$tmp/twice-named" own 1 "Brüder.dbf" GABLEV14.EXE &&
+    grep -qF "  Brüder.dbf " "$tmp/shown.screen" && grep -qF "  BRüDER.DBF " "$tmp/shown.screen"
   then
     echo "the refusal on the screen names Brüder.dbf and BRüDER.DBF as they are spelled"
   else

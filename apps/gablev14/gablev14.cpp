@@ -1,6 +1,8 @@
 #include "apps/gablev14/gablev14.h"
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "apps/shared/check.h"
 #include "apps/shared/program.h"
@@ -51,6 +53,14 @@ constexpr ClosingLine kClosing[] = {
     {2, "After starting up GABLE ver 2, your data will be automatically imported."},
 };
 
+// After those lines, when People.BAD lists a giver or a contribution: the list to print, as the
+// closing of PRX2SDF has its lists.
+constexpr ClosingLine kPrintPeopleBad[] = {
+    {2, "Please enter the following command to print data that would not convert:"},
+    {2, "                TYPE People.BAD > PRN"},
+    {2, "Later, manually enter this data into Gable ver 2."},
+};
+
 // What follows the missing tables' lines.
 constexpr std::string_view kMissingAdvice[] = {
     "Make sure the above Gable ver 1.4 data files are in this directory.",
@@ -59,6 +69,13 @@ constexpr std::string_view kMissingAdvice[] = {
 
 constexpr const TableDef* kTables[] = {&kPeople, &kAccounts, &kAccNum};
 constexpr std::string_view kImportFiles[] = {"Labels.SDF", "Gables.SDF", "GableAcc.SDF"};
+
+// The problem list `file` holds an entry under one of its headings (counted on every run).
+bool lists_anything(const ReportFacts& facts, std::string_view file) {
+  for (const ProblemList& list : facts.problem_lists)
+    if (list.file == file && list.entries() > 0) return true;
+  return false;
+}
 
 // The conversion, from the safekeeping copies to the closing lines. Every giver becomes a family
 // of its own; there is no envelope renumbering.
@@ -71,15 +88,19 @@ Exit convert(Run& r) {
   write_gable_labels_sdf(r);
   write_gables_sdf_no_envelope(r);
   write_gable_accounts(r);
-  return finish_conversion(r, kClosing);
+  std::vector<ClosingLine> closing(std::begin(kClosing), std::end(kClosing));
+  if (lists_anything(r.facts, "People.BAD"))
+    closing.insert(closing.end(), std::begin(kPrintPeopleBad), std::end(kPrintPeopleBad));
+  return finish_conversion(r, closing);
 }
 
 }  // namespace
 
 int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, DateSource today,
                  Clock clock) {
+  if (auto answered = answer_request(console, raw_tail, {"gablev14", kVersion, kUsage}))
+    return *answered;
   std::string tail = normalize_tail(raw_tail);
-  if (auto answered = answer_request(console, tail, kVersion, kUsage)) return *answered;
   // A check's phases work on a console of their own, hushed while they work.
   HushedConsole hushed(console);
   const bool check = contains(tail, "/C");

@@ -131,6 +131,11 @@ const std::string kClosing =
     "\r\nyou must use the /A option or it will not copy.  For example, enter:"
     "\r\n\r\n                COPY *.SDF C:\\GABLE2 /A"
     "\r\n\r\nAfter starting up GABLE ver 2, your data will be automatically imported.";
+// After those lines, when People.BAD lists anything: the list to print.
+const std::string kPrintPeopleBad =
+    "\r\n\r\nPlease enter the following command to print data that would not convert:"
+    "\r\n\r\n                TYPE People.BAD > PRN"
+    "\r\n\r\nLater, manually enter this data into Gable ver 2.";
 
 int run(const TempDir& tmp, std::string_view tail, CapturedConsole& cap) {
   return run_gablev14(tail, tmp.dir(), *cap.console, testing::fixed_date());
@@ -189,7 +194,51 @@ TEST(Gablev14Folder, ConvertsGiversAndContributionsEndToEnd) {
             "\r\nCreating a file called Labels.SDF"
             "\r\nCreating a file called Gables.SDF"
             "\r\nCreating a file called GableAcc.SDF" +
+                kClosing + kPrintPeopleBad);
+}
+
+// When People.BAD lists nothing under its two headings, the closing lines are the old product's
+// alone: there is nothing to print.
+TEST(Gablev14Folder, NothingToPrintWhenPeopleBadListsNobody) {
+  TempDir tmp;
+  make_table(tmp.dir(), "PEOPLE.DBF", kPeopleLayout,
+             {{{"lname", "Adams"}, {"fname", "Amy"}, {"env_num", "  10"}},
+              {{"lname", "Idle"}, {"fname", "Ian"}, {"env_num", "  40"}}});
+  make_table(tmp.dir(), "Accounts.DBF", kAccountsLayout,
+             {{{"accountnum", "01"}, {"env_num", "  10"}, {"amount", "5"}, {"date", "19930115"}}});
+  make_table(tmp.dir(), "ACC_NUM.DBF", kAccNumLayout, {{{"acc_num", "GENERAL"}}});
+  CapturedConsole cap;
+  ASSERT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kComplete)) << cap.text();
+  EXPECT_EQ(read_file(tmp.path() / "People.BAD"),
+            crlf_lines({"People in Gable module are listed below if there were any found:",
+                        "Contributions in Gable module are listed below if applicable:"}));
+  EXPECT_EQ(cap.text(),
+            "\r\nWorking, Please wait...."
+            "\r\nFinding/Removing those that have not contributed."
+            "\r\nCreating a temp database called People1.DBF and adding data from People.DBF"
+            "\r\n>>>\r\n>>>>\r\n>>>>>"
+            "\r\nCreating a file called Labels.SDF"
+            "\r\nCreating a file called Gables.SDF"
+            "\r\nCreating a file called GableAcc.SDF" +
                 kClosing);
+}
+
+// One contribution alone in People.BAD, or one giver alone, is a list to print.
+TEST(Gablev14Folder, OneEntryUnderEitherHeadingIsAListToPrint) {
+  for (const char* zero : {"giver", "contribution"}) {
+    TempDir tmp;
+    const bool giver = std::string(zero) == "giver";
+    make_table(tmp.dir(), "PEOPLE.DBF", kPeopleLayout,
+               {{{"lname", "Adams"}, {"env_num", "  10"}},
+                {{"lname", "Zero"}, {"env_num", giver ? "   0" : "  20"}}});
+    make_table(tmp.dir(), "Accounts.DBF", kAccountsLayout,
+               {{{"accountnum", "01"}, {"env_num", "  10"}, {"amount", "5"}},
+                {{"accountnum", "01"}, {"env_num", giver ? "  10" : "   0"}, {"amount", "25"}}});
+    make_table(tmp.dir(), "ACC_NUM.DBF", kAccNumLayout, {{{"acc_num", "GENERAL"}}});
+    CapturedConsole cap;
+    ASSERT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kComplete)) << cap.text();
+    EXPECT_TRUE(cap.text().ends_with(kClosing + kPrintPeopleBad)) << zero << "\n" << cap.text();
+  }
 }
 
 // With "/R" the same files and console but for the report's two lines; Report.htm is
@@ -200,7 +249,7 @@ TEST(Gablev14Folder, ReportTellsWhereEveryRecordAndEveryCentWent) {
                               .plain_tail = "",
                               .report_tail = " /r",
                               .typed = "",
-                              .closing = kClosing,
+                              .closing = kClosing + kPrintPeopleBad,
                               .expected = "apps/gablev14/testdata/gable_report.htm"});
 }
 

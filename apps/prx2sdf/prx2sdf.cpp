@@ -1,6 +1,7 @@
 #include "apps/prx2sdf/prx2sdf.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,10 @@ constexpr std::string_view kUsage =
     "       a run and writes only Report.htm\r\n"
     "  /V   shows the version line\r\n";
 
+// The end of the input at the "/N" question.
+constexpr std::string_view kNoNumber =
+    "No number was given, so nothing was done: run again and type the number.";
+
 // The closing instructions: line breaks before each line, and its text.
 constexpr ClosingLine kClosing[] = {
     {1, "************************ IMPORTANT, PLEASE READ ALL **********************"},
@@ -163,8 +168,9 @@ Exit convert(Run& r) {
 
 int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, DateSource today,
                 Clock clock) {
+  if (auto answered = answer_request(console, raw_tail, {"prx2sdf", kVersion, kUsage}))
+    return *answered;
   std::string tail = normalize_tail(raw_tail);
-  if (auto answered = answer_request(console, tail, kVersion, kUsage)) return *answered;
   // A check's phases work on a console of their own, hushed while they work.
   HushedConsole hushed(console);
   const bool check = contains(tail, "/C");
@@ -180,7 +186,14 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
     console.clear();
     console.put("Enter number of the last envelope # used in VNT:");
     console.put(" ");
-    r.last_envelope = console.read_number(0);
+    const std::optional<int32_t> typed = console.read_number(0);
+    if (!typed) {
+      // The input ended without a line, not even an empty one: the number VNT goes on from is
+      // unknown, and a guess would give envelope numbers VNT already has.
+      console.line(kNoNumber);
+      return static_cast<int>(Exit::kNotStarted);
+    }
+    r.last_envelope = *typed;
   }
   if (version) return show_version(console, kVersion);
   r.job_text = job_text;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,54 @@ TEST(Prx2sdfStartUp, NvAsksForTheNumberButIsNoVersionOption) {
   std::string out = cap.text();
   EXPECT_NE(out.find("Enter number of the last envelope # used in VNT:"), std::string::npos);
   EXPECT_EQ(out.find("Version"), std::string::npos);
+}
+
+// The input ends at the "/N" question, without a line: no number was given, and the run ends
+// there with exit code 1 before it looks at the folder (the lock, held here, is not asked for;
+// "/T" makes no table, "/R" no report, "/V" shows no version line). An empty line is the number
+// shown, 0, and a number without a line end is a number: both convert.
+TEST(Prx2sdfStartUp, EndOfInputAtTheNumberIsNoNumberButAnEmptyLineIsZero) {
+  const std::string prompt = "Enter number of the last envelope # used in VNT: ";
+  const std::string refusal = "\r\nPlease enter a number from 0 to 9999.\r\n";
+  const std::string none =
+      "\r\nNo number was given, so nothing was done: run again and type the number.";
+  struct Case {
+    const char* tail;
+    const char* typed;
+    bool terminal;
+    std::string console;
+  };
+  const Case cases[] = {
+      {"/N", "", false, prompt + none},
+      {"/n /t /r /j", "", false, prompt + none},
+      {"/N/V", "", false, prompt + none},
+      {"/N", "abc\n", false, prompt + refusal + prompt + none},
+      {"/N", "", true, "\x1b[2J\x1b[H" + prompt + "0\x1b[1D" + none},
+  };
+  for (const Case& k : cases) {
+    TempDir tmp;
+    Dir d = tmp.dir();
+    Table::create(d, "PEOPLE.DBF", kPeopleLayout);  // the tables "/T" converts with
+    Table::create(d, "ACCOUNTS.DBF", kAccountsLayout);
+    Table::create(d, "ACC_NUM.DBF", kAccNumLayout);
+    auto before = snapshot(tmp.path());
+    const auto held = FolderLock::take(d);
+    ASSERT_TRUE(held);
+    CapturedConsole cap(k.typed, k.terminal);
+    EXPECT_EQ(run(tmp, k.tail, cap), static_cast<int>(Exit::kNotStarted)) << k.tail;
+    EXPECT_EQ(cap.text(), k.console) << k.tail << ", typed '" << k.typed << "'";
+    auto after = snapshot(tmp.path());
+    after.erase(std::string(FolderLock::kFile));
+    EXPECT_EQ(after, before) << k.tail << ", typed '" << k.typed << "'";
+  }
+  for (const char* typed : {"\n", "\r\n", "12"}) {
+    TempDir tmp;
+    make_prx_folder(tmp.dir());
+    CapturedConsole cap(typed);
+    EXPECT_EQ(run(tmp, "/N", cap), static_cast<int>(Exit::kComplete)) << cap.text();
+    EXPECT_TRUE(cap.text().starts_with(prompt + "\r\nWorking, Please wait....")) << cap.text();
+    EXPECT_TRUE(cap.text().ends_with("from the TOOLS menu.")) << cap.text();
+  }
 }
 
 TEST(Prx2sdfStartUp, MissingTablesAreAllNamedAndNothingIsChanged) {
@@ -263,7 +312,7 @@ class KeyWatch final : public Console {
   void put(std::string_view text) override { out += text; }
   void clear() override {}
   void column(int) override {}
-  int32_t read_number(int32_t initial) override { return initial; }
+  std::optional<int32_t> read_number(int32_t initial) override { return initial; }
   void wait_key() override { folder_at_key = testing::list_dir(dir_); }
   void flush() override {}
   std::string out;
@@ -333,6 +382,17 @@ TEST(Prx2sdfProgram, ExitCodesOfTheProgramItself) {
   std::string cd = "cd '" + tmp.path().string() + "' && '" + std::string(bin) + "/prx2sdf'";
   EXPECT_EQ(WEXITSTATUS(std::system((cd + " /V </dev/null >/dev/null").c_str())), 0);
   EXPECT_EQ(WEXITSTATUS(std::system((cd + " </dev/null >/dev/null").c_str())), 1);
+  // No number at the end of the input: nothing is done in a folder that would convert.
+  make_prx_folder(tmp.dir());
+  const auto before = snapshot(tmp.path());
+  EXPECT_EQ(WEXITSTATUS(std::system((cd + " /N </dev/null >/dev/null").c_str())), 1);
+  EXPECT_EQ(snapshot(tmp.path()), before);
+  // An empty line is 0.
+  const TempDir typed;
+  testing::write_file(typed.path() / "enter", "\n");
+  EXPECT_EQ(WEXITSTATUS(std::system(
+                (cd + " /N <'" + (typed.path() / "enter").string() + "' >/dev/null").c_str())),
+            0);
 }
 
 }  // namespace

@@ -18,6 +18,10 @@
 # played again into a fresh pane of the same size; that pane's history plus screen is the whole
 # working screen as it scrolled by. Under wine the terminal receives wine's rendering of the
 # console rather than the program's own bytes, so there only the live screens are compared.
+#
+# Under wine the program, started alone in the pane, has a console of its own, as after a
+# double-click in File Explorer: every ending waits for a key below what it showed. Its screens are
+# the Linux program's with that wait two rows below their last text.
 set -euo pipefail
 
 wine=0
@@ -72,10 +76,28 @@ wait_for() {
 pane_shows() { tm capture-pane -p -t "$1" | grep -qF -- "$2"; }
 cursor_of() { tm display-message -p -t "$1" '#{cursor_x},#{cursor_y}'; }
 
-# Compares a captured screen with testdata/NAME.screen (or writes it in update mode).
+window_wait="Press any key to close this window."
+
+# SCREEN OUT: the screen with the window's wait two rows below its last text.
+with_window_wait() {
+  "$python" - "$1" "$window_wait" >"$2" <<'EOF'
+import sys
+rows = open(sys.argv[1], encoding="utf-8").read().split("\n")[:-1]
+last = max((i for i, r in enumerate(rows) if r.strip()), default=-1)
+rows[last + 2] = sys.argv[2]
+print("\n".join(rows))
+EOF
+}
+
+# Compares a captured screen with testdata/NAME.screen (or writes it in update mode); under wine,
+# the screen a window of its own shows at its ending (with_window_wait) when told "at-end".
 check_screen() {
   local name=$1 got=$2
   local want=$testdata/$name.screen
+  if ((wine)) && [[ ${3:-} == at-end ]]; then
+    with_window_wait "$want" "$tmp/$name.expected"
+    want=$tmp/$name.expected
+  fi
   if [[ $update == 1 ]]; then
     cp "$got" "$want"
     echo "wrote $want"
@@ -126,6 +148,15 @@ EOF
   wait_for "$name: pane ready" pane_shows "$name" "left over"
   tm pipe-pane -t "$name" "cat > '$tmp/$name.raw'"
   touch "$tmp/$name.go"
+}
+
+# Under wine: the program waits below its last text, in its own window, until a key; then it ends.
+close_window() {
+  local name=$1
+  wait_for "$name: the window's wait" pane_shows "$name" "$window_wait"
+  sleep 0.5
+  [[ ! -e $tmp/$name.rc ]] || fail "$name: the window closed without waiting for a key"
+  tm send-keys -t "$name" x
 }
 
 # Waits for the program's end and for the recording to hold everything.
@@ -181,16 +212,16 @@ capture complete "$tmp/entry"
 check_screen entry "$tmp/entry"
 
 tm send-keys -t complete Enter
+((wine == 0)) || close_window complete
 finish_live complete
 [[ $(cat "$tmp/complete.rc") == 0 ]] || fail "complete run: exit code $(cat "$tmp/complete.rc")"
 capture complete "$tmp/closing"
-check_screen closing "$tmp/closing"
+check_screen closing "$tmp/closing" at-end
 # Nothing follows the last line of the closing instructions but, on POSIX, the one line end that
 # gives the shell's prompt a line of its own; the Windows program writes none (cmd.exe begins its
-# prompt on a new line itself).
-last="After starting up VNT, Import these SDF files from the TOOLS menu."
+# prompt on a new line itself), and in a window of its own only the wait.
 if ((wine)); then
-  check_cursor "after the closing instructions" "${#last},17" complete
+  check_cursor "after the window's wait" "${#window_wait},19" complete
 else
   check_cursor "after the closing instructions and the line end" "0,18" complete
 fi
@@ -223,16 +254,19 @@ wait_for "the stop message" pane_shows stop "Could not find a person"
 sleep 0.5
 [[ ! -e $tmp/stop.rc ]] || fail "stop: the program ended without waiting for a key"
 # Any key will do, no Enter: an arrow key, whose bytes must all be taken (one letter under wine).
+# Under wine the window's own wait follows.
 if ((wine)); then tm send-keys -t stop x; else tm send-keys -t stop Up; fi
-for _ in $(seq 20); do [[ -e $tmp/stop.rc ]] && break; sleep 0.1; done
-if [[ ! -e $tmp/stop.rc ]]; then
+stop_waited() { [[ -e $tmp/stop.rc ]] || { ((wine)) && pane_shows stop "$window_wait"; }; }
+for _ in $(seq 20); do stop_waited && break; sleep 0.1; done
+if ! stop_waited; then
   # Under wine the key may come only with its line; on Linux a letter alone must end the wait.
   ((wine)) || fail "stop: one key did not end the wait"
   tm send-keys -t stop Enter
 fi
+((wine == 0)) || close_window stop
 finish_live stop
 capture stop "$tmp/stopped"
-check_screen stopped "$tmp/stopped"
+check_screen stopped "$tmp/stopped" at-end
 [[ ! -s $tmp/stop.leak ]] || fail "stop: the key left bytes for the shell: $(od -c "$tmp/stop.leak")"
 
 # --- Output that is not a terminal ---------------------------------------------------------------

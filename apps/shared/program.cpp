@@ -27,23 +27,53 @@ std::string normalize_tail(std::string_view tail) {
   return std::string(trim_left(trim_right(up)));
 }
 
-Request request_of(std::string_view tail) {
-  Request request = Request::kConvert;
+namespace {
+
+// The words of a command tail: what blanks and tabs separate.
+template <typename Each>
+void for_each_word(std::string_view tail, Each each) {
   size_t at = 0;
   while (at < tail.size()) {
     size_t end = tail.find_first_of(" \t", at);
     if (end == std::string_view::npos) end = tail.size();
-    const std::string_view word = tail.substr(at, end - at);
+    if (end > at && !each(tail.substr(at, end - at))) return;
     at = end + 1;
-    if (word == "-H" || word == "--HELP" || word == "HELP") return Request::kHelp;
+  }
+}
+
+}  // namespace
+
+std::string_view unknown_option(std::string_view tail) {
+  std::string_view unknown;
+  for_each_word(tail, [&](std::string_view word) {
+    const std::string up = upper(word);
+    if (word.front() != '-' || up == "-H" || up == "--HELP" || up == "--VERSION") return true;
+    unknown = word;
+    return false;
+  });
+  return unknown;
+}
+
+Request request_of(std::string_view tail) {
+  if (!unknown_option(tail).empty()) return Request::kUnknownOption;
+  Request request = Request::kConvert;
+  for_each_word(tail, [&](std::string_view word) {
+    if (word == "-H" || word == "--HELP" || word == "HELP") {
+      request = Request::kHelp;
+      return false;
+    }
     if (word == "--VERSION") request = Request::kVersion;
     for (size_t slash = word.find('/'); slash != std::string_view::npos;) {
       const size_t next = word.find('/', slash + 1);
       const std::string_view option = word.substr(slash, next - slash);
-      if (option == "/?" || option == "/H") return Request::kHelp;
+      if (option == "/?" || option == "/H") {
+        request = Request::kHelp;
+        return false;
+      }
       slash = next;
     }
-  }
+    return true;
+  });
   return request;
 }
 
@@ -51,7 +81,7 @@ namespace {
 
 // What both programs' usage texts end with: the help and version requests, the exit codes.
 constexpr std::string_view kUsageEnd =
-    "  /?, /H, -h, --help, help   shows this text;  --version   the version line\r\n"
+    "  /?, /H, -h, --help, help   shows this text;  --version   the versions\r\n"
     "\r\n"
     "Exit codes: 0 complete, 1 not started (nothing changed), 2 stopped on the data,\r\n"
     "3 a file that cannot be read or written, 128+n ended by signal n (POSIX),\r\n"
@@ -69,20 +99,24 @@ const std::string_view kReadmeLine =
 
 }  // namespace
 
-std::optional<int> answer_request(Console& c, std::string_view normalized_tail,
-                                  std::string_view version, std::string_view usage) {
-  std::string text(version);
-  switch (request_of(normalized_tail)) {
+std::optional<int> answer_request(Console& c, std::string_view raw_tail, const About& about) {
+  const std::string usage = std::string(about.version) + std::string(about.usage) +
+                            std::string(kUsageEnd) + std::string(kReadmeLine);
+  switch (request_of(normalize_tail(raw_tail))) {
     case Request::kConvert:
       return std::nullopt;
     case Request::kHelp:
-      text.append(usage).append(kUsageEnd).append(kReadmeLine);
+      c.put(usage);
       break;
     case Request::kVersion:
-      text.append("\r\n");
+      c.put(std::string(about.name) + " " + PRX_PACKAGE_VERSION + "\r\n" +
+            std::string(about.version) + "\r\n");
       break;
+    case Request::kUnknownOption:
+      c.error("Unknown option " + std::string(unknown_option(raw_tail)) +
+              ": nothing was done.\r\n\r\n" + usage);
+      return static_cast<int>(Exit::kNotStarted);
   }
-  c.put(text);
   c.flush();
   return static_cast<int>(Exit::kComplete);
 }

@@ -19,22 +19,34 @@ std::string command_tail(int argc, char** argv);
 // Upper-cased, trailing blanks removed, then leading blanks and tabs removed.
 std::string normalize_tail(std::string_view tail);
 
-// What a command tail asks for before anything else happens: the usage text, the version line,
-// or (any other tail) a conversion with the options the tail holds. Help is asked for in the
-// spellings of both platforms, "/?", "/H", "-h", "--help" and "help", the version by "--version"
-// (help wins when both are there). They count only as whole words of the normalised tail (what
-// blanks and tabs separate; DOS switches glued together, "/N/?", are words of their own), so the
-// options, found anywhere as substrings, keep their meaning in every other tail: "/NV", "xyz/N".
-enum class Request { kConvert, kHelp, kVersion };
+// What a command tail asks for before anything else happens: the usage text, the versions,
+// a refusal of an option the program does not know, or (any other tail) a conversion with the
+// options the tail holds. Help is asked for in the spellings of both platforms, "/?", "/H", "-h",
+// "--help" and "help", the versions by "--version" (help wins when both are there). They count
+// only as whole words of the normalised tail (what blanks and tabs separate; DOS switches glued
+// together, "/N/?", are words of their own), so the options, found anywhere as substrings, keep
+// their meaning in every other tail: "/NV", "xyz/N". A word that starts with "-" as the requests of
+// other programs do, and is none of these ("-v", "--foo"), is refused before anything else; any
+// other word is ignored, as the DOS tail always was ("/X", "abc").
+enum class Request { kConvert, kHelp, kVersion, kUnknownOption };
 Request request_of(std::string_view normalized_tail);
+// The first word of `tail` that starts with "-" and is no request, as typed; empty when none.
+std::string_view unknown_option(std::string_view tail);
 
-// Answers a help or version request of `normalized_tail` (request_of) with the program's version
-// line, followed for help by `usage` (what the program does and its options), the help requests,
-// the exit codes and the line that says where the README is, where the cursor
-// stands: no screen is cleared, nothing in the folder is looked at. Returns the exit code (0);
-// none when the tail asks for a conversion.
-std::optional<int> answer_request(Console& c, std::string_view normalized_tail,
-                                  std::string_view version, std::string_view usage);
+// What a program says of itself.
+struct About {
+  std::string_view name;     // as the package names the program: "prx2sdf"
+  std::string_view version;  // the version line of "/V"
+  std::string_view usage;    // what the program does and its options, for the usage text
+};
+
+// Answers a request of the command tail `raw_tail` (request_of) where the cursor stands, with no
+// screen cleared and nothing in the folder looked at: for help the usage text (the version line,
+// `usage`, the help requests, the exit codes and the line that says where the README is), for
+// "--version" the program's name and the package's version above the version line (exit code 0);
+// for an option it does not know, one line naming it and the usage text, on the error output
+// (exit code 1). None when the tail asks for a conversion.
+std::optional<int> answer_request(Console& c, std::string_view raw_tail, const About& about);
 
 // "/V": the version line on a cleared screen, and nothing else. Returns the exit code (0).
 int show_version(Console& c, std::string_view version);
