@@ -127,6 +127,23 @@ ProblemList& ReportFacts::problem_list(std::string_view file,
 }
 
 Money& ReportFacts::money(std::string_view number, std::string_view name, int year) {
+  std::array<char, 2 + 20> key{};
+  const bool fits = number.size() <= 2 && name.size() <= 20;
+  if (fits) {
+    std::memcpy(key.data(), number.data(), number.size());
+    std::memcpy(key.data() + 2, name.data(), name.size());
+    uint64_t h = 14695981039346656037u ^ static_cast<uint64_t>(year);
+    for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    MoneySlot& slot = money_slots_[h & (money_slots_.size() - 1)];
+    if (slot.money && slot.year == year && slot.key == key) return *slot.money;
+    Money& m = counted_money(number, name, year);
+    slot = {key, year, &m};
+    return m;
+  }
+  return counted_money(number, name, year);
+}
+
+Money& ReportFacts::counted_money(std::string_view number, std::string_view name, int year) {
   AccountMoney& account = accounts[fixed<2>(number)];
   const std::string_view spelled = trim(name);
   if (std::none_of(account.names.begin(), account.names.end(),
