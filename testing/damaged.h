@@ -4,6 +4,7 @@
 // tests of both programs, so that both see the very same damaged bytes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -46,6 +47,9 @@ struct Damage {
   // Read faithfully: the sound rows changed the way dBASE reads the damaged file (nothing to
   // change when empty).
   std::function<void(std::vector<Row>&)> reads_as;
+  // Read faithfully: the whole records the file holds after those its header counts, which are
+  // not read (and which a run names on the console).
+  uint32_t uncounted = 0;
 
   // Only an ordinary user is kept from reading the file (root reads it anyway).
   bool needs_ordinary_user = false;
