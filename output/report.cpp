@@ -205,7 +205,7 @@ std::string why_text(const TableFate& t) {
   std::string s;
   for (size_t k = 0; k < kLeftOutCount; ++k) {
     if (t.left_out[k] == 0) continue;
-    if (!s.empty()) s += ", ";
+    if (!s.empty()) s += "; ";
     s += html::count(t.left_out[k]) + " " + std::string(kWhy[k]);
   }
   return s;

@@ -175,10 +175,6 @@ const SoundTable& sound_table(const std::string& file) {
   throw std::invalid_argument("no sound table " + file);
 }
 
-void make_tables(const Dir& dir, const std::vector<SoundTable>& tables) {
-  for (const SoundTable& t : tables) make_table(dir, t.file, *t.layout, t.rows);
-}
-
 // --- the damage ---------------------------------------------------------------------------------
 
 namespace {

@@ -18,11 +18,8 @@
 
 namespace prx::testing {
 
-struct SoundTable {
-  std::string file;  // lower case, as the catalogue spells it
-  const Layout* layout;
-  std::vector<Row> rows;
-};
+// A table of the sound folder, its file in lower case as the catalogue spells it.
+using SoundTable = TableRows;
 
 // The ten input tables of a small church: three families with memo texts (one longer than a memo
 // block), their persons, a prior member, a label, two givers and their contributions. Both
@@ -30,8 +27,6 @@ struct SoundTable {
 std::vector<SoundTable> sound_tables();
 // The table of sound_tables() named `file`.
 const SoundTable& sound_table(const std::string& file);
-// Writes `tables` into the folder.
-void make_tables(const Dir& dir, const std::vector<SoundTable>& tables);
 
 // One kind of damage, made to the sound folder by `apply`.
 struct Damage {

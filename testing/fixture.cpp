@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "base/value.h"
 #include "tables/table.h"
@@ -64,6 +65,21 @@ void make_table(const Dir& dir, std::string_view file, const Layout& layout,
     }
   }
   t->flush();
+}
+
+void make_tables(const Dir& dir, const std::vector<TableRows>& tables) {
+  for (const TableRows& t : tables) make_table(dir, t.file, *t.layout, t.rows);
+}
+
+std::vector<Row>& rows_of(std::vector<TableRows>& tables, std::string_view file) {
+  for (TableRows& t : tables)
+    if (t.file == file) return t.rows;
+  throw std::invalid_argument("no table " + std::string(file));
+}
+
+Row deleted(Row row) {
+  row.insert(row.begin(), {"*", ""});
+  return row;
 }
 
 std::string dump_table(const Dir& dir, std::string_view file, const Layout& layout,
