@@ -161,10 +161,6 @@ void run_section(Page& p, const Run& r, const Checks& checks) {
     p.raw(
         "Every record read is accounted for, and every cent read is written to Gables.SDF or "
         "set aside.");
-    if (!f.uncounted().empty())
-      p.raw(
-          " <span class=\"wrong\">But records after those a header counts were not read (see "
-          "below).</span>");
   } else {
     if (checks.tables_wrong > 0)
       p.raw("<span class=\"wrong\">")
@@ -175,6 +171,10 @@ void run_section(Page& p, const Run& r, const Checks& checks) {
           .text(html::money(checks.money_difference))
           .raw(" (in red below).</span>");
   }
+  if (!f.uncounted().empty())
+    p.raw(
+        " <span class=\"wrong\">Records that a table's header does not count were not "
+        "converted (see section 2).</span>");
   p.raw("</td></tr>\n</table>\n</section>\n");
 }
 
@@ -217,20 +217,23 @@ void uncounted_part(Page& p, const ReportFacts& f) {
   const std::vector<const TableFate*> tables = f.uncounted();
   if (tables.empty()) return;
   p.raw("<h3>Records after the header's count</h3>\n<p class=\"wrong\">");
-  p.text(plural(tables.size(), "table file holds", "table files hold"));
+  const bool one = tables.size() == 1;
+  p.text(one ? std::string("A table file holds whole records after those its header counts.")
+             : html::count(tables.size()) +
+                   " table files hold whole records after those their headers count.");
   p.raw(
-      " whole records after those its header counts, left there by a program that did not count "
-      "them. The old product does not show them, and this conversion did not read them: the "
-      "table was converted as the old product shows it. Have the table repaired, then run "
-      "again.</p>\n<table id=\"uncounted-table\" class=\"narrow\">\n");
-  p.head_row({"Table", "#Counted, converted", "#After the count, not converted"});
+      " The old product shows only the counted records, and this conversion read only them: the "
+      "records after them were not converted. Have the ");
+  p.raw(one ? "table" : "tables");
+  p.raw(
+      " repaired (the count of records in the header), then run again.</p>\n"
+      "<table id=\"uncounted-table\" class=\"narrow\">\n");
+  p.head_row({"Table", "#Records its header counts", "#Records after them, not converted"});
   p.raw("<tbody>\n");
-  for (const TableFate* t : tables)
-    p.raw("<tr class=\"wrong\">")
-        .cell(t->file, "file")
-        .number(t->read)
-        .number(t->uncounted)
-        .raw("</tr>\n");
+  for (const TableFate* t : tables) {
+    p.raw("<tr class=\"wrong\">").cell(t->file, "file").number(t->read).number(t->uncounted);
+    p.raw("</tr>\n");
+  }
   p.raw("</tbody>\n</table>\n");
 }
 

@@ -762,6 +762,82 @@ TEST_P(DeletedInTheOldProduct, ConvertsAsIfTheRecordsWereNotThere) {
 INSTANTIATE_TEST_SUITE_P(Cases, DeletedInTheOldProduct, ::testing::ValuesIn(kDeletedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- Records after a header's count
+// ---------------------------------------------------------------
+
+// Whole records after those a header counts, put there by a program that did not count them: the
+// run converts the counted ones, as the old product shows them, and says so before the closing
+// lines and in the report; a partial record there is none.
+TEST(Prx2sdfSample, RecordsAfterAHeadersCountAreNamedNotConverted) {
+  const testing::Row member = {{"env_num", "  88"}, {"familyid", "B07"}, {"lname", "Extra"}};
+  const testing::Row gift = {{"env_num", "  12"}, {"accountnum", "01"}, {"amount", "95.5"}};
+  struct Case {
+    const char* what;
+    size_t members, gifts, partial;  // after the count; bytes of one more member
+    std::vector<std::string> lines;  // the console's, before the closing lines
+  };
+  const std::string one_table =
+      "Nor does the old product show them: have the table repaired, then run again.";
+  const Case cases[] = {
+      {"none", 0, 0, 0, {}},
+      {"a partial record only", 0, 0, 100, {}},
+      {"one",
+       1,
+       0,
+       0,
+       {"MEMBERS.DBF holds 1 record after the 6 its header counts: not converted.", one_table}},
+      {"many and a partial one",
+       2,
+       0,
+       150,
+       {"MEMBERS.DBF holds 2 records after the 6 its header counts: not converted.", one_table}},
+      {"many in two tables",
+       1,
+       1000,
+       0,
+       {"MEMBERS.DBF holds 1 record after the 6 its header counts: not converted.",
+        "Accounts.dbf holds 1000 records after the 12 its header counts: not converted.",
+        "Nor does the old product show them: have the tables repaired, then run again."}},
+  };
+  const testing::FolderRun counted = testing::run_folder(run_prx2sdf, make_sample, "");
+  ASSERT_EQ(counted.exit, 0) << counted.console;
+  ASSERT_TRUE(counted.console.ends_with(kClosing));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto folder = [&](const Dir& d) {
+      make_sample(d);
+      if (c.members + c.partial > 0)
+        testing::add_uncounted(d, "MEMBERS.DBF", kMembersLayout,
+                               std::vector<testing::Row>(c.members, member), c.partial);
+      if (c.gifts > 0)
+        testing::add_uncounted(d, "Accounts.dbf", kAccountsLayout,
+                               std::vector<testing::Row>(c.gifts, gift));
+    };
+    const testing::FolderRun run = testing::run_folder(run_prx2sdf, folder, "");
+    EXPECT_EQ(run.exit, 0) << run.console;
+    EXPECT_EQ(run.added, counted.added) << "the counted records converted, and only they";
+    std::string notices;
+    for (const std::string& line : c.lines) notices += kCrLf + line;
+    if (!notices.empty()) notices += kCrLf;
+    EXPECT_EQ(run.console, counted.console.substr(0, counted.console.size() - kClosing.size()) +
+                               notices + kClosing);
+
+    const testing::FolderRun reported = testing::run_folder(run_prx2sdf, folder, "/R");
+    const std::string& report = reported.added.at("Report.htm");
+    const bool any = c.members + c.gifts > 0;
+    EXPECT_EQ(report.find("Records that a table's header does not count were not converted") !=
+                  std::string::npos,
+              any);
+    EXPECT_EQ(report.find("<table id=\"uncounted-table\"") != std::string::npos, any);
+    if (c.members > 0) {
+      EXPECT_NE(report.find("<tr class=\"wrong\"><td class=\"file\">MEMBERS.DBF</td><td "
+                            "class=\"n\">6</td><td class=\"n\">" +
+                            std::to_string(c.members) + "</td></tr>"),
+                std::string::npos);
+    }
+  }
+}
+
 // --- Every line at its full length, whatever the content --------------------------------------
 
 // `width` bytes cycling through `pattern`: accented code page 437 letters, blanks between words.
