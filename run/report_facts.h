@@ -57,7 +57,8 @@ inline constexpr size_t kLeftOutCount = 4;
 // its lines, a contribution by date and amount.
 struct DeletedRecords {
   std::span<const std::string_view> columns;
-  std::vector<std::vector<std::string>> entries;  // the cells as stored (code page 437)
+  // The cells: text as stored (code page 437), dates as MM/DD/YYYY, amounts with two decimals.
+  std::vector<std::vector<std::string>> entries;
 };
 
 // Where the records of one input table went. Every record read is in exactly one of: the lines

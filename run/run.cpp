@@ -61,10 +61,10 @@ std::string shown(const RecordView& rec, Field f) {
   }
 }
 
-// Deleted in the old product, a record is converted nowhere and listed in no problem list: the
-// records an input table read from disk carries a deletion mark on are counted (and with "/R"
-// named) and taken out before any phase sees the table, as if they were not there. Not so the
-// account names, each an account by its place in ACC_NUM.DBF, which keep every line.
+// Deleted in the old product, a record is converted nowhere and listed in no problem list: as an
+// input table is read from disk, its records that carry a deletion mark are counted (and with "/R"
+// named) and taken out, before any phase sees the table. Not so the account names: each is an
+// account by its place in ACC_NUM.DBF, and keeps its line.
 void take_out_deleted(Table& t, Input input, ReportFacts& facts) {
   if (input == Input::kAccNum) return;
   const std::vector<uint32_t> marked = t.marked();
