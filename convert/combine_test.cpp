@@ -66,11 +66,11 @@ TEST(CombineHouseholds, PersonsAndFamiliesOfTheThreeGroupsInOrderWithOriginLette
                   {"lname", "Smith"},
                   {"fname", "Mary"},
                   {"sequence", "2"}};
-  const Row marked = {{"*", ""}, {"env_num", "  14"}, {"familyid", "3#\"!!!"}, {"lname", "Gone"}};
+  const Row deleted = {{"*", ""}, {"env_num", "  14"}, {"familyid", "3#\"!!!"}, {"lname", "Gone"}};
   const Row pm = {{"env_num", "   5"}, {"familyid", "3#\"!!\""}, {"lname", "Old"}};
   const Row orphan = {{"env_num", "   9"}, {"familyid", "NOFAM "}, {"lname", "Lone"}};
   Folder f;
-  f.members = {m1, m2, marked};
+  f.members = {m1, m2, deleted};
   f.p_mem = {pm};
   f.pros_m = {orphan};
   f.family = {{{"familyid", "3#\"!!!"},
@@ -97,9 +97,8 @@ TEST(CombineHouseholds, PersonsAndFamiliesOfTheThreeGroupsInOrderWithOriginLette
   combine_households(r);
   r.console.line("Next phase");
 
-  // A record marked before the run is carried like any other (without its mark).
-  Row unmarked(marked.begin() + 1, marked.end());
-  expect_table(r, "Comb_M.DBF", kMembersLayout, {m1, m2, unmarked, pm, orphan});
+  // A person deleted in the old product is not there.
+  expect_table(r, "Comb_M.DBF", kMembersLayout, {m1, m2, pm, orphan});
   auto with_code = [](Row row, std::string code) {
     row.push_back({"misc_code", code});
     return row;
@@ -111,7 +110,7 @@ TEST(CombineHouseholds, PersonsAndFamiliesOfTheThreeGroupsInOrderWithOriginLette
   expect_table(r, "family.dbf", kFamilyLayout, {families[0], families[1]});
   expect_table(r, "p_fam.dbf", kFamilyLayout, {families[2]});
   expect_table(r, "pros_f.dbf", kFamilyLayout, {families[3]});
-  expect_table(r, "members.dbf", kMembersLayout, f.members);
+  expect_table(r, "members.dbf", kMembersLayout, {m1, m2});
   EXPECT_EQ(cap.text(), kHeadings + progress(2, 1, 1) + "\r\nNext phase");
   // The work tables live in the run only: the folder is as it was, stale tables and all.
   EXPECT_EQ(snapshot(tmp.path()), folder);

@@ -33,7 +33,7 @@ const Row kA12 = {{"env_num", "  12"},
 const Row kA0012 = {{"env_num", "0012"}, {"accountnum", "02"}, {"amount", "7.25"}};
 const Row kA12b = {
     {"env_num", "  12"}, {"accountnum", "03"}, {"amount", "6"}, {"date", "19930101"}};
-const Row kA20Marked = {{"*", ""}, {"env_num", "  20"}, {"accountnum", "04"}, {"amount", "1"}};
+const Row kA20Deleted = {{"*", ""}, {"env_num", "  20"}, {"accountnum", "04"}, {"amount", "1"}};
 
 // Two givers share number 20: the first in envelope order (the lower record number) wins.
 const std::vector<Row> kGivers = {
@@ -50,11 +50,11 @@ const std::vector<Row> kPersons = {
 };
 const std::vector<Row> kFamilies = {{{"familyid", "FAM2"}}, {{"familyid", "FAM1"}}};
 
-// The contribution as account1 holds it: no deletion mark, no undeclared field, its giver's family.
+// The contribution as account1 holds it: no undeclared field, its giver's family.
 Row in_account1(const Row& row, const std::string& family) {
   Row out;
   for (const auto& [name, value] : row)
-    if (name != "*" && name != "note") out.push_back({name, value});
+    if (name != "note") out.push_back({name, value});
   out.push_back({"familyid", family});
   return out;
 }
@@ -62,7 +62,7 @@ Row in_account1(const Row& row, const std::string& family) {
 TEST(BuildContributionRecords, EnvelopeOrderTiedToGiversAndTablesHandedOver) {
   TempDir tmp;
   Dir dir = tmp.dir();
-  make_table(dir, "accounts.dbf", kAccountsWithNote, {kA20, kA12, kA0012, kA12b, kA20Marked});
+  make_table(dir, "accounts.dbf", kAccountsWithNote, {kA20, kA12, kA0012, kA12b, kA20Deleted});
   make_table(dir, "People1.DBF", kPeople1Layout, kGivers);
   make_table(dir, "Comb_M.DBF", kMembersLayout, kPersons);
   make_table(dir, "Comb_F.DBF", kFamilyLayout, kFamilies);
@@ -93,12 +93,12 @@ TEST(BuildContributionRecords, EnvelopeOrderTiedToGiversAndTablesHandedOver) {
   r.close_all();
 
   // Envelope text order (blanks before zeros), one number's contributions in accounts order;
-  // neither the undeclared field nor the deletion mark travels, and no sorted copy is made.
+  // the undeclared field does not travel, a contribution deleted in the old product is not
+  // there, and no sorted copy is made.
   EXPECT_EQ(r.find("TempAcc.DBF"), nullptr);
-  expect_table(
-      r, "Account1.DBF", kAccount1Layout,
-      {in_account1(kA12, "FAM012"), in_account1(kA12b, "FAM012"), in_account1(kA20, "FAMAAA"),
-       in_account1(kA20Marked, "FAMAAA"), in_account1(kA0012, "FAM0XX")});
+  expect_table(r, "Account1.DBF", kAccount1Layout,
+               {in_account1(kA12, "FAM012"), in_account1(kA12b, "FAM012"),
+                in_account1(kA20, "FAMAAA"), in_account1(kA0012, "FAM0XX")});
   expect_table(r, "People1.DBF", kPeople1Layout, kGivers);
   EXPECT_EQ(snapshot(tmp.path()), folder) << "the folder is only read";
 }
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, MissingPerson,
 TEST(TieGableContributions, AccountsStraightIntoAccount1InRecordOrder) {
   TempDir tmp;
   Dir dir = tmp.dir();
-  make_table(dir, "accounts.dbf", kAccountsWithNote, {kA20, kA12, kA0012, kA12b, kA20Marked});
+  make_table(dir, "accounts.dbf", kAccountsWithNote, {kA20, kA12, kA0012, kA12b, kA20Deleted});
   make_table(dir, "People1.DBF", kPeople1Layout, kGivers);
   CapturedConsole cap;
   prx::Run r(dir, *cap.console, fixed_date());
@@ -183,10 +183,9 @@ TEST(TieGableContributions, AccountsStraightIntoAccount1InRecordOrder) {
   EXPECT_FALSE(r.is_open(kAccount1));
   EXPECT_FALSE(r.is_open(kPeople1));
   EXPECT_FALSE(dir.exists("TempAcc.DBF"));
-  expect_table(
-      r, "Account1.DBF", kAccount1Layout,
-      {in_account1(kA20, "FAMAAA"), in_account1(kA12, "FAM012"), in_account1(kA0012, "FAM0XX"),
-       in_account1(kA12b, "FAM012"), in_account1(kA20Marked, "FAMAAA")});
+  expect_table(r, "Account1.DBF", kAccount1Layout,
+               {in_account1(kA20, "FAMAAA"), in_account1(kA12, "FAM012"),
+                in_account1(kA0012, "FAM0XX"), in_account1(kA12b, "FAM012")});
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 namespace prx {
 
-// Only givers with at least one contribution (a record marked deleted counts too) are carried
-// over. Envelope numbers are compared as the four stored characters here, not by value.
+// Only givers with at least one contribution are carried over. Envelope numbers are compared as
+// the four stored characters here, not by value.
 void remove_non_contributors(Run& r) {
   EnvelopeMap contributed;
   {
@@ -39,15 +39,12 @@ void remove_non_contributors(Run& r) {
   Table& people = r.open(kPeople);
   r.console.line("Finding/Removing those that have not contributed.");
   const Field env = people.field("env_num");
-  // The pack drops the givers marked deleted before the run as well.
-  auto& left_out = r.facts.table(Input::kPeople).left_out;
+  uint32_t& without = r.facts.table(Input::kPeople).left_out[size_t(LeftOut::kNoContributions)];
   for (people.first(); !people.eof(); people.skip()) {
-    const bool marked_before = people.deleted();
     if (contributed.find(envelope_key(people.text(env))) == 0) {
       people.mark_deleted();
-      if (!marked_before) ++left_out[static_cast<size_t>(LeftOut::kNoContributions)];
+      ++without;
     }
-    if (marked_before) ++left_out[static_cast<size_t>(LeftOut::kMarkedDeleted)];
   }
   people.pack();
   r.close_all();

@@ -24,7 +24,7 @@ const Row kNone = {{"lname", "Nobody"}, {"fname", "Ned"}, {"env_num", "  13"}};
 const Row kZeros = {{"lname", "Zero"}, {"fname", "Zed"}, {"env_num", "0012"}};
 const Row kAdams = {{"lname", "Adams"}, {"fname", "Ann"}, {"env_num", "  20"}, {"phone", "555"}};
 const Row kBaker = {{"lname", "BAKER"}, {"fname", "Bob"}, {"env_num", "  20"}};
-const Row kMarked = {{"*", ""}, {"lname", "Gone"}, {"env_num", "  12"}};
+const Row kDeleted = {{"*", ""}, {"lname", "Gone"}, {"env_num", "  12"}};
 
 const std::vector<Row> kContributions = {
     {{"env_num", "  12"}, {"accountnum", "01"}, {"amount", "10"}, {"date", "19930110"}},
@@ -33,7 +33,7 @@ const std::vector<Row> kContributions = {
 };
 
 void make_folder(const Dir& dir) {
-  make_table(dir, "people.dbf", kPeopleLayout, {kSmith, kNone, kZeros, kAdams, kBaker, kMarked});
+  make_table(dir, "people.dbf", kPeopleLayout, {kSmith, kNone, kZeros, kAdams, kBaker, kDeleted});
   make_table(dir, "accounts.dbf", kAccountsLayout, kContributions);
   make_table(dir, "Comb_M.DBF", kMembersLayout,
              {{{"lname", "Young"}, {"env_num", "   1"}},
@@ -55,8 +55,8 @@ TEST(ScreenContributors, KeepsGiversWithContributionsAndHandsPeople1AndCombMOver
   screen_contributors(r);
 
   // Several contributions keep a giver once; two givers of one number both stay; the number
-  // stored with leading zeros has no contribution of that exact text; a record marked before
-  // the run goes with the pack.
+  // stored with leading zeros has no contribution of that exact text; a giver deleted in the old
+  // product is not there, though his number has contributions.
   ASSERT_TRUE(r.is_open(kPeople1));
   ASSERT_TRUE(r.is_open(kCombM));
   EXPECT_FALSE(r.is_open(kPeople));

@@ -3,7 +3,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/value.h"
@@ -89,8 +88,8 @@ class ContributionLine {
   std::array<std::string, 5> cells_;
 };
 
-// The contribution money the screening reads, sets aside and lets through, by account and year
-// (for the report only). A record marked deleted before the run goes only if the table is packed.
+// The contribution money the screening reads and sets aside, by account and year (for the report
+// only); what it lets through is counted as Gables.SDF writes it.
 class ScreenedMoney {
  public:
   ScreenedMoney(const Table& t, ReportFacts& facts)
@@ -103,24 +102,17 @@ class ScreenedMoney {
     Money& m = facts_.money(t.text(num_), t.text(name_), t.date(date_).year);
     const int64_t cents = cents_of(t.number(amount_));
     m.read += cents;
-    if (listed)
-      m.set_aside += cents;
-    else if (t.deleted())
-      marked_.push_back({&m, cents});
-  }
-  void packed() {
-    for (auto& [money, cents] : marked_) money->set_aside += cents;
+    if (listed) m.set_aside += cents;
   }
 
  private:
   ReportFacts& facts_;
   Field num_, name_, amount_, date_;
-  std::vector<std::pair<Money*, int64_t>> marked_;  // map nodes stay in place
 };
 
 // Removes every record whose envelope number has no positive value and lists it under the
-// table's heading. Pack only when something was removed: a pack also drops the records that
-// carried a deletion mark before the run, which an untouched table keeps.
+// table's heading. The records deleted in the old product are gone already, as the run read the
+// table: the pack takes out only those listed here.
 template <class Line>
 void screen_table(Run& r, Table& t, TextFile& bad, TableFate& fate, ProblemGroup& group,
                   ScreenedMoney* money) {
@@ -129,31 +121,22 @@ void screen_table(Run& r, Table& t, TextFile& bad, TableFate& fate, ProblemGroup
   // The records that go (one in many) are found by several threads at once, each a part of the
   // reading order, and then listed in that order.
   constexpr size_t kPart = size_t(1) << 16;
-  struct Part {
-    std::vector<uint32_t> going;  // the records that go, in the reading order
-    uint32_t marked = 0;          // of those that stay, the ones marked deleted from before
-  };
-  const auto parts = spread_results<Part>(t.count(), kPart, [&](size_t first, size_t end) {
-    Part part;
-    for (size_t pos = first; pos < end; ++pos) {
-      const uint32_t recno = t.recno_at(static_cast<uint32_t>(pos));
-      const RecordView rec = t.record(recno);
-      if (listed(rec))
-        part.going.push_back(recno);
-      else
-        part.marked += rec.deleted() ? 1 : 0;
-    }
-    return part;
-  });
+  const auto going =
+      spread_results<std::vector<uint32_t>>(t.count(), kPart, [&](size_t first, size_t end) {
+        std::vector<uint32_t> part;
+        for (size_t pos = first; pos < end; ++pos) {
+          const uint32_t recno = t.recno_at(static_cast<uint32_t>(pos));
+          if (listed(t.record(recno))) part.push_back(recno);
+        }
+        return part;
+      });
   if (money) {
     for (t.first(); !t.eof(); t.skip()) money->record(t, listed(t.record(t.recno())));
   }
   Line line(t);
   std::string text;
-  uint32_t marked_before = 0;
-  for (const Part& part : parts) {
-    marked_before += part.marked;
-    for (const uint32_t recno : part.going) {
+  for (const auto& part : going) {
+    for (const uint32_t recno : part) {
       t.go(recno);
       r.console.put("-");
       t.mark_deleted();
@@ -166,11 +149,7 @@ void screen_table(Run& r, Table& t, TextFile& bad, TableFate& fate, ProblemGroup
     }
   }
   fate.listed += group.count;
-  if (group.count > 0) {
-    t.pack();
-    fate.left_out[static_cast<size_t>(LeftOut::kMarkedDeleted)] += marked_before;
-    if (money) money->packed();
-  }
+  if (group.count > 0) t.pack();
 }
 
 // The screening shared by both programs: the tables in their order into one problem list, every

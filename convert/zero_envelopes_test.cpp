@@ -42,24 +42,31 @@ const std::vector<Row> kMembers = {
     {{"env_num", "-12"}, {"lname", "Minus"}, {"fname", "Mia"}},
     {{"env_num", "  12"}, {"lname", "Right"}, {"fname", "Ray"}},
     {{"env_num", "12AB"}, {"lname", "Tail"}, {"fname", "Tom"}},
-    {{"*", ""}, {"env_num", "0044"}, {"lname", "Marked"}, {"fname", "Max"}},
 };
+
+// Deleted in the old product, with an envelope number and without: listed nowhere, in a table
+// with zero-envelope records and in one without.
+const Row kDeletedWithEnvelope = {{"*", ""}, {"env_num", "0044"}, {"lname", "Marked"}};
+const Row kDeletedWithout = {{"*", ""}, {"env_num", "   0"}, {"lname", "Marked"}};
 
 TEST(ScreenZeroEnvelopes, ListsAndRemovesEveryRecordWithoutAPositiveEnvelope) {
   TempDir tmp;
   Dir dir = tmp.dir();
-  make_table(dir, "members.dbf", kMembersLayout, kMembers);
-  // Nothing to remove here: no pack, so the record marked before the run keeps its mark.
+  std::vector<Row> members = kMembers;
+  members.insert(members.begin() + 2, kDeletedWithout);
+  members.push_back(kDeletedWithEnvelope);
+  make_table(dir, "members.dbf", kMembersLayout, members);
   make_table(dir, "pros_m.dbf", kMembersLayout,
-             {{{"env_num", "   7"}, {"lname", "Keep"}},
-              {{"*", ""}, {"env_num", "   8"}, {"lname", "Old"}}});
+             {kDeletedWithout, {{"env_num", "   7"}, {"lname", "Keep"}}, kDeletedWithEnvelope});
   make_table(dir, "p_mem.dbf", kMembersLayout, {});
   make_table(dir, "people.dbf", kPeopleLayout,
              {{{"env_num", "0"}, {"lname", "Giver"}, {"fname", "Gus"}}});
   make_table(
       dir, "accounts.dbf", kAccountsLayout,
       {{{"env_num", ""}, {"accountnum", "01"}, {"accountnam", "General Fund"}, {"amount", "25"}},
+       {{"*", ""}, {"env_num", "0"}, {"accountnum", "01"}, {"amount", "3"}},
        {{"env_num", "  12"}, {"accountnum", "01"}, {"amount", "10"}, {"date", "19930110"}},
+       {{"*", ""}, {"env_num", "  12"}, {"accountnum", "01"}, {"amount", "4"}},
        {{"env_num", "-5"},
         {"accountnum", "12"},
         {"accountnam", "Building"},
@@ -87,14 +94,26 @@ TEST(ScreenZeroEnvelopes, ListsAndRemovesEveryRecordWithoutAPositiveEnvelope) {
   EXPECT_EQ(cap.text(), kNotes + "-----" + "-" + "--");
 
   expect_table(r, "members.dbf", kMembersLayout, {kMembers[0], kMembers[6], kMembers[7]});
-  expect_table(r, "pros_m.dbf", kMembersLayout,
-               {{{"env_num", "   7"}, {"lname", "Keep"}},
-                {{"*", ""}, {"env_num", "   8"}, {"lname", "Old"}}});
+  expect_table(r, "pros_m.dbf", kMembersLayout, {{{"env_num", "   7"}, {"lname", "Keep"}}});
   expect_table(
       r, "accounts.dbf", kAccountsLayout,
       {{{"env_num", "  12"}, {"accountnum", "01"}, {"amount", "10"}, {"date", "19930110"}}});
   EXPECT_EQ(dump_table(r, "people.dbf", kPeopleLayout), "");
   EXPECT_EQ(dump_table(r, "p_mem.dbf", kMembersLayout), "");
+
+  // Every record read is listed or left out as deleted in the old product, or stays.
+  struct Fate {
+    Input table;
+    uint32_t read, listed, deleted;
+  };
+  for (const Fate& f :
+       {Fate{Input::kMembers, 10, 5, 2}, Fate{Input::kProsM, 3, 0, 2}, Fate{Input::kPMem, 0, 0, 0},
+        Fate{Input::kPeople, 1, 1, 0}, Fate{Input::kAccounts, 5, 2, 2}}) {
+    const TableFate& t = r.facts.table(f.table);
+    EXPECT_EQ(t.read, f.read) << t.file;
+    EXPECT_EQ(t.listed, f.listed) << t.file;
+    EXPECT_EQ(t.left_out[size_t(LeftOut::kMarkedDeleted)], f.deleted) << t.file;
+  }
 }
 
 TEST(ScreenZeroEnvelopes, CleanTablesGiveTheFiveHeadingsAndOnlyTheNotes) {

@@ -197,6 +197,10 @@ void run_section(Page& p, const Run& r, const Checks& checks) {
             .raw(" (in red below).</span>");
     }
   }
+  if (!f.uncounted().empty())
+    p.raw(
+        " <span class=\"wrong\">Records that a table's header does not count were not "
+        "converted (see section 2).</span>");
   p.raw("</td></tr>\n</table>\n</section>\n");
 }
 
@@ -280,15 +284,68 @@ std::string into_text(const TableFate& t) {
 
 std::string why_text(const TableFate& t) {
   static constexpr std::string_view kWhy[kLeftOutCount] = {
-      "marked deleted", "without contributions", "blank", "without a family identifier",
-      "set aside: no giver has their envelope number"};
+      "deleted in the old product, not converted", "without contributions", "blank",
+      "without a family identifier", "set aside: no giver has their envelope number"};
   std::string s;
   for (size_t k = 0; k < kLeftOutCount; ++k) {
     if (t.left_out[k] == 0) continue;
-    if (!s.empty()) s += ", ";
+    if (!s.empty()) s += "; ";
     s += html::count(t.left_out[k]) + " " + std::string(kWhy[k]);
   }
   return s;
+}
+
+// The tables whose files hold whole records after those their header counts: not read, since
+// the old product shows only the counted ones; nothing when there are none.
+void uncounted_part(Page& p, const ReportFacts& f) {
+  const std::vector<const TableFate*> tables = f.uncounted();
+  if (tables.empty()) return;
+  p.raw("<h3>Records after the header's count</h3>\n<p class=\"wrong\">");
+  const bool one = tables.size() == 1;
+  p.text(one ? std::string("A table file holds whole records after those its header counts.")
+             : html::count(tables.size()) +
+                   " table files hold whole records after those their headers count.");
+  p.raw(
+      " The old product shows only the counted records, and this conversion read only them: the "
+      "records after them were not converted. Have the ");
+  p.raw(one ? "table" : "tables");
+  p.raw(
+      " repaired (the count of records in the header), then run again.</p>\n"
+      "<table id=\"uncounted-table\" class=\"narrow\">\n");
+  p.head_row({"Table", "#Records its header counts", "#Records after them, not converted"});
+  p.raw("<tbody>\n");
+  for (const TableFate* t : tables) {
+    p.raw("<tr class=\"wrong\">").cell(t->file, "file").number(t->read).number(t->uncounted);
+    p.raw("</tr>\n");
+  }
+  p.raw("</tbody>\n</table>\n");
+}
+
+// Every record deleted in the old product, table by table, by what names it.
+void deleted_part(Page& p, const ReportFacts& f) {
+  p.raw(
+      "<h3>Deleted in the old product</h3>\n<p>Records that carry a deletion mark are converted "
+      "nowhere and listed in no problem list: the office had deleted them. Only the account "
+      "names keep their lines in GableAcc.SDF, since an account is known by its place "
+      "there.</p>\n");
+  bool any = false;
+  for (size_t i = 0; i < kInputCount; ++i) {
+    const TableFate& t = f.table(static_cast<Input>(i));
+    const uint32_t n = t.left_out[static_cast<size_t>(LeftOut::kMarkedDeleted)];
+    if (t.file.empty() || n == 0) continue;
+    any = true;
+    p.raw("<h4>").text(t.file).raw(": ").text(plural(n, "record", "records")).raw("</h4>\n");
+    p.raw("<table class=\"deleted\" data-table=\"").text(t.file).raw("\">\n<thead><tr>");
+    for (std::string_view c : t.deleted.columns) p.raw("<th>").text(c).raw("</th>");
+    p.raw("</tr></thead>\n<tbody>\n");
+    for (const auto& entry : t.deleted.entries) {
+      p.raw("<tr>");
+      for (const std::string& cell : entry) p.raw("<td>").value(cell).raw("</td>");
+      p.raw("</tr>\n");
+    }
+    p.raw("</tbody>\n</table>\n");
+  }
+  if (!any) p.raw("<p class=\"none\">None.</p>\n");
 }
 
 void records_section(Page& p, const ReportFacts& f) {
@@ -322,6 +379,8 @@ void records_section(Page& p, const ReportFacts& f) {
     p.raw("</tr>\n");
   }
   p.raw("</tbody>\n</table>\n");
+  uncounted_part(p, f);
+  deleted_part(p, f);
 
   p.raw(f.ending.check ? "<h3>Files a run would write</h3>\n" : "<h3>Files written</h3>\n");
   p.raw("<table id=\"files-table\" class=\"narrow\">\n");
@@ -419,8 +478,8 @@ void money_section(Page& p, const ReportFacts& f) {
       .raw(" and as written in Gables.SDF. Set aside are the contributions listed in ")
       .text(listed_in)
       .raw(
-          " and those left out (marked deleted). The difference, read less set aside less "
-          "written, is 0.00 when no cent was lost.</p>\n");
+          "; those deleted in the old product are not counted. The difference, read less set "
+          "aside less written, is 0.00 when no cent was lost.</p>\n");
   p.raw("<table id=\"money-table\">\n");
   p.head_row({"Account", "Year", "#Read", "#Set aside", "#Written", "#Difference"});
   p.raw("<tbody>\n");

@@ -396,7 +396,7 @@ TEST(GableAccSdf, EveryAccountNameProperCasedAtFullWidth) {
   make_table(f.r.dir, "ACC_NUM.DBF", kAccNumLayout,
              {
                  {{"acc_num", "GENERAL FUND"}},
-                 {{"acc_num", "BUILDING FUND"}, {"*", ""}},  // marked deleted: written all the same
+                 {{"acc_num", "BUILDING FUND"}, {"*", ""}},  // deleted: an account by its place
                  {{"acc_num", ""}},
                  {{"acc_num", "M\x9aSIC & ARTS"}},
                  {{"acc_num", "MISSIONS OVERSEAS 94"}},

@@ -107,13 +107,22 @@ int64_t cents_of(double value) {
   return parse_cents(number_text(value, 15, 2)).value_or(0);
 }
 
-void ReportFacts::read(const TableDef& def, std::string_view file, uint32_t records) {
+void ReportFacts::read(const TableDef& def, std::string_view file, uint32_t records,
+                       uint32_t uncounted) {
   const std::optional<Input> input = input_of(def);
   if (!input) return;
   TableFate& fate = table(*input);
   if (!fate.file.empty()) return;
   fate.file = std::string(file);
   fate.read = records;
+  fate.uncounted = uncounted;
+}
+
+std::vector<const TableFate*> ReportFacts::uncounted() const {
+  std::vector<const TableFate*> out;
+  for (const TableFate& t : tables_)
+    if (!t.file.empty() && t.uncounted > 0) out.push_back(&t);
+  return out;
 }
 
 void ReportFacts::wrote(std::string_view file, size_t lines) {

@@ -44,7 +44,7 @@ Input family_source(std::string_view misc_code);
 
 // Why a record of an input table reached neither an import file nor a problem list.
 enum class LeftOut : uint8_t {
-  kMarkedDeleted,    // marked deleted before the run, and dropped when its table was packed
+  kMarkedDeleted,    // deleted in the old product: marked when the run began, taken out at once
   kNoContributions,  // a giver without a single contribution
   kBlankLabel,       // a label with nothing on it
   kNoFamilyId,       // a family without an identifier, which Labels.SDF leaves out
@@ -52,18 +52,32 @@ enum class LeftOut : uint8_t {
 };
 inline constexpr size_t kLeftOutCount = 5;
 
+// The records of an input table that carried a deletion mark when the run began, as the report
+// lists them ("/R"): deleted in the old product, they are converted nowhere and listed in no
+// problem list. Each by what names it: a person by name, a family by its label name, a label by
+// its lines, a contribution by date and amount.
+struct DeletedRecords {
+  std::span<const std::string_view> columns;
+  // The cells: text as stored (code page 437), dates as MM/DD/YYYY, amounts with two decimals.
+  std::vector<std::vector<std::string>> entries;
+};
+
 // Where the records of one input table went. Every record read is in exactly one of: the lines
 // of an import file, the givers who joined a family already there, the entries of a problem
 // list, the records left out.
 struct TableFate {
   std::string file;   // as spelled on disk; empty when the run did not read the table
-  uint32_t read = 0;  // every record of the file, those marked deleted included
+  uint32_t read = 0;  // every record its header counts, those marked deleted included
+  // Whole records the file holds after those its header counts: not read, as the old product
+  // shows only the counted ones, and named on the console and in the report. Always kept.
+  uint32_t uncounted = 0;
   std::string_view into;
   uint32_t lines = 0;                // lines of `into` made from its records
   std::array<uint32_t, 3> joined{};  // givers who joined a family by matching method 1, 2, 3
   std::string_view listed_in;
   uint32_t listed = 0;
   std::array<uint32_t, kLeftOutCount> left_out{};
+  DeletedRecords deleted;  // the kMarkedDeleted ones, "/R"
 
   uint32_t converted() const { return lines + joined[0] + joined[1] + joined[2]; }
   uint32_t left_out_total() const;
@@ -179,8 +193,11 @@ class ReportFacts {
   // --- records --------------------------------------------------------------------------------
   TableFate& table(Input i) { return tables_[static_cast<size_t>(i)]; }
   const TableFate& table(Input i) const { return tables_[static_cast<size_t>(i)]; }
-  // The first read of an input table from disk: its name there and its records.
-  void read(const TableDef& def, std::string_view file, uint32_t records);
+  // The first read of an input table from disk: its name there, its records and the whole
+  // records after those its header counts.
+  void read(const TableDef& def, std::string_view file, uint32_t records, uint32_t uncounted = 0);
+  // The tables read that hold records after those their header counts, in the report's order.
+  std::vector<const TableFate*> uncounted() const;
 
   // The import files in the order written, with their lines.
   struct ImportFile {

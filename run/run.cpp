@@ -1,15 +1,19 @@
 #include "run/run.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/file_names.h"
+#include "names/render.h"
 
 namespace prx {
-
-namespace {}  // namespace
 
 std::string Run::on_disk(std::string_view file) const {
   // Dir::find may give back the name asked for where the file system ignores letter case; a scan
@@ -35,6 +39,74 @@ std::unique_ptr<Table> Run::read_input(const TableDef& def) const {
   }
 }
 
+namespace {
+
+// What names a record deleted in the old product in the report: the fields of each layout and
+// their column headings.
+struct Naming {
+  const Layout* layout;
+  std::span<const std::string_view> fields, columns;
+};
+constexpr std::string_view kPersonFields[] = {"lname", "fname", "env_num"};
+constexpr std::string_view kPersonColumns[] = {"Last name", "First name", "Envelope"};
+constexpr std::string_view kFamilyFields[] = {"labelname", "familyid"};
+constexpr std::string_view kFamilyColumns[] = {"Label name", "Family ID"};
+constexpr std::string_view kLabelFields[] = {"line1", "line2", "line3"};
+constexpr std::string_view kLabelColumns[] = {"Line 1", "Line 2", "Line 3"};
+constexpr std::string_view kContributionFields[] = {"date", "amount", "env_num", "accountnum",
+                                                    "accountnam"};
+constexpr std::string_view kContributionColumns[] = {"Date", "Amount", "Envelope", "Account",
+                                                     "Account name"};
+const Naming kNamings[] = {
+    {&kMembersLayout, kPersonFields, kPersonColumns},
+    {&kPeopleLayout, kPersonFields, kPersonColumns},
+    {&kFamilyLayout, kFamilyFields, kFamilyColumns},
+    {&kLabelsLayout, kLabelFields, kLabelColumns},
+    {&kAccountsLayout, kContributionFields, kContributionColumns},
+};
+
+// A field's value as the report shows it: a date as MM/DD/YYYY (nothing for none), an amount with
+// two decimals, text as stored.
+std::string shown(const RecordView& rec, Field f) {
+  switch (f.type) {
+    case FieldType::kDate:
+      return rec.date(f).empty() ? std::string() : date_mdy(rec.date(f));
+    case FieldType::kNumeric:
+      return number_text(rec.number(f), f.width, f.decimals);
+    default:
+      return std::string(rec.text(f));
+  }
+}
+
+// Deleted in the old product, a record is converted nowhere and listed in no problem list: as an
+// input table is read from disk, its records that carry a deletion mark are counted (and with "/R"
+// named) and taken out, before any phase sees the table. Not so the account names: each is an
+// account by its place in ACC_NUM.DBF, and keeps its line.
+void take_out_deleted(Table& t, Input input, ReportFacts& facts) {
+  if (input == Input::kAccNum) return;
+  const std::vector<uint32_t> marked = t.marked();
+  if (marked.empty()) return;
+  TableFate& fate = facts.table(input);
+  fate.left_out[static_cast<size_t>(LeftOut::kMarkedDeleted)] += uint32_t(marked.size());
+  if (facts.on) {
+    const auto naming = std::find_if(std::begin(kNamings), std::end(kNamings),
+                                     [&](const Naming& n) { return n.layout == &t.layout(); });
+    if (naming == std::end(kNamings))
+      throw std::logic_error("no naming of the deleted records of " + t.file());
+    std::vector<Field> fields;
+    for (std::string_view name : naming->fields) fields.push_back(t.field(name));
+    fate.deleted.columns = naming->columns;
+    for (const uint32_t recno : marked) {
+      const RecordView rec = t.record(recno);
+      auto& cells = fate.deleted.entries.emplace_back();
+      for (const Field& f : fields) cells.push_back(shown(rec, f));
+    }
+  }
+  t.pack();
+}
+
+}  // namespace
+
 Run::Run(Dir d, Console& c, DateSource today)
     : dir(d.root(), today), console(c), ids(std::move(today)) {}
 
@@ -49,10 +121,12 @@ Table& Run::open(const TableDef& def) {
     closed_.erase(cached);
     t->rewind();
   } else {
-    const bool input = input_of(def).has_value();
-    t = input ? read_input(def) : Table::open(dir, def);
+    t = input_of(def) ? read_input(def) : Table::open(dir, def);
     t->keep_in_memory();
-    if (input) facts.read(def, on_disk(def.file), t->count());
+    if (const std::optional<Input> which = input_of(def)) {
+      facts.read(def, on_disk(def.file), t->count(), t->uncounted());
+      take_out_deleted(*t, *which, facts);
+    }
   }
   Table& ref = *t;
   open_.emplace(std::string(def.name), std::move(t));

@@ -61,8 +61,9 @@ class Run {
   // table file is ever written, so the folder holds the user's tables as they were at every
   // moment of the run.
   //
-  // The open table `def`: the one a previous phase handed over or closed, or read from disk (an
-  // input table's first read is counted in `facts`).
+  // The open table `def`: the one a previous phase handed over or closed, or read from disk. An
+  // input table's first read is counted in `facts`, and its records marked deleted in the old
+  // product are taken out at once (but for the account names'), so that no phase sees them.
   Table& open(const TableDef& def);
   bool is_open(const TableDef& def) const;
   // Closes one table, or all: a closed table stays in memory with its changes for the next phase

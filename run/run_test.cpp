@@ -7,6 +7,7 @@
 
 #include "tables/layouts.h"
 #include "tables/table.h"
+#include "testing/bytes.h"
 #include "testing/fixture.h"
 #include "testing/phase_testing.h"
 
@@ -59,6 +60,88 @@ TEST(RunTables, ChangesStayInTheRunAndTheFolderIsOnlyRead) {
   EXPECT_THROW(r.open(kPeople), std::logic_error);
   r.discard_all();
   EXPECT_EQ(snapshot(tmp.path()), before);
+}
+
+// Deleted in the old product, a record of an input table is taken out as the table is first read,
+// counted as left out and (with "/R") named by what names it; the account names keep theirs,
+// each an account by its place. A table without any is left as it is.
+TEST(RunTables, RecordsDeletedInTheOldProductAreTakenOutAsATableIsRead) {
+  struct Case {
+    const TableDef* def;
+    Row deleted;
+    std::vector<std::string> cells;  // as the report names it; none: the record stays
+  };
+  const Row person = {{"*", ""}, {"lname", "Gone"}, {"fname", "Gus"}, {"env_num", "  12"}};
+  const std::vector<std::string> person_cells = {"Gone           ", "Gus            ", "  12"};
+  const Row family = {{"*", ""}, {"familyid", "A12"}, {"labelname", "The Gones"}};
+  const std::vector<std::string> family_cells = {"The Gones" + std::string(16, ' '), "A12   "};
+  const Case cases[] = {
+      {&kMembers, person, person_cells},
+      {&kPMem, person, person_cells},
+      {&kProsM, person, person_cells},
+      {&kFamily, family, family_cells},
+      {&kPFam, family, family_cells},
+      {&kProsF, family, family_cells},
+      {&kLabels,
+       {{"*", ""}, {"line1", "Old Label"}, {"line3", "SALEM IL"}},
+       {"Old Label" + std::string(24, ' '), std::string(33, ' '),
+        "SALEM IL" + std::string(25, ' ')}},
+      {&kPeople, person, person_cells},
+      {&kAccounts,
+       {{"*", ""},
+        {"env_num", "   0"},
+        {"accountnum", "01"},
+        {"amount", "12.5"},
+        {"date", "19930110"}},
+       {"01/10/1993", "       12.50", "   0", "01", std::string(20, ' ')}},
+      {&kAccNum, {{"*", ""}, {"acc_num", "OLD FUND"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.def->file);
+    TempDir tmp;
+    const Row kept = {{std::string(c.def->layout->fields[0].name), "kept"}};
+    make_table(tmp.dir(), c.def->file, *c.def->layout, {kept, c.deleted, kept});
+    for (const bool report : {false, true}) {
+      CapturedConsole cap;
+      prx::Run r(tmp.dir(), *cap.console, fixed_date());
+      r.facts.on = report;
+      const bool stays = c.cells.empty();
+      EXPECT_EQ(r.open(*c.def).count(), stays ? 3u : 2u);
+      r.close_all();
+      EXPECT_EQ(r.open(*c.def).count(), stays ? 3u : 2u) << "taken out once, for the whole run";
+      const TableFate& fate = r.facts.table(*input_of(*c.def));
+      EXPECT_EQ(fate.read, 3u);
+      EXPECT_EQ(fate.left_out[size_t(LeftOut::kMarkedDeleted)], stays ? 0u : 1u);
+      if (report && !stays) {
+        EXPECT_EQ(fate.deleted.entries, std::vector<std::vector<std::string>>{c.cells});
+        EXPECT_EQ(fate.deleted.columns.size(), c.cells.size());
+      } else {
+        EXPECT_TRUE(fate.deleted.entries.empty());
+      }
+    }
+  }
+}
+
+// Whole records after those the header counts are not read; the run's facts keep how many, for
+// the console and the report.
+TEST(RunTables, RecordsAfterTheHeadersCountAreKeptInTheFacts) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  const std::vector<Row> five(5, Row{{"lname", "Someone"}, {"env_num", "   1"}});
+  make_table(dir, "MEMBERS.DBF", kMembersLayout, five);
+  make_table(dir, "p_mem.dbf", kMembersLayout, five);
+  std::string image = read_file(tmp.path() / "MEMBERS.DBF");
+  put_le32(image, 4, 2);
+  write_file(tmp.path() / "MEMBERS.DBF", image);
+  CapturedConsole cap;
+  prx::Run r(dir, *cap.console, fixed_date());
+  EXPECT_EQ(r.open(kMembers).count(), 2u);
+  EXPECT_EQ(r.open(kPMem).count(), 5u);
+  const TableFate& members = r.facts.table(Input::kMembers);
+  EXPECT_EQ(members.file, "MEMBERS.DBF");
+  EXPECT_EQ(members.read, 2u);
+  EXPECT_EQ(members.uncounted, 3u);
+  EXPECT_EQ(r.facts.uncounted(), std::vector<const TableFate*>{&members});
 }
 
 }  // namespace

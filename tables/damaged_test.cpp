@@ -107,6 +107,9 @@ TEST(DamagedTables, EveryKindReadsFaithfullyOrStopsNamingTheFileAndTheProblem) {
         testing::make_table(same.dir(), sound.file, *sound.layout, rows);
         EXPECT_EQ(got.text, testing::dump_table(same.dir(), sound.file, *sound.layout,
                                                 testing::Numbers::kRead));
+        if (!d.needs_ordinary_user) {
+          EXPECT_EQ(Table::open(tmp.dir(), sound.file, *sound.layout)->uncounted(), d.uncounted);
+        }
       }
       if (!d.needs_ordinary_user) {
         EXPECT_EQ(snapshot(tmp.path()), before) << "reading changed a file";

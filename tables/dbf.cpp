@@ -135,6 +135,9 @@ Header parse(std::string_view image, const std::string& file) {
     damaged(file, "header counts " + std::to_string(count) + " records but the file holds " +
                       std::to_string(held));
   h.count = count;
+  for (uint64_t at = h.header_len + uint64_t(count) * h.record_len;
+       at + h.record_len <= image.size() && image[at] != kEndMark; at += h.record_len)
+    ++h.uncounted;
   return h;
 }
 

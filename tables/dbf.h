@@ -29,7 +29,10 @@ struct FileField {
 };
 
 struct Header {
-  uint32_t count = 0;       // records held (never more than the file holds)
+  uint32_t count = 0;  // records held (never more than the file holds)
+  // Whole records after the counted ones, up to an end mark where a record would begin or the end
+  // of the file: added by a program that did not count them (a crashed append). Not read.
+  uint32_t uncounted = 0;
   uint32_t header_len = 0;  // bytes before the first record
   uint32_t record_len = 0;  // including the deletion flag
   std::vector<FileField> fields;
@@ -38,7 +41,8 @@ struct Header {
 
 // Reads and checks the header of the image of `file`: fatal kNotDbase for a version byte other
 // than 0x03 or 0x83, kDamaged for a header that disagrees with itself or with the file's size.
-// A record count smaller than the records present is taken as it is (only those are read).
+// A record count smaller than the records present is taken as it is (only those are read), and
+// the whole records after them are counted in `uncounted`; a partial one there is none.
 Header parse(std::string_view image, const std::string& file);
 
 // The header bytes (through the 0x0D terminator) of a new empty table with `fields` in order,

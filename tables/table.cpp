@@ -279,6 +279,7 @@ void Table::go(uint32_t n) {
 bool Table::eof() const { return impl_->at_end(); }
 uint32_t Table::recno() const { return impl_->rec; }
 uint32_t Table::count() const { return impl_->h.count; }
+uint32_t Table::uncounted() const { return impl_->h.uncounted; }
 
 // --- fields -----------------------------------------------------------------------------------
 
@@ -453,18 +454,39 @@ void Table::append_blank() {
   if (m.index) m.pos = m.index->insert(m.rec, m.record(m.rec));
 }
 
+std::vector<uint32_t> Table::marked() const {
+  const Impl& m = *impl_;
+  constexpr size_t kPart = size_t(1) << 16;
+  const auto parts =
+      spread_results<std::vector<uint32_t>>(m.h.count, kPart, [&](size_t first, size_t end) {
+        std::vector<uint32_t> found;
+        for (size_t i = first; i < end; ++i)
+          if (m.record(static_cast<uint32_t>(i + 1))[0] == '*')
+            found.push_back(static_cast<uint32_t>(i + 1));
+        return found;
+      });
+  std::vector<uint32_t> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 void Table::pack() {
   Impl& m = *impl_;
-  uint32_t kept = 0;
-  const size_t len = m.h.record_len;
-  for (uint32_t r = 1; r <= m.h.count; ++r) {
-    const char* rec = m.record(r);
-    if (rec[0] == '*') continue;
-    ++kept;
-    if (kept != r) std::memmove(m.record(kept), rec, len);
+  const std::vector<uint32_t> gone = marked();
+  if (!gone.empty()) {
+    // The records between two marked ones move down together, a run at a time.
+    const size_t len = m.h.record_len;
+    uint32_t kept = gone.front() - 1;
+    for (size_t k = 0; k < gone.size(); ++k) {
+      const uint32_t from = gone[k] + 1;
+      const uint32_t to = k + 1 < gone.size() ? gone[k + 1] : m.h.count + 1;
+      if (to == from) continue;
+      std::memmove(m.record(kept + 1), m.record(from), size_t(to - from) * len);
+      kept += to - from;
+    }
+    m.h.count = kept;
+    m.image.resize(m.h.header_len + size_t(kept) * len);
   }
-  m.h.count = kept;
-  m.image.resize(m.h.header_len + size_t(kept) * len);
   m.changed = true;
   // Memo texts stay where they are: the kept records' block numbers remain valid.
   flush();

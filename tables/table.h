@@ -97,6 +97,9 @@ class Table {
   bool eof() const;
   uint32_t recno() const;  // count() + 1 at end of table
   uint32_t count() const;
+  // The whole records the file held after those its header counts when it was read: no records
+  // of the table (dBASE shows only the counted ones), but a conversion says that they are there.
+  uint32_t uncounted() const;
 
   // The record number at place `pos` (from 0) of the reading order, and record `n` (1 to
   // count()) to read without making it current: for loops spread over threads, which must not
@@ -134,6 +137,9 @@ class Table {
 
   bool deleted() const;
   void mark_deleted();
+  // The record numbers of the records marked deleted, in record order, found by several threads
+  // at once: a table without any costs one look at each record's flag.
+  std::vector<uint32_t> marked() const;
   // Appends a blank record, which becomes current.
   void append_blank();
   // Removes every record marked deleted, renumbers the rest and writes the file back. Goes to

@@ -490,6 +490,50 @@ TEST(TableRead, PaddedHeaderAndShortCountWrittenBackSound) {
   EXPECT_EQ(undated(testing::read_file(tmp.path() / "gift.dbf")), undated(expected));
 }
 
+// Whole records after those the header counts (a crashed append) are not read but counted, up to
+// an end mark where a record would begin or the end of the file; a partial one is none, and
+// what follows an end mark is no record.
+TEST(TableRead, RecordsAfterTheCountAreCountedNotRead) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  std::vector<std::string> records;
+  for (int i = 0; i < 5; ++i)
+    records.push_back(gift(i == 3 ? '*' : ' ', "N" + std::to_string(i), "1.00", "19930302", 'T'));
+  const std::string five = dbf_image(kGiftDescs, records);  // ends with the end mark
+  const std::string no_mark = five.substr(0, five.size() - 1);
+  auto counting = [](std::string image, uint32_t count) {
+    return image.replace(4, 4, le32(count));
+  };
+  struct Case {
+    const char* what;
+    std::string image;
+    uint32_t count, uncounted;
+  };
+  const Case cases[] = {
+      {"all counted", five, 5, 0},
+      {"all counted, no end mark", no_mark, 5, 0},
+      {"one after the count", counting(five, 4), 4, 1},
+      {"many after the count, one of them marked deleted", counting(five, 1), 1, 4},
+      {"none counted", counting(no_mark, 0), 0, 5},
+      {"a partial record after the count", counting(no_mark.substr(0, no_mark.size() - 3), 4), 4,
+       0},
+      {"two and a partial one", counting(no_mark.substr(0, no_mark.size() - 3), 2), 2, 2},
+      {"the end mark where the third would begin",
+       counting(five, 2).replace(32 + 32 * 4 + 1 + 2 * 21, 1, "\x1A"), 2, 0},
+      {"bytes after the end mark",
+       counting(five, 4).replace(five.size() - 1 - 21, 1, "\x1A") + records[0] + records[1], 4, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::write_file(tmp.path() / "gift.dbf", c.image);
+    auto t = Table::open(dir, "gift.dbf", kGift);
+    EXPECT_EQ(t->count(), c.count);
+    EXPECT_EQ(t->uncounted(), c.uncounted);
+    t->go(c.count + 1);
+    EXPECT_TRUE(t->eof());
+  }
+}
+
 TEST(TableMemo, RoundTripKeepsLongTextsWhole) {
   TempDir tmp;
   Dir dir = tmp.dir();
@@ -603,6 +647,55 @@ TEST(TableEdit, PackDropsMarkedRecordsAndRenumbers) {
     EXPECT_TRUE(t->eof());
   }
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), "");
+}
+
+// Whichever records are marked, marked() finds them all and pack() keeps every other one in order,
+// in tables of several threads' parts as well.
+TEST(TableEdit, PackKeepsTheUnmarkedRecordsInOrderWhereverTheMarksAre) {
+  TempDir tmp;
+  struct Case {
+    const char* what;
+    uint32_t records;
+    std::function<bool(uint32_t)> marked;  // record number
+  };
+  const Case cases[] = {
+      {"none", 10, [](uint32_t) { return false; }},
+      {"all", 10, [](uint32_t) { return true; }},
+      {"the first and the last", 10, [](uint32_t n) { return n == 1 || n == 10; }},
+      {"two together in the middle", 10, [](uint32_t n) { return n == 4 || n == 5; }},
+      {"every other", 11, [](uint32_t n) { return n % 2 == 0; }},
+      {"a few among many", 300000,
+       [](uint32_t n) { return n == 2 || n == 65536 || n == 65537 || n == 200001 || n == 300000; }},
+      {"every seventh among many", 300000, [](uint32_t n) { return n % 7 == 3; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto t = Table::empty(tmp.dir(), "gift.dbf", kGift);
+    const Field name = t->field("name");
+    std::vector<uint32_t> marked;
+    std::vector<std::string> kept;
+    for (uint32_t n = 1; n <= c.records; ++n) {
+      t->append_blank();
+      std::string text = std::to_string(n % 100000);
+      t->set_text(name, text);
+      text.resize(5, ' ');
+      if (c.marked(n)) {
+        t->mark_deleted();
+        marked.push_back(n);
+      } else {
+        kept.push_back(text);
+      }
+    }
+    EXPECT_EQ(t->marked(), marked);
+    t->pack();
+    ASSERT_EQ(t->count(), kept.size());
+    for (uint32_t n = 1; n <= t->count(); ++n) {
+      const RecordView r = t->record(n);
+      ASSERT_EQ(r.text(name), kept[n - 1]) << "record " << n;
+      ASSERT_FALSE(r.deleted());
+    }
+    EXPECT_TRUE(t->marked().empty());
+  }
 }
 
 // A run of records set to one text holds what setting each of them would, and the current record

@@ -175,10 +175,6 @@ const SoundTable& sound_table(const std::string& file) {
   throw std::invalid_argument("no sound table " + file);
 }
 
-void make_tables(const Dir& dir, const std::vector<SoundTable>& tables) {
-  for (const SoundTable& t : tables) make_table(dir, t.file, *t.layout, t.rows);
-}
-
 // --- the damage ---------------------------------------------------------------------------------
 
 namespace {
@@ -407,8 +403,10 @@ std::vector<Damage> damages() {
                       {"3", "2"}));
   v.push_back(sound("4 count smaller than the data (a crashed append)", kAcc,
                     edit(kAcc, set_le32(4, 3)), reads_first(3)));
+  v.back().uncounted = 2;
   v.push_back(sound("4 count 0 with records after the header", kAcc, edit(kAcc, set_le32(4, 0)),
                     reads_first(0)));
+  v.back().uncounted = 5;
   v.push_back(sound("4 no end mark", kAcc, edit(kAcc, [](std::string& s) { s.pop_back(); })));
   v.push_back(sound("4 a stray end mark inside a record", kAcc,
                     edit(kAcc, set_cell(2, "ACCOUNTNAM", "General\x1A")),

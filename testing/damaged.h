@@ -4,6 +4,7 @@
 // tests of both programs, so that both see the very same damaged bytes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,11 +18,8 @@
 
 namespace prx::testing {
 
-struct SoundTable {
-  std::string file;  // lower case, as the catalogue spells it
-  const Layout* layout;
-  std::vector<Row> rows;
-};
+// A table of the sound folder, its file in lower case as the catalogue spells it.
+using SoundTable = TableRows;
 
 // The ten input tables of a small church: three families with memo texts (one longer than a memo
 // block), their persons, a prior member, a label, two givers and their contributions. Both
@@ -29,8 +27,6 @@ struct SoundTable {
 std::vector<SoundTable> sound_tables();
 // The table of sound_tables() named `file`.
 const SoundTable& sound_table(const std::string& file);
-// Writes `tables` into the folder.
-void make_tables(const Dir& dir, const std::vector<SoundTable>& tables);
 
 // One kind of damage, made to the sound folder by `apply`.
 struct Damage {
@@ -46,6 +42,9 @@ struct Damage {
   // Read faithfully: the sound rows changed the way dBASE reads the damaged file (nothing to
   // change when empty).
   std::function<void(std::vector<Row>&)> reads_as;
+  // Read faithfully: the whole records the file holds after those its header counts, which are
+  // not read (and which a run names on the console).
+  uint32_t uncounted = 0;
 
   // Only an ordinary user is kept from reading the file (root reads it anyway).
   bool needs_ordinary_user = false;

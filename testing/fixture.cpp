@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "base/value.h"
 #include "tables/table.h"
+#include "testing/bytes.h"
 
 namespace prx::testing {
 
@@ -64,6 +66,36 @@ void make_table(const Dir& dir, std::string_view file, const Layout& layout,
     }
   }
   t->flush();
+}
+
+void make_tables(const Dir& dir, const std::vector<TableRows>& tables) {
+  for (const TableRows& t : tables) make_table(dir, t.file, *t.layout, t.rows);
+}
+
+std::vector<Row>& rows_of(std::vector<TableRows>& tables, std::string_view file) {
+  for (TableRows& t : tables)
+    if (t.file == file) return t.rows;
+  throw std::invalid_argument("no table " + std::string(file));
+}
+
+Row deleted(Row row) {
+  row.insert(row.begin(), {"*", ""});
+  return row;
+}
+
+void add_uncounted(const Dir& dir, std::string_view file, const Layout& layout,
+                   const std::vector<Row>& rows, size_t partial) {
+  TempDir made;
+  make_table(made.dir(), file, layout, rows);
+  const std::string extra = read_file(made.path() / std::string(file));
+  const size_t header = get_le16(extra, 8), record = get_le16(extra, 10);
+  std::string image = read_file(dir.root() / std::string(file));
+  ASSERT_EQ(image.back(), '\x1A');
+  image.pop_back();
+  image += extra.substr(header, rows.size() * record);
+  image += std::string(partial, ' ');
+  image += '\x1A';
+  write_file(dir.root() / std::string(file), image);
 }
 
 std::string dump_table(const Dir& dir, std::string_view file, const Layout& layout,

@@ -43,6 +43,25 @@ using Row = std::vector<std::pair<std::string, std::string>>;
 void make_table(const Dir& dir, std::string_view file, const Layout& layout,
                 const std::vector<Row>& rows);
 
+// A table of a folder as rows, to be changed before the folder is made.
+struct TableRows {
+  std::string file;  // as the folder spells it
+  const Layout* layout;
+  std::vector<Row> rows;
+};
+// Writes `tables` into the folder.
+void make_tables(const Dir& dir, const std::vector<TableRows>& tables);
+// The rows of the table `file` (spelled as there) of `tables`.
+std::vector<Row>& rows_of(std::vector<TableRows>& tables, std::string_view file);
+// The row marked deleted.
+Row deleted(Row row);
+
+// Puts `rows` into the table file `file` after the records its header counts, as a crashed append
+// leaves them: stored as `layout` stores them, before the end mark, not counted; then `partial`
+// bytes of one record more.
+void add_uncounted(const Dir& dir, std::string_view file, const Layout& layout,
+                   const std::vector<Row>& rows, size_t partial = 0);
+
 // How dump_table() shows a number field: its stored text, or the number the engine reads from
 // it written again at the field's width (number_text), which is how a damaged table must read.
 enum class Numbers { kStored, kRead };

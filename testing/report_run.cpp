@@ -2,9 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <string>
+#include <utility>
+
 #include "testing/fixture.h"
 
 namespace prx::testing {
+
+namespace {
+
+// The report with {folder} for every mention of the folder it was written in.
+std::string with_folder_named(std::string report, const std::filesystem::path& dir) {
+  const std::string folder = dir.string();
+  for (size_t at = report.find(folder); at != std::string::npos;
+       at = report.find(folder, at + std::string_view("{folder}").size()))
+    report.replace(at, folder.size(), "{folder}");
+  return report;
+}
+
+}  // namespace
 
 void expect_report_run(const ReportRun& run) {
   TempDir plain, reported;
@@ -30,11 +47,97 @@ void expect_report_run(const ReportRun& run) {
                              "\r\n\r\nA report of this conversion is in Report.htm: open it in a "
                              "web browser.");
 
-  const std::string folder = reported.path().string();
-  for (size_t at = report.find(folder); at != std::string::npos;
-       at = report.find(folder, at + std::string_view("{folder}").size()))
-    report.replace(at, folder.size(), "{folder}");
-  expect_file(run.expected, report);
+  expect_file(run.expected, with_folder_named(report, reported.path()));
+}
+
+FolderRun run_folder(const Program& program, const std::function<void(const Dir&)>& make_folder,
+                     std::string_view tail, const std::string& typed) {
+  TempDir tmp;
+  make_folder(tmp.dir());
+  const auto before = snapshot(tmp.path());
+  CapturedConsole cap(typed);
+  FolderRun r;
+  r.exit = program(tail, tmp.dir(), *cap.console, fixed_date(), fixed_clock());
+  r.console = cap.text();
+  for (auto& [name, data] : snapshot(tmp.path()))
+    if (!before.count(name))
+      r.added[name] = name == "Report.htm" ? with_folder_named(data, tmp.path()) : data;
+  return r;
+}
+
+void PrintTo(const DeletedCase& c, std::ostream* os) { *os << c.name; }
+
+DeletedCase added(const char* name, std::string file, Row row, std::string named,
+                  std::function<void(std::vector<TableRows>&)> prepare) {
+  if (!prepare) prepare = [](std::vector<TableRows>&) {};
+  return {name,
+          [=](std::vector<TableRows>& t) {
+            prepare(t);
+            rows_of(t, file).push_back(deleted(row));
+          },
+          prepare, file, named};
+}
+
+DeletedCase marked(const char* name, std::string file, size_t index, std::string named, int exit) {
+  return {name,
+          [=](std::vector<TableRows>& t) {
+            Row& row = rows_of(t, file).at(index);
+            row = deleted(row);
+          },
+          [=](std::vector<TableRows>& t) {
+            auto& rows = rows_of(t, file);
+            rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(index));
+          },
+          named.empty() ? "" : file,
+          named,
+          exit};
+}
+
+DeletedCase account_name(const char* name, std::string file, std::string account) {
+  return {name,
+          [=](std::vector<TableRows>& t) {
+            rows_of(t, file).push_back(deleted({{"acc_num", account}}));
+          },
+          [=](std::vector<TableRows>& t) {
+            rows_of(t, file).push_back({{"acc_num", account}});
+          },
+          "", ""};
+}
+
+void expect_as_if_not_there(const Program& program, const CaseFolder& folder,
+                            const DeletedCase& c) {
+  auto made = [&](const std::function<void(std::vector<TableRows>&)>& change) {
+    return [&folder, change](const Dir& d) {
+      std::vector<TableRows> tables = folder.tables();
+      change(tables);
+      folder.write(d, tables);
+    };
+  };
+  // A stop waits for a key.
+  const FolderRun with = run_folder(program, made(c.with), "", "\n");
+  const FolderRun without = run_folder(program, made(c.without), "", "\n");
+  EXPECT_EQ(with.exit, c.exit) << with.console;
+  EXPECT_EQ(with.exit, without.exit);
+  // The one difference: a stop on contributions without a giver names the giver deleted in the
+  // old product whose number they carry, as the one they most likely belong to.
+  std::string console = with.console;
+  for (size_t at = console.find(" under that number, marked deleted"); at != std::string::npos;
+       at = console.find(" under that number, marked deleted")) {
+    const size_t from = console.rfind("\r\n", at);
+    console.erase(from, console.find("\r\n", at) - from);
+  }
+  EXPECT_EQ(console, without.console);
+  EXPECT_EQ(with.added, without.added);
+  if (c.exit != 0) return;
+
+  const FolderRun reported = run_folder(program, made(c.with), "/R", "\n");
+  ASSERT_EQ(reported.exit, 0) << reported.console;
+  const std::string& report = reported.added.at("Report.htm");
+  EXPECT_EQ(report.find("class=\"wrong\""), std::string::npos) << "every figure adds up";
+  if (!c.file.empty()) {
+    EXPECT_NE(report.find("<h4>" + c.file + ": "), std::string::npos) << c.file;
+    EXPECT_NE(report.find("<td>" + c.named + "</td>"), std::string::npos) << c.named;
+  }
 }
 
 }  // namespace prx::testing

@@ -5,12 +5,16 @@
 
 #include <ctime>
 #include <functional>
+#include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/dosfs.h"
 #include "names/family_id.h"  // DateSource
+#include "testing/fixture.h"
 
 namespace prx::testing {
 
@@ -29,5 +33,46 @@ struct ReportRun {
 
 // Both runs on the fixed date and clock must complete.
 void expect_report_run(const ReportRun& run);
+
+// What a run of `program` with `tail` on the fixed date and clock leaves in a fresh folder made by
+// `make_folder`: its exit code, its console and the files it added (Report.htm with {folder} for
+// the folder's name).
+struct FolderRun {
+  int exit = -1;
+  std::string console;
+  std::map<std::string, std::string> added;
+};
+FolderRun run_folder(const Program& program, const std::function<void(const Dir&)>& make_folder,
+                     std::string_view tail, const std::string& typed = "");
+
+// One way the office's deleted records may lie in a folder: its tables with them (`with`) and as
+// if they were not there (`without`; for an account name, with the name alive).
+struct DeletedCase {
+  const char* name;
+  std::function<void(std::vector<TableRows>&)> with, without;
+  std::string file;   // the table the report lists them under; empty: none listed
+  std::string named;  // a cell of the report that names one of them
+  int exit = 0;
+};
+void PrintTo(const DeletedCase& c, std::ostream* os);
+
+// `row` added deleted to the table `file`, after `prepare` (done to both folders).
+DeletedCase added(const char* name, std::string file, Row row, std::string named,
+                  std::function<void(std::vector<TableRows>&)> prepare = {});
+// Record `index` (from 0) of the table `file` marked deleted; `named` empty when the run stops
+// with `exit`.
+DeletedCase marked(const char* name, std::string file, size_t index, std::string named,
+                   int exit = 0);
+// The account name `name` added to the table `file`, deleted.
+DeletedCase account_name(const char* name, std::string file, std::string account);
+
+// A folder, made from `tables` (changed as the case says) by `write`.
+struct CaseFolder {
+  std::function<std::vector<TableRows>()> tables;
+  std::function<void(const Dir&, const std::vector<TableRows>&)> write;
+};
+// Deleted stays deleted: `program` converts and lists what it would if the records were not in
+// the folder (its stop included), and with "/R" the report names them and every figure adds up.
+void expect_as_if_not_there(const Program& program, const CaseFolder& folder, const DeletedCase& c);
 
 }  // namespace prx::testing

@@ -1145,7 +1145,8 @@ void write_contributions(const Dir& dir, std::string_view file, const Options& o
     const AccountName& a = accounts[r.chance(0.55) ? 0 : r.below(uint32_t(accounts.size()))];
     t->set_text(num, a.number);
     t->set_text(nam, r.chance(0.03) ? a.capitals : a.name);
-    if (next_orphan < orphan_at.size() && orphan_at[next_orphan] == i) {
+    const bool orphan = next_orphan < orphan_at.size() && orphan_at[next_orphan] == i;
+    if (orphan) {
       t->set_text(env, orphan_texts[next_orphan++]);
     } else if (r.chance(0.0005) || tickets.empty()) {
       t->set_text(env, kZeroEnvelopes[r.below(3)]);
@@ -1159,7 +1160,8 @@ void write_contributions(const Dir& dir, std::string_view file, const Options& o
       t->set_date(date, Date{});
     else
       t->set_date(date, days[week * 7 + (x < 40 ? 1 + x % 6 : 0)]);
-    if (r.chance(0.002)) t->mark_deleted();
+    // A contribution deleted in the old product is none: an orphan must stay one.
+    if (r.chance(0.002) && !orphan) t->mark_deleted();
   }
   t->flush();
 }

@@ -159,14 +159,15 @@ TEST(Prxgen, MoreLabelsLeaveTheOtherTablesAsTheyWere) {
 }
 
 // Contributions whose envelope text belongs to no giver that survives the screening, counting
-// only those the screening keeps (value above 0).
+// only those the screening keeps (value above 0). A record deleted in the old product is none.
 int contributions_without_giver(const Dir& d) {
   std::set<std::string> givers;
   for (const Rec& r : records(d, kPeople))
     if (!r.deleted && value_of(r.f.at("env_num")) > 0) givers.insert(r.f.at("env_num"));
   int missing = 0;
   for (const Rec& r : records(d, kAccounts))
-    if (value_of(r.f.at("env_num")) > 0 && !givers.count(r.f.at("env_num"))) ++missing;
+    if (!r.deleted && value_of(r.f.at("env_num")) > 0 && !givers.count(r.f.at("env_num")))
+      ++missing;
   return missing;
 }
 

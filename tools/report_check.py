@@ -109,6 +109,20 @@ def year(raw):
         return 0
 
 
+def amount(raw):
+    """A stored amount as the report writes it: two decimals, no separators."""
+    c = cents(raw)
+    return ("-" if c < 0 else "") + f"{abs(c) // 100}.{abs(c) % 100:02d}"
+
+
+def date_mdy(raw):
+    """A stored date as MM/DD/YYYY; nothing for none (or one that is no date)."""
+    if year(raw) == 0:
+        return ""
+    text = raw.decode("ascii")
+    return f"{text[4:6]}/{text[6:8]}/{text[:4]}"
+
+
 def file_lines(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -127,6 +141,7 @@ class Report(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.stack, self.tables, self.problems = [], {}, collections.OrderedDict()
+        self.deleted = {}
         self.table = self.row = self.cell = None
         self.charset = self.heading = None
         self.h3 = self.h4 = ""
@@ -150,6 +165,8 @@ class Report(html.parser.HTMLParser):
                 self.tables[a["id"]] = self.table
             if "data-list" in a:
                 self.problems[self.h3][-1][1].extend([self.table])
+            if "data-table" in a:
+                self.deleted[a["data-table"]] = self.table
         elif tag == "tr":
             self.row = []
             self.table.append(self.row)
@@ -307,42 +324,47 @@ def check_program(program, gen_args, tail, work):
               (["MEMBERS.DBF", "P_MEM.DBF", "Pros_M.dbf", "FAMILY.DBF", "P_FAM.DBF", "Pros_F.dbf",
                 "LABELS.DBF"] if prx else []) + ["PEOPLE.DBF", "Accounts.DBF", "ACC_NUM.DBF"]}
 
+    # Deleted in the old product: converted nowhere, listed nowhere, as if not in the table; but
+    # an account name keeps its line.
+    live = {name: [rec for d, rec in rows if not d or name == "ACC_NUM.DBF"]
+            for name, rows in tables.items()}
+    gone = {name: [rec for d, rec in rows if d and name != "ACC_NUM.DBF"]
+            for name, rows in tables.items()}
+
     def screened(name):
-        """The records the screening lists and the ones its pack drops for their old mark."""
-        rows = tables[name]
-        listed = [rec for d, rec in rows if value_of(rec["env_num"]) <= 0]
-        kept = [(d, rec) for d, rec in rows if value_of(rec["env_num"]) > 0]
-        dropped = [rec for d, rec in kept if d] if listed else []
-        return listed, [(d, rec) for d, rec in kept if not (d and listed)], dropped
+        """The live records the screening lists, and those it keeps."""
+        listed = [rec for rec in live[name] if value_of(rec["env_num"]) <= 0]
+        kept = [rec for rec in live[name] if value_of(rec["env_num"]) > 0]
+        return listed, kept
 
     converted_persons = []
     if prx:
         for name in ("MEMBERS.DBF", "P_MEM.DBF", "Pros_M.dbf"):
-            listed, kept, dropped = screened(name)
-            converted_persons += [rec for _, rec in kept]
-            expected[name] = (len(tables[name]), len(kept), len(listed), len(dropped))
+            listed, kept = screened(name)
+            converted_persons += kept
+            expected[name] = (len(tables[name]), len(kept), len(listed), len(gone[name]))
         for name, flag in (("FAMILY.DBF", b"YNNN"), ("P_FAM.DBF", b"NNYN"), ("Pros_F.dbf", b"NYNN")):
-            expected[name] = (len(tables[name]), len(tables[name]), 0, 0)
-            check(flags[flag] == len(tables[name]), f"{name}: families in Labels.SDF")
-        labels = [rec for _, rec in tables["LABELS.DBF"]]
+            expected[name] = (len(tables[name]), len(live[name]), 0, len(gone[name]))
+            check(flags[flag] == len(live[name]), f"{name}: families in Labels.SDF")
+        labels = live["LABELS.DBF"]
         long_ = lambda r: not blank(r["line4"]) or not blank(r["line5"])
         listed = [r for r in labels if long_(r) or (blank(r["line3"]) and not (
             blank(r["line1"]) and blank(r["line2"])))]
         empty = [r for r in labels if not long_(r) and blank(r["line1"]) and blank(r["line2"])
                  and blank(r["line3"])]
-        expected["LABELS.DBF"] = (len(labels), len(labels) - len(listed) - len(empty), len(listed),
-                                  len(empty))
+        expected["LABELS.DBF"] = (len(tables["LABELS.DBF"]), len(labels) - len(listed) - len(empty),
+                                  len(listed), len(empty) + len(gone["LABELS.DBF"]))
         check(flags[b"NNNY"] == expected["LABELS.DBF"][1], "labels in Labels.SDF")
         check(len(lists["Labels.BAD"][0][1]) == len(listed), "labels in Labels.BAD")
 
-    a_listed, a_kept, a_dropped = screened("Accounts.DBF")
-    contribution_texts = {rec["env_num"] for _, rec in a_kept}
-    p_listed, p_kept, _ = screened("PEOPLE.DBF")
-    givers = [rec for d, rec in p_kept if not d and rec["env_num"] in contribution_texts]
+    a_listed, a_kept = screened("Accounts.DBF")
+    contribution_texts = {rec["env_num"] for rec in a_kept}
+    p_listed, p_kept = screened("PEOPLE.DBF")
+    givers = [rec for rec in p_kept if rec["env_num"] in contribution_texts]
     expected["PEOPLE.DBF"] = (len(tables["PEOPLE.DBF"]), len(givers), len(p_listed),
                               len(tables["PEOPLE.DBF"]) - len(givers) - len(p_listed))
     expected["Accounts.DBF"] = (len(tables["Accounts.DBF"]), len(a_kept), len(a_listed),
-                                len(a_dropped))
+                                len(gone["Accounts.DBF"]))
     expected["ACC_NUM.DBF"] = (len(tables["ACC_NUM.DBF"]),) * 2 + (0, 0)
 
     rows = {row[0]: row for row in r.tables["records-table"][1:]}
@@ -372,10 +394,10 @@ def check_program(program, gen_args, tail, work):
 
     # Money per account and year, to the cent.
     want = collections.defaultdict(lambda: [0, 0, 0])
-    for _, rec in tables["Accounts.DBF"]:
+    for rec in live["Accounts.DBF"]:
         want[(rec["accountnum"].decode("cp437").strip(), year(rec["date"]))][0] += cents(
             rec["amount"])
-    for rec in a_listed + a_dropped:
+    for rec in a_listed:
         want[(rec["accountnum"].decode("cp437").strip(), year(rec["date"]))][1] += cents(
             rec["amount"])
     gables = file_lines(out("Gables.SDF"))
@@ -428,7 +450,7 @@ def check_program(program, gen_args, tail, work):
     for rec in givers:
         first_giver.setdefault(rec["env_num"], rec)
     have = collections.Counter()
-    for _, rec in a_kept:
+    for rec in a_kept:
         g = first_giver[rec["env_num"]]
         old = envelope(rec["env_num"])
         have[(rec["accountnum"], rec["date"], cents(rec["amount"]),
@@ -438,6 +460,25 @@ def check_program(program, gen_args, tail, work):
     check(have == shown, f"{program}: Gables.SDF's envelope numbers against the changes\n"
           f"  {sorted((have - shown).items())[:5]}\n  {sorted((shown - have).items())[:5]}")
 
+    # Every record deleted in the old product, by what names it, table by table.
+    naming = {"MEMBERS.DBF": ("lname", "fname", "env_num"), "P_MEM.DBF": ("lname", "fname", "env_num"),
+              "Pros_M.dbf": ("lname", "fname", "env_num"), "PEOPLE.DBF": ("lname", "fname", "env_num"),
+              "FAMILY.DBF": ("labelname", "familyid"), "P_FAM.DBF": ("labelname", "familyid"),
+              "Pros_F.dbf": ("labelname", "familyid"), "LABELS.DBF": ("line1", "line2", "line3")}
+    for name, recs in gone.items():
+        if not recs:
+            continue
+        if name == "Accounts.DBF":
+            want_rows = [[date_mdy(rec["date"]), amount(rec["amount"]), text(rec["env_num"]),
+                          text(rec["accountnum"]), text(rec["accountnam"])] for rec in recs]
+        else:
+            want_rows = [[text(rec[f]) for f in naming[name]] for rec in recs]
+        shown = r.deleted.get(os.path.basename(find(reported, name)), [])[1:]
+        check(shown == want_rows, f"{program}: the records of {name} deleted in the old product\n"
+              f"  report {shown[:3]}\n  table  {want_rows[:3]}")
+    check(len(r.deleted) == sum(1 for recs in gone.values() if recs),
+          f"{program}: one list of deleted records a table that has them")
+
     # Every entry of every problem list, under its heading, in order.
     for name, groups in lists.items():
         shown = [(h, [row for t in tables_ for row in t[1:]]) for h, tables_ in
@@ -445,7 +486,8 @@ def check_program(program, gen_args, tail, work):
         check(shown == groups, f"{program}: the entries of {name}\n  report {shown[:3]}\n"
               f"  file   {groups[:3]}")
     print(f"   {len(expected)} tables, {len(got)} account years, {len(changes)} envelope changes, "
-          f"{sum(len(e) for g in lists.values() for _, e in g)} problem entries checked")
+          f"{sum(len(e) for g in lists.values() for _, e in g)} problem entries, "
+          f"{sum(len(recs) for recs in gone.values())} deleted records checked")
 
 
 def check_stop(work):

@@ -164,6 +164,15 @@ void every_kind(const Program& p) {
       }
       ASSERT_FALSE(d.fatal && reads) << "exit " << r.exit << " on a damaged table:\n" << r.console;
       ASSERT_EQ(r.exit, 0) << r.console;
+      // Records after the header's count are named before the closing lines, and only they.
+      const size_t named = r.console.find(d.table + " holds " + std::to_string(d.uncounted) +
+                                          (d.uncounted == 1 ? " record " : " records "));
+      EXPECT_EQ(named != std::string::npos, reads && d.uncounted > 0) << r.console;
+      EXPECT_EQ(r.console.find("its header") != std::string::npos, reads && d.uncounted > 0)
+          << r.console;
+      if (named != std::string::npos) {
+        EXPECT_LT(named, r.console.find("IMPORTANT"));
+      }
       Files want;
       if (reads && d.reads_as) {
         TempDir same;

@@ -43,86 +43,109 @@ const std::string J4 = "3#\"!!$";   // Cara Cole, the second giver of envelope 2
 
 // Givers: two Adams, two givers of envelope 20, one without an envelope number, one without
 // contributions. Contributions: three of envelope 10 (one without a date), one of envelope 0.
-void make_gable_folder(const Dir& d) {
-  make_table(d, "PEOPLE.DBF", kPeopleLayout,
-             {
-                 {{"lname", "Adams"},
-                  {"fname", "Amy"},
-                  {"mi", "Beth"},
-                  {"env_num", "  10"},
-                  {"member", "Y"},
-                  {"address", "10 FIRST ST"},
-                  {"city", "ALBANY"},
-                  {"state", "NY"},
-                  {"zip", "12201"},
-                  {"phone", "518-555-0001"}},
-                 {{"lname", "baker"},
-                  {"fname", "Bill"},
-                  {"env_num", "  20"},
-                  {"address", "20 second st"},
-                  {"city", "boston"},
-                  {"state", "MA"},
-                  {"zip", "02101"}},
-                 {{"lname", "Cole"},
-                  {"fname", "Cara"},
-                  {"env_num", "  20"},
-                  {"address", "30 third ave"},
-                  {"city", "chicago"},
-                  {"state", "IL"},
-                  {"zip", "60601"},
-                  {"phone", "312-555-0003"}},
-                 {{"lname", "Zero"}, {"fname", "Zoe"}, {"env_num", "0000"}},
-                 {{"lname", "Idle"}, {"fname", "Ian"}, {"env_num", "  40"}},
-                 {{"lname", "Adams"},
-                  {"fname", "Al"},
-                  {"env_num", "  50"},
-                  {"address", "50 fifth st"},
-                  {"city", "DENVER"},
-                  {"state", "CO"},
-                  {"zip", "80201"}},
-             });
-  make_table(d, "Accounts.DBF", kAccountsLayout,
-             {
-                 {{"accountnum", "01"},
-                  {"accountnam", "GENERAL"},
-                  {"env_num", "  20"},
-                  {"amount", "50"},
-                  {"date", "19930115"}},
-                 {{"accountnum", "01"},
-                  {"accountnam", "GENERAL"},
-                  {"env_num", "  10"},
-                  {"amount", "25.5"},
-                  {"date", "19930201"}},
-                 {{"accountnum", "02"},
-                  {"accountnam", "BUILDING"},
-                  {"env_num", "  10"},
-                  {"amount", "10"},
-                  {"date", "19930101"}},
-                 {{"accountnum", "01"},
-                  {"accountnam", "GENERAL"},
-                  {"env_num", "0"},
-                  {"amount", "99"},
-                  {"date", "19930110"}},
-                 {{"accountnum", "02"},
-                  {"accountnam", "BUILDING"},
-                  {"env_num", "  10"},
-                  {"amount", "7.25"}},
-                 {{"accountnum", "01"},
-                  {"accountnam", "GENERAL"},
-                  {"env_num", "  50"},
-                  {"amount", "-3"},
-                  {"date", "19930105"}},
-                 {{"accountnum", "01"},
-                  {"accountnam", "GENERAL"},
-                  {"env_num", "  20"},
-                  {"amount", "12"},
-                  {"date", "19930110"}},
-             });
+// Deleted in the old product, and so converted nowhere and listed nowhere: a third giver of
+// envelope 20 and two contributions (of envelopes 10 and 0); an account name, which keeps its
+// line.
+std::vector<testing::TableRows> gable_tables() {
+  return {
+      {"PEOPLE.DBF",
+       &kPeopleLayout,
+       {
+           {{"lname", "Adams"},
+            {"fname", "Amy"},
+            {"mi", "Beth"},
+            {"env_num", "  10"},
+            {"member", "Y"},
+            {"address", "10 FIRST ST"},
+            {"city", "ALBANY"},
+            {"state", "NY"},
+            {"zip", "12201"},
+            {"phone", "518-555-0001"}},
+           {{"lname", "baker"},
+            {"fname", "Bill"},
+            {"env_num", "  20"},
+            {"address", "20 second st"},
+            {"city", "boston"},
+            {"state", "MA"},
+            {"zip", "02101"}},
+           {{"lname", "Cole"},
+            {"fname", "Cara"},
+            {"env_num", "  20"},
+            {"address", "30 third ave"},
+            {"city", "chicago"},
+            {"state", "IL"},
+            {"zip", "60601"},
+            {"phone", "312-555-0003"}},
+           {{"lname", "Zero"}, {"fname", "Zoe"}, {"env_num", "0000"}},
+           {{"lname", "Idle"}, {"fname", "Ian"}, {"env_num", "  40"}},
+           {{"*", ""}, {"lname", "Aaron"}, {"fname", "Dan"}, {"env_num", "  20"}},
+           {{"lname", "Adams"},
+            {"fname", "Al"},
+            {"env_num", "  50"},
+            {"address", "50 fifth st"},
+            {"city", "DENVER"},
+            {"state", "CO"},
+            {"zip", "80201"}},
+       }},
+      {"Accounts.DBF",
+       &kAccountsLayout,
+       {
+           {{"accountnum", "01"},
+            {"accountnam", "GENERAL"},
+            {"env_num", "  20"},
+            {"amount", "50"},
+            {"date", "19930115"}},
+           {{"accountnum", "01"},
+            {"accountnam", "GENERAL"},
+            {"env_num", "  10"},
+            {"amount", "25.5"},
+            {"date", "19930201"}},
+           {{"accountnum", "02"},
+            {"accountnam", "BUILDING"},
+            {"env_num", "  10"},
+            {"amount", "10"},
+            {"date", "19930101"}},
+           {{"accountnum", "01"},
+            {"accountnam", "GENERAL"},
+            {"env_num", "0"},
+            {"amount", "99"},
+            {"date", "19930110"}},
+           {{"accountnum", "02"},
+            {"accountnam", "BUILDING"},
+            {"env_num", "  10"},
+            {"amount", "7.25"}},
+           {{"accountnum", "01"},
+            {"accountnam", "GENERAL"},
+            {"env_num", "  50"},
+            {"amount", "-3"},
+            {"date", "19930105"}},
+           {{"accountnum", "01"},
+            {"accountnam", "GENERAL"},
+            {"env_num", "  20"},
+            {"amount", "12"},
+            {"date", "19930110"}},
+           {{"*", ""},
+            {"accountnum", "01"},
+            {"accountnam", "GENERAL"},
+            {"env_num", "  10"},
+            {"amount", "15"},
+            {"date", "19930117"}},
+           {{"*", ""}, {"accountnum", "02"}, {"env_num", "   0"}, {"amount", "2"}},
+       }},
+      {"ACC_NUM.DBF",
+       &kAccNumLayout,
+       {{{"acc_num", "GENERAL"}}, {{"acc_num", "BUILDING FUND"}}, {{"*", ""}, {"acc_num", "OLD"}}}},
+  };
+}
+
+// Writes the tables into the folder.
+void write_gable(const Dir& d, const std::vector<testing::TableRows>& tables) {
+  testing::make_tables(d, tables);
   // A value with a third decimal, as another program may have written it.
   testing::patch_field(d.root() / "Accounts.DBF", 7, "AMOUNT", "      12.345");
-  make_table(d, "ACC_NUM.DBF", kAccNumLayout,
-             {{{"acc_num", "GENERAL"}}, {{"acc_num", "BUILDING FUND"}}});
 }
+
+void make_gable_folder(const Dir& d) { write_gable(d, gable_tables()); }
 
 const std::string kClosing =
     "\r\n************************ IMPORTANT, PLEASE READ ALL **********************"
@@ -179,7 +202,8 @@ TEST(Gablev14Folder, ConvertsGiversAndContributionsEndToEnd) {
                                     gables_sdf_line(J3, "", "01", "19930115", "50.00"),
                                 }));
   EXPECT_EQ(file("GableAcc.SDF"),
-            crlf_lines({gableacc_sdf_line("General"), gableacc_sdf_line("Building Fund")}));
+            crlf_lines({gableacc_sdf_line("General"), gableacc_sdf_line("Building Fund"),
+                        gableacc_sdf_line("Old")}));
 
   auto after = snapshot(tmp.path());
   for (const char* name : {"People.BAD", "Labels.SDF", "Gables.SDF", "GableAcc.SDF"})
@@ -252,6 +276,31 @@ TEST(Gablev14Folder, ReportTellsWhereEveryRecordAndEveryCentWent) {
                               .closing = kClosing + kPrintPeopleBad,
                               .expected = "apps/gablev14/testdata/gable_report.htm"});
 }
+
+// Records the office deleted: each case's folder converts as the one without them.
+const testing::DeletedCase kDeletedCases[] = {
+    // Al Adams's contribution has no giver left: the run stops on it, as on any giver missing.
+    testing::marked("GiverWhoseContributionsAreNotDeleted", "PEOPLE.DBF", 6, "", 2),
+    testing::marked("GiverWithoutContributions", "PEOPLE.DBF", 4, "Idle"),
+    testing::added("ContributionWithoutEnvelope", "Accounts.DBF",
+                   {{"accountnum", "01"}, {"env_num", "0"}, {"amount", "7"}, {"date", "19930301"}},
+                   "03/01/1993"),
+    // Al Adams's only contribution but for this one.
+    testing::added(
+        "ContributionWithAGiversEnvelope", "Accounts.DBF",
+        {{"accountnum", "01"}, {"env_num", "  50"}, {"amount", "8"}, {"date", "19930302"}},
+        "03/02/1993"),
+    testing::account_name("AccountName", "ACC_NUM.DBF", "RETIRED"),
+};
+
+class DeletedInTheOldProduct : public ::testing::TestWithParam<testing::DeletedCase> {};
+
+TEST_P(DeletedInTheOldProduct, ConvertsAsIfTheRecordsWereNotThere) {
+  testing::expect_as_if_not_there(run_gablev14, {gable_tables, write_gable}, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeletedInTheOldProduct, ::testing::ValuesIn(kDeletedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Gablev14Folder, VersionLineInLowerCaseChangesNothing) {
   TempDir tmp;

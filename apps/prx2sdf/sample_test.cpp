@@ -26,6 +26,8 @@
 namespace prx {
 namespace {
 
+using testing::account_name;
+using testing::added;
 using testing::CapturedConsole;
 using testing::contribution_bad_line;
 using testing::crlf_lines;
@@ -34,6 +36,7 @@ using testing::gables_sdf_line;
 using testing::label_bad_entry;
 using testing::labels_sdf_line;
 using testing::make_table;
+using testing::marked;
 using testing::person_bad_line;
 using testing::person_sdf_line;
 using testing::read_file;
@@ -68,287 +71,325 @@ const std::string I8 = "3#\"!!(";   // label Kirk
 const std::string I9 = "3#\"!!)";   // label O'Hara
 const std::string I10 = "3#\"!!*";  // label with a long name
 
-void make_sample(const Dir& d) {
-  // Members: the Smiths (A12) with two persons and a third without an envelope number, Robert
-  // Jones (B07), and Olive Orphan whose family is in no family table.
-  make_table(d, "MEMBERS.DBF", kMembersLayout,
-             {
-                 {{"env_num", "0012"},
-                  {"familyid", "A12"},
-                  {"lname", "SMITH"},
-                  {"fname", "John"},
-                  {"mname", "Quincy"},
-                  {"goes_by", "Jack"},
-                  {"occupation", "FARM HAND"},
-                  {"workphone", "217-555-9999"},
-                  {"miscuse", "usher"},
-                  {"sequence", "1"},
-                  {"sex", "M"},
-                  {"single", "F"},
-                  {"adult", "T"},
-                  {"ch_member", "T"},
-                  {"directory", "T"},
-                  {"joined_ch", "19800115"},
-                  {"method", "letter"},
-                  {"baptism", "19500610"},
-                  {"birthday", "19450704"},
-                  {"anniversar", "19700620"},
-                  {"ss_class", "AD1"},
-                  {"l_attn_ch", "19930221"},
-                  {"job_can_do", "Ushering, choir"}},
-                 {{"env_num", "  13"},
-                  {"familyid", "A12"},
-                  {"lname", "SMITH"},
-                  {"fname", "Mary"},
-                  {"occupation", "teacher"},
-                  {"sequence", "2"},
-                  {"sex", "F"},
-                  {"adult", "T"},
-                  {"retired", "T"},
-                  {"birthday", "19000309"},
-                  {"l_attn_ss", "19930207"},
-                  {"job_can_do", "Nursery"}},
-                 {{"familyid", "A12"}, {"lname", "ZERO"}, {"fname", "Zed"}, {"sequence", "3"}},
-                 {{"env_num", "  20"},
-                  {"familyid", "B07"},
-                  {"lname", "Jones"},
-                  {"fname", "Robert"},
-                  {"goes_by", "Bob"},
-                  {"sequence", "1"},
-                  {"sex", "m"},
-                  {"single", "T"},
-                  {"adult", "T"},
-                  {"inschool", "t"},
-                  {"joined_ch", "19921115"},
-                  {"baptism", "19921115"}},
-                 {{"env_num", "  30"},
-                  {"familyid", "A99"},
-                  {"lname", "Orphan"},
-                  {"fname", "Olive"},
-                  {"sequence", "1"},
-                  {"sex", "F"},
-                  {"birthday", "19851231"}},
-             });
-  make_table(d, "family.dbf", kFamilyLayout,
-             {
-                 {{"familyid", "B07"},
-                  {"salutation", "DEAR BOB"},
-                  {"labelname", "Robert Jones"},
-                  {"address", "12 ELM STREET"},
-                  {"city", "SPRINGFIELD"},
-                  {"state", "IL"},
-                  {"zip", "62701"},
-                  {"homephone", "217-555-0101"},
-                  {"maillist", "Y"},
-                  {"misc_code", "AB"},
-                  {"fam_deacon", "D1"},
-                  {"cityarea", "N"},
-                  {"pas_visit", "19921201"},
-                  {"note_pad", "Jones family memo"}},
-                 {{"familyid", "A12"},
-                  {"salutation", "dear john and mary"},
-                  {"labelname", "Mr. & Mrs. John Smith"},
-                  {"address", "400 oak ave"},
-                  {"city", "springfield"},
-                  {"state", "il"},
-                  {"zip", "62702-1234"},
-                  {"homephone", "217-555-0202"},
-                  {"misc_code", "XYZQ"},
-                  {"fam_deacon", "D2"},
-                  {"cityarea", "S"},
-                  {"pas_visit", "19930105"},
-                  {"dea_visit", "19930106"},
-                  {"note_pad", "Smith memo\r\nsecond line"}},
-                 {{"familyid", "C01"},
-                  {"labelname", "Grace Bible Church"},
-                  {"address", "1 church rd"},
-                  {"city", "salem"},
-                  {"state", "IL"},
-                  {"zip", "62881"}},
-             });
-  // Prior members: Alice Brown, whose old family identifier A12 is also a member family's.
-  make_table(d, "P_Mem.DBF", kMembersLayout,
-             {
-                 {{"env_num", "0040"},
-                  {"familyid", "A12"},
-                  {"lname", "Brown"},
-                  {"fname", "Alice"},
-                  {"sequence", "1"},
-                  {"sex", "F"},
-                  {"joined_ch", "19700101"},
-                  {"l_attn_ch", "19751231"}},
-                 {{"env_num", "-12"},
-                  {"familyid", "A12"},
-                  {"lname", "Minus"},
-                  {"fname", "Mike"},
-                  {"sequence", "2"}},
-             });
-  make_table(d, "p_fam.DBF", kFamilyLayout,
-             {
-                 {{"familyid", "A12"},
-                  {"labelname", "Alice Brown"},
-                  {"address", "9 PINE LN"},
-                  {"city", "DECATUR"},
-                  {"state", "IL"},
-                  {"zip", "62521"},
-                  {"homephone", "217-555-0303"},
-                  {"misc_code", "ABCD"},
-                  {"note_pad", "Prior member memo"}},
-             });
-  // Prospects: Gary Green shares envelope number 12 with John Smith.
-  make_table(d, "pros_m.dbf", kMembersLayout,
-             {
-                 {{"env_num", "0000"}, {"familyid", "X1"}, {"lname", "Nil"}, {"fname", "Nora"}},
-                 {{"env_num", "  12"},
-                  {"familyid", "X1"},
-                  {"lname", "Green"},
-                  {"fname", "Gary"},
-                  {"sequence", "1"},
-                  {"sex", "M"},
-                  {"adult", "T"}},
-             });
-  make_table(d, "PROS_F.dbf", kFamilyLayout,
-             {
-                 {{"familyid", "X1"},
-                  {"salutation", "Greens"},
-                  {"labelname", "THE GREEN FAMILY"},
-                  {"address", "77 maple dr"},
-                  {"city", "peoria"},
-                  {"state", "IL"},
-                  {"zip", "61602"},
-                  {"homephone", "309-555-0404"}},
-             });
-  make_table(d, "Labels.dbf", kLabelsLayout,
-             {
-                 {{"line1", "DR. JAMES T KIRK"},
-                  {"line2", "1701 ENTERPRISE WAY"},
-                  {"line3", "RIVERSIDE IA 52327"},
-                  {"mail1", "T"},
-                  {"zip", "52327"}},
-                 {{"line1", "Long Label"},
-                  {"line2", "Line two"},
-                  {"line3", "Line three"},
-                  {"line4", "Line four"}},
-                 {{"line5", "Only line five"}},
-                 {{"line1", "No City Person"}, {"line2", "5 nowhere st"}},
-                 {},
-                 {{"line1", "mary o'hara and family"},
-                  {"line2", "PO BOX 12"},
-                  {"line3", "CEDAR FALLS IA 50613 1234"}},
-                 {{"line1", "A very long name that exceeds twenty five"},
-                  {"line2", "x"},
-                  {"line3", "SINGLEWORDCITYNAME"}},
-             });
-  // Givers: Smith by last name and envelope value (method 1), Jones by address and nickname
-  // (method 2), Doe by telephone (method 3), Newman and Quill recognised by nobody, Gone without
-  // contributions, Zilch without an envelope number.
-  make_table(d, "people.DBF", kPeopleLayout,
-             {
-                 {{"lname", "Smith"},
-                  {"fname", "John"},
-                  {"mi", "Q"},
-                  {"env_num", "  12"},
-                  {"member", "Y"},
-                  {"address", "400 Oak Ave"},
-                  {"city", "Springfield"},
-                  {"state", "IL"},
-                  {"zip", "62702"},
-                  {"phone", "217-555-0202"}},
-                 {{"lname", "Zilch"}, {"fname", "Zack"}, {"env_num", "0"}},
-                 {{"lname", "Jones"},
-                  {"fname", "Bob"},
-                  {"env_num", "  21"},
-                  {"member", "N"},
-                  {"address", "12 elm street"},
-                  {"city", "Springfield"},
-                  {"state", "IL"},
-                  {"zip", "62701"}},
-                 {{"lname", "Doe"},
-                  {"fname", "Jane"},
-                  {"env_num", "  50"},
-                  {"address", "5 Other Rd"},
-                  {"city", "Decatur"},
-                  {"state", "IL"},
-                  {"zip", "62521"},
-                  {"phone", "309-555-0303"}},
-                 {{"lname", "Newman"},
-                  {"fname", "Ned"},
-                  {"mi", "Ray"},
-                  {"env_num", "  60"},
-                  {"address", "88 new st"},
-                  {"city", "NEW TOWN"},
-                  {"state", "IL"},
-                  {"zip", "60000"}},
-                 {{"lname", "Gone"}, {"fname", "Gus"}, {"env_num", "  70"}},
-                 {{"lname", "Quill"},
-                  {"fname", "Quinn"},
-                  {"env_num", "  13"},
-                  {"address", "3 quill ct"},
-                  {"city", "Alton"},
-                  {"state", "IL"},
-                  {"zip", "62002"},
-                  {"phone", "618-555"}},
-             });
-  make_table(d, "Accounts.dbf", kAccountsLayout,
-             {
-                 {{"accountnum", "01"},
-                  {"accountnam", "GENERAL FUND"},
-                  {"env_num", "  12"},
-                  {"amount", "234.5"},
-                  {"date", "19930110"}},
-                 {{"accountnum", "02"},
-                  {"accountnam", "BUILDING FUND"},
-                  {"env_num", "  21"},
-                  {"amount", "0"}},
-                 {{"accountnum", "02"},
-                  {"accountnam", "BUILDING FUND"},
-                  {"env_num", "  12"},
-                  {"amount", "-12.34"}},
-                 {{"accountnum", "01"},
-                  {"accountnam", "GENERAL FUND"},
-                  {"env_num", "0"},
-                  {"amount", "25"},
-                  {"date", "19930105"}},
-                 {{"accountnum", "02"},
-                  {"accountnam", "BUILDING FUND"},
-                  {"env_num", "  50"},
-                  {"amount", "1"},
-                  {"date", "19930207"}},
-                 {{"accountnum", "01"},
-                  {"accountnam", "GENERAL FUND"},
-                  {"env_num", "  60"},
-                  {"amount", "1"},
-                  {"date", "19930131"}},
-                 {{"accountnum", "03"},
-                  {"accountnam", "MISSIONS"},
-                  {"env_num", "  13"},
-                  {"amount", "5"},
-                  {"date", "19930201"}},
-                 {{"accountnum", "01"},
-                  {"accountnam", "GENERAL FUND"},
-                  {"env_num", "  12"},
-                  {"amount", "100"},
-                  {"date", "19921227"}},
-                 {{"accountnum", "01"},
-                  {"accountnam", "GENERAL FUND"},
-                  {"env_num", "  60"},
-                  {"amount", "0.5"},
-                  {"date", "19930214"}},
-                 {{"accountnum", "03"}, {"accountnam", "MISSIONS"}, {"amount", "1"}},
-             });
+// The tables of the sample folder.
+std::vector<testing::TableRows> sample_tables() {
+  return {
+      // Members: the Smiths (A12) with two persons and a third without an envelope number, Robert
+      // Jones (B07), and Olive Orphan whose family is in no family table. Every table but the
+      // prior members' and the prospects' also holds a record deleted in the old product, which
+      // the run converts nowhere and lists nowhere (but the account name, which keeps its line).
+      {"MEMBERS.DBF",
+       &kMembersLayout,
+       {
+           {{"env_num", "0012"},
+            {"familyid", "A12"},
+            {"lname", "SMITH"},
+            {"fname", "John"},
+            {"mname", "Quincy"},
+            {"goes_by", "Jack"},
+            {"occupation", "FARM HAND"},
+            {"workphone", "217-555-9999"},
+            {"miscuse", "usher"},
+            {"sequence", "1"},
+            {"sex", "M"},
+            {"single", "F"},
+            {"adult", "T"},
+            {"ch_member", "T"},
+            {"directory", "T"},
+            {"joined_ch", "19800115"},
+            {"method", "letter"},
+            {"baptism", "19500610"},
+            {"birthday", "19450704"},
+            {"anniversar", "19700620"},
+            {"ss_class", "AD1"},
+            {"l_attn_ch", "19930221"},
+            {"job_can_do", "Ushering, choir"}},
+           {{"env_num", "  13"},
+            {"familyid", "A12"},
+            {"lname", "SMITH"},
+            {"fname", "Mary"},
+            {"occupation", "teacher"},
+            {"sequence", "2"},
+            {"sex", "F"},
+            {"adult", "T"},
+            {"retired", "T"},
+            {"birthday", "19000309"},
+            {"l_attn_ss", "19930207"},
+            {"job_can_do", "Nursery"}},
+           {{"familyid", "A12"}, {"lname", "ZERO"}, {"fname", "Zed"}, {"sequence", "3"}},
+           {{"*", ""}, {"familyid", "A12"}, {"lname", "DELETED"}, {"fname", "Dora"}},
+           {{"env_num", "  20"},
+            {"familyid", "B07"},
+            {"lname", "Jones"},
+            {"fname", "Robert"},
+            {"goes_by", "Bob"},
+            {"sequence", "1"},
+            {"sex", "m"},
+            {"single", "T"},
+            {"adult", "T"},
+            {"inschool", "t"},
+            {"joined_ch", "19921115"},
+            {"baptism", "19921115"}},
+           {{"env_num", "  30"},
+            {"familyid", "A99"},
+            {"lname", "Orphan"},
+            {"fname", "Olive"},
+            {"sequence", "1"},
+            {"sex", "F"},
+            {"birthday", "19851231"}},
+       }},
+      {"family.dbf",
+       &kFamilyLayout,
+       {
+           {{"familyid", "B07"},
+            {"salutation", "DEAR BOB"},
+            {"labelname", "Robert Jones"},
+            {"address", "12 ELM STREET"},
+            {"city", "SPRINGFIELD"},
+            {"state", "IL"},
+            {"zip", "62701"},
+            {"homephone", "217-555-0101"},
+            {"maillist", "Y"},
+            {"misc_code", "AB"},
+            {"fam_deacon", "D1"},
+            {"cityarea", "N"},
+            {"pas_visit", "19921201"},
+            {"note_pad", "Jones family memo"}},
+           {{"familyid", "A12"},
+            {"salutation", "dear john and mary"},
+            {"labelname", "Mr. & Mrs. John Smith"},
+            {"address", "400 oak ave"},
+            {"city", "springfield"},
+            {"state", "il"},
+            {"zip", "62702-1234"},
+            {"homephone", "217-555-0202"},
+            {"misc_code", "XYZQ"},
+            {"fam_deacon", "D2"},
+            {"cityarea", "S"},
+            {"pas_visit", "19930105"},
+            {"dea_visit", "19930106"},
+            {"note_pad", "Smith memo\r\nsecond line"}},
+           {{"familyid", "C01"},
+            {"labelname", "Grace Bible Church"},
+            {"address", "1 church rd"},
+            {"city", "salem"},
+            {"state", "IL"},
+            {"zip", "62881"}},
+           {{"*", ""}, {"familyid", "D99"}, {"labelname", "The Departed"}, {"city", "salem"}},
+       }},
+      // Prior members: Alice Brown, whose old family identifier A12 is also a member family's.
+      {"P_Mem.DBF",
+       &kMembersLayout,
+       {
+           {{"env_num", "0040"},
+            {"familyid", "A12"},
+            {"lname", "Brown"},
+            {"fname", "Alice"},
+            {"sequence", "1"},
+            {"sex", "F"},
+            {"joined_ch", "19700101"},
+            {"l_attn_ch", "19751231"}},
+           {{"env_num", "-12"},
+            {"familyid", "A12"},
+            {"lname", "Minus"},
+            {"fname", "Mike"},
+            {"sequence", "2"}},
+       }},
+      {"p_fam.DBF",
+       &kFamilyLayout,
+       {
+           {{"familyid", "A12"},
+            {"labelname", "Alice Brown"},
+            {"address", "9 PINE LN"},
+            {"city", "DECATUR"},
+            {"state", "IL"},
+            {"zip", "62521"},
+            {"homephone", "217-555-0303"},
+            {"misc_code", "ABCD"},
+            {"note_pad", "Prior member memo"}},
+       }},
+      // Prospects: Gary Green shares envelope number 12 with John Smith.
+      {"pros_m.dbf",
+       &kMembersLayout,
+       {
+           {{"env_num", "0000"}, {"familyid", "X1"}, {"lname", "Nil"}, {"fname", "Nora"}},
+           {{"env_num", "  12"},
+            {"familyid", "X1"},
+            {"lname", "Green"},
+            {"fname", "Gary"},
+            {"sequence", "1"},
+            {"sex", "M"},
+            {"adult", "T"}},
+       }},
+      {"PROS_F.dbf",
+       &kFamilyLayout,
+       {
+           {{"familyid", "X1"},
+            {"salutation", "Greens"},
+            {"labelname", "THE GREEN FAMILY"},
+            {"address", "77 maple dr"},
+            {"city", "peoria"},
+            {"state", "IL"},
+            {"zip", "61602"},
+            {"homephone", "309-555-0404"}},
+       }},
+      {"Labels.dbf",
+       &kLabelsLayout,
+       {
+           {{"line1", "DR. JAMES T KIRK"},
+            {"line2", "1701 ENTERPRISE WAY"},
+            {"line3", "RIVERSIDE IA 52327"},
+            {"mail1", "T"},
+            {"zip", "52327"}},
+           {{"line1", "Long Label"},
+            {"line2", "Line two"},
+            {"line3", "Line three"},
+            {"line4", "Line four"}},
+           {{"line5", "Only line five"}},
+           {{"line1", "No City Person"}, {"line2", "5 nowhere st"}},
+           {},
+           {{"line1", "mary o'hara and family"},
+            {"line2", "PO BOX 12"},
+            {"line3", "CEDAR FALLS IA 50613 1234"}},
+           {{"line1", "A very long name that exceeds twenty five"},
+            {"line2", "x"},
+            {"line3", "SINGLEWORDCITYNAME"}},
+           {{"*", ""}, {"line1", "OLD LABEL"}, {"line2", "1 OLD RD"}, {"line3", "SALEM IL 62881"}},
+       }},
+      // Givers: Smith by last name and envelope value (method 1), Jones by address and nickname
+      // (method 2), Doe by telephone (method 3), Newman and Quill recognised by nobody, Gone
+      // without contributions, Zilch without an envelope number, Ghost deleted.
+      {"people.DBF",
+       &kPeopleLayout,
+       {
+           {{"lname", "Smith"},
+            {"fname", "John"},
+            {"mi", "Q"},
+            {"env_num", "  12"},
+            {"member", "Y"},
+            {"address", "400 Oak Ave"},
+            {"city", "Springfield"},
+            {"state", "IL"},
+            {"zip", "62702"},
+            {"phone", "217-555-0202"}},
+           {{"lname", "Zilch"}, {"fname", "Zack"}, {"env_num", "0"}},
+           {{"lname", "Jones"},
+            {"fname", "Bob"},
+            {"env_num", "  21"},
+            {"member", "N"},
+            {"address", "12 elm street"},
+            {"city", "Springfield"},
+            {"state", "IL"},
+            {"zip", "62701"}},
+           {{"lname", "Doe"},
+            {"fname", "Jane"},
+            {"env_num", "  50"},
+            {"address", "5 Other Rd"},
+            {"city", "Decatur"},
+            {"state", "IL"},
+            {"zip", "62521"},
+            {"phone", "309-555-0303"}},
+           {{"lname", "Newman"},
+            {"fname", "Ned"},
+            {"mi", "Ray"},
+            {"env_num", "  60"},
+            {"address", "88 new st"},
+            {"city", "NEW TOWN"},
+            {"state", "IL"},
+            {"zip", "60000"}},
+           {{"lname", "Gone"}, {"fname", "Gus"}, {"env_num", "  70"}},
+           {{"*", ""}, {"lname", "Ghost"}, {"fname", "Gil"}, {"env_num", "  60"}},
+           {{"lname", "Quill"},
+            {"fname", "Quinn"},
+            {"env_num", "  13"},
+            {"address", "3 quill ct"},
+            {"city", "Alton"},
+            {"state", "IL"},
+            {"zip", "62002"},
+            {"phone", "618-555"}},
+       }},
+      {"Accounts.dbf",
+       &kAccountsLayout,
+       {
+           {{"accountnum", "01"},
+            {"accountnam", "GENERAL FUND"},
+            {"env_num", "  12"},
+            {"amount", "234.5"},
+            {"date", "19930110"}},
+           {{"accountnum", "02"},
+            {"accountnam", "BUILDING FUND"},
+            {"env_num", "  21"},
+            {"amount", "0"}},
+           {{"accountnum", "02"},
+            {"accountnam", "BUILDING FUND"},
+            {"env_num", "  12"},
+            {"amount", "-12.34"}},
+           {{"accountnum", "01"},
+            {"accountnam", "GENERAL FUND"},
+            {"env_num", "0"},
+            {"amount", "25"},
+            {"date", "19930105"}},
+           {{"accountnum", "02"},
+            {"accountnam", "BUILDING FUND"},
+            {"env_num", "  50"},
+            {"amount", "1"},
+            {"date", "19930207"}},
+           {{"accountnum", "01"},
+            {"accountnam", "GENERAL FUND"},
+            {"env_num", "  60"},
+            {"amount", "1"},
+            {"date", "19930131"}},
+           {{"accountnum", "03"},
+            {"accountnam", "MISSIONS"},
+            {"env_num", "  13"},
+            {"amount", "5"},
+            {"date", "19930201"}},
+           {{"accountnum", "01"},
+            {"accountnam", "GENERAL FUND"},
+            {"env_num", "  12"},
+            {"amount", "100"},
+            {"date", "19921227"}},
+           {{"accountnum", "01"},
+            {"accountnam", "GENERAL FUND"},
+            {"env_num", "  60"},
+            {"amount", "0.5"},
+            {"date", "19930214"}},
+           {{"accountnum", "03"}, {"accountnam", "MISSIONS"}, {"amount", "1"}},
+           {{"*", ""},
+            {"accountnum", "01"},
+            {"accountnam", "GENERAL FUND"},
+            {"env_num", "  12"},
+            {"amount", "50"},
+            {"date", "19930117"}},
+           {{"*", ""},
+            {"accountnum", "03"},
+            {"accountnam", "MISSIONS"},
+            {"env_num", "0"},
+            {"amount", "9.5"},
+            {"date", "19930124"}},
+       }},
+      {"ACC_NUM.dbf",
+       &kAccNumLayout,
+       {
+           {{"acc_num", "GENERAL FUND"}},
+           {{"acc_num", "BUILDING FUND"}},
+           {{"acc_num", "missions"}},
+           {},
+           {{"acc_num", "OLD FUND"}, {"*", ""}},
+       }},
+  };
+}
+
+// Writes the tables into the folder.
+void write_sample(const Dir& d, const std::vector<testing::TableRows>& tables) {
+  testing::make_tables(d, tables);
   // Amounts written by another program with a third decimal: the third decides the second.
   testing::patch_field(d.root() / "Accounts.dbf", 5, "AMOUNT", "       1.005");
   testing::patch_field(d.root() / "Accounts.dbf", 6, "AMOUNT", "   99999.995");
   testing::patch_field(d.root() / "Accounts.dbf", 10, "AMOUNT", "       0.125");
-  make_table(d, "ACC_NUM.dbf", kAccNumLayout,
-             {
-                 {{"acc_num", "GENERAL FUND"}},
-                 {{"acc_num", "BUILDING FUND"}},
-                 {{"acc_num", "missions"}},
-                 {},
-                 {{"acc_num", "OLD FUND"}, {"*", ""}},
-             });
 }
+
+void make_sample(const Dir& d) { write_sample(d, sample_tables()); }
 
 // --- What the run must write ---------------------------------------------------------------------
 
@@ -668,6 +709,133 @@ TEST(Prx2sdfSample, ReportTellsWhereEveryRecordAndEveryCentWent) {
                               .typed = "500\n",
                               .closing = kClosing,
                               .expected = "apps/prx2sdf/testdata/sample_report.htm"});
+}
+
+// --- Records deleted in the old product ----------------------------------------------------------
+
+// The prior members without Mike Minus, whose envelope number is -12: a table without
+// zero-envelope records.
+void no_zero_envelopes(std::vector<testing::TableRows>& t) {
+  testing::rows_of(t, "P_Mem.DBF").pop_back();
+}
+
+// Records the office deleted, in every table and beside every kind of record they could be taken
+// for: each case's folder converts as the sample without them.
+const testing::DeletedCase kDeletedCases[] = {
+    added("MemberWithoutEnvelopeBesideZeroEnvelopes", "MEMBERS.DBF",
+          {{"familyid", "A12"}, {"lname", "Late"}, {"fname", "Lucy"}}, "Late"),
+    added("MemberWithEnvelopeBesideZeroEnvelopes", "MEMBERS.DBF",
+          {{"env_num", "  77"}, {"familyid", "B07"}, {"lname", "Jones"}, {"fname", "Jill"}},
+          "Jill"),
+    added("MemberWithoutEnvelopeInATableWithoutZeroEnvelopes", "P_Mem.DBF",
+          {{"env_num", "0"}, {"familyid", "A12"}, {"lname", "Brown"}, {"fname", "Bert"}}, "Bert",
+          no_zero_envelopes),
+    added("MemberWithEnvelopeInATableWithoutZeroEnvelopes", "P_Mem.DBF",
+          {{"env_num", "0041"}, {"familyid", "A12"}, {"lname", "Brown"}, {"fname", "Bea"}}, "Bea",
+          no_zero_envelopes),
+    // The Joneses' family: Robert Jones keeps his old identifier, and the giver Bob Jones, who
+    // matched it by address, becomes a family of his own.
+    marked("FamilyWhoseMembersAreNotDeleted", "family.dbf", 0, "Robert Jones"),
+    // Quill's contribution has no giver left: the run stops on it, as on any giver missing.
+    marked("GiverWhoseContributionsAreNotDeleted", "people.DBF", 7, "", 2),
+    marked("GiverWithoutContributions", "people.DBF", 5, "Gone"),
+    added("ContributionWithoutEnvelope", "Accounts.dbf",
+          {{"accountnum", "01"}, {"env_num", "0"}, {"amount", "7"}, {"date", "19930301"}},
+          "03/01/1993"),
+    added("ContributionWithAGiversEnvelope", "Accounts.dbf",
+          {{"accountnum", "03"}, {"env_num", "  13"}, {"amount", "8"}, {"date", "19930302"}},
+          "03/02/1993"),
+    added("LabelThatWouldConvert", "Labels.dbf",
+          {{"line1", "Late Label"}, {"line2", "2 Main"}, {"line3", "SALEM IL 62881"}},
+          "Late Label"),
+    added("LabelThatWouldBeListed", "Labels.dbf", {{"line1", "Long Gone"}, {"line4", "Line four"}},
+          "Long Gone"),
+    account_name("AccountName", "ACC_NUM.dbf", "RETIRED FUND"),
+};
+
+class DeletedInTheOldProduct : public ::testing::TestWithParam<testing::DeletedCase> {};
+
+TEST_P(DeletedInTheOldProduct, ConvertsAsIfTheRecordsWereNotThere) {
+  testing::expect_as_if_not_there(run_prx2sdf, {sample_tables, write_sample}, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeletedInTheOldProduct, ::testing::ValuesIn(kDeletedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Records after a header's count
+// ---------------------------------------------------------------
+
+// Whole records after those a header counts, put there by a program that did not count them: the
+// run converts the counted ones, as the old product shows them, and says so before the closing
+// lines and in the report; a partial record there is none.
+TEST(Prx2sdfSample, RecordsAfterAHeadersCountAreNamedNotConverted) {
+  const testing::Row member = {{"env_num", "  88"}, {"familyid", "B07"}, {"lname", "Extra"}};
+  const testing::Row gift = {{"env_num", "  12"}, {"accountnum", "01"}, {"amount", "95.5"}};
+  struct Case {
+    const char* what;
+    size_t members, gifts, partial;  // after the count; bytes of one more member
+    std::vector<std::string> lines;  // the console's, before the closing lines
+  };
+  const std::string one_table =
+      "Nor does the old product show them: have the table repaired, then run again.";
+  const Case cases[] = {
+      {"none", 0, 0, 0, {}},
+      {"a partial record only", 0, 0, 100, {}},
+      {"one",
+       1,
+       0,
+       0,
+       {"MEMBERS.DBF holds 1 record after the 6 its header counts: not converted.", one_table}},
+      {"many and a partial one",
+       2,
+       0,
+       150,
+       {"MEMBERS.DBF holds 2 records after the 6 its header counts: not converted.", one_table}},
+      {"many in two tables",
+       1,
+       1000,
+       0,
+       {"MEMBERS.DBF holds 1 record after the 6 its header counts: not converted.",
+        "Accounts.dbf holds 1000 records after the 12 its header counts: not converted.",
+        "Nor does the old product show them: have the tables repaired, then run again."}},
+  };
+  const testing::FolderRun counted = testing::run_folder(run_prx2sdf, make_sample, "");
+  ASSERT_EQ(counted.exit, 0) << counted.console;
+  ASSERT_TRUE(counted.console.ends_with(kClosing));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto folder = [&](const Dir& d) {
+      make_sample(d);
+      if (c.members + c.partial > 0)
+        testing::add_uncounted(d, "MEMBERS.DBF", kMembersLayout,
+                               std::vector<testing::Row>(c.members, member), c.partial);
+      if (c.gifts > 0)
+        testing::add_uncounted(d, "Accounts.dbf", kAccountsLayout,
+                               std::vector<testing::Row>(c.gifts, gift));
+    };
+    const testing::FolderRun run = testing::run_folder(run_prx2sdf, folder, "");
+    EXPECT_EQ(run.exit, 0) << run.console;
+    EXPECT_EQ(run.added, counted.added) << "the counted records converted, and only they";
+    std::string notices;
+    for (const std::string& line : c.lines) notices += kCrLf + line;
+    if (!notices.empty()) notices += kCrLf;
+    EXPECT_EQ(run.console, counted.console.substr(0, counted.console.size() - kClosing.size()) +
+                               notices + kClosing);
+
+    const testing::FolderRun reported = testing::run_folder(run_prx2sdf, folder, "/R");
+    const std::string& report = reported.added.at("Report.htm");
+    const bool any = c.members + c.gifts > 0;
+    EXPECT_EQ(report.find("Records that a table's header does not count were not converted") !=
+                  std::string::npos,
+              any);
+    EXPECT_EQ(report.find("<table id=\"uncounted-table\"") != std::string::npos, any);
+    if (c.members > 0) {
+      EXPECT_NE(report.find("<tr class=\"wrong\"><td class=\"file\">MEMBERS.DBF</td><td "
+                            "class=\"n\">6</td><td class=\"n\">" +
+                            std::to_string(c.members) + "</td></tr>"),
+                std::string::npos);
+    }
+  }
 }
 
 // --- Every line at its full length, whatever the content --------------------------------------

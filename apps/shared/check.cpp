@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "apps/shared/program.h"
 #include "apps/shared/safekeeping.h"
 #include "output/report.h"
 #include "run/problems.h"
@@ -38,6 +39,7 @@ void show_summary(Run& r) {
   for (const ProblemList& list : f.problem_lists)
     c.line(file_line(list.file, list.entries(), "entry", "entries"));
   c.line("");
+  if (show_uncounted_records(c, f)) c.line("");
   if (!e.stops()) {
     c.line("A run would complete: nothing in the data stops it.");
   } else {

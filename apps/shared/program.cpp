@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "apps/shared/check.h"
 #include "apps/shared/safekeeping.h"
@@ -161,13 +163,30 @@ bool inputs_ready(Run& r, std::span<const InputCheck> inputs,
   return false;
 }
 
-void show_closing(Console& c, std::span<const ClosingLine> lines, bool report) {
+bool show_uncounted_records(Console& c, const ReportFacts& facts) {
+  const std::vector<const TableFate*> tables = facts.uncounted();
+  if (tables.empty()) return false;
+  for (const TableFate* t : tables) {
+    const std::string records =
+        std::to_string(t->uncounted) + (t->uncounted == 1 ? " record " : " records ");
+    c.line(t->file + " holds " + records +
+           (t->read == 0 ? std::string("its header does not count")
+                         : "after the " + std::to_string(t->read) + " its header counts") +
+           ": not converted.");
+  }
+  c.line(std::string("Nor does the old product show them: have the ") +
+         (tables.size() == 1 ? "table" : "tables") + " repaired, then run again.");
+  return true;
+}
+
+void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFacts& facts) {
   c.clear();
+  if (show_uncounted_records(c, facts)) c.line("");
   for (const auto& l : lines) {
     for (int i = 1; i < l.breaks; ++i) c.line("");
     c.line(l.text);
   }
-  if (report) {
+  if (facts.on) {
     c.line("");
     c.line("A report of this conversion is in " + std::string(kReportFile) +
            ": open it in a web browser.");
@@ -202,7 +221,7 @@ Exit finish_conversion(Run& r, std::span<const ClosingLine> closing) {
   restore_tables(r);
   if (r.facts.on) write_report(r);
   r.written.name_all();
-  show_closing(r.console, closing, r.facts.on);
+  show_closing(r.console, closing, r.facts);
   return Exit::kComplete;
 }
 

@@ -75,9 +75,15 @@ struct ClosingLine {
   int breaks;  // line breaks before the text
   std::string_view text;
 };
-// Clears the screen and shows the lines; when the run wrote the conversion report, one more line
-// names it. Nothing follows the last line.
-void show_closing(Console& c, std::span<const ClosingLine> lines, bool report);
+// The console's lines about the tables whose files hold whole records after those their header
+// counts (ReportFacts::uncounted()): one line each, then one line of advice. Shows nothing and
+// returns false when there is none. The closing lines and the summary of a check follow them.
+bool show_uncounted_records(Console& c, const ReportFacts& facts);
+
+// Clears the screen and shows the lines, after the tables holding records after their header's
+// count (show_uncounted_records) and a blank line; when the run wrote the conversion report
+// ("/R"), one more line names it. Nothing follows the last line.
+void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFacts& facts);
 // The start of the conversion, once the inputs are there: the report of an earlier run taken
 // away when this one writes none, and the safekeeping copies.
 void start_conversion(Run& r);
