@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -294,6 +295,29 @@ TEST(Check, NoReportOrImportFileOfAnEarlierRunIsTakenForThisRuns) {
                         "an envelope number that belongs to no giver."),
             std::string::npos);
   EXPECT_NE(report.find("<td><code>\"9998\"</code></td>"), std::string::npos);
+}
+
+TEST(Check, NamesTheRecordsAfterAHeadersCountAsARunDoes) {
+  TempDir tmp;
+  gen::Options o;
+  o.kind = gen::Kind::kGable;
+  gen::generate(tmp.dir(), o);
+  // The contribution table's header counts one record fewer than its file holds.
+  const fs::path accounts = tmp.path() / "Accounts.DBF";
+  ASSERT_TRUE(fs::exists(accounts));
+  std::string bytes = read_file(accounts);
+  uint32_t count = 0;
+  std::memcpy(&count, bytes.data() + 4, 4);
+  --count;
+  std::memcpy(bytes.data() + 4, &count, 4);
+  testing::write_file(accounts, bytes);
+  const std::string line = "\nAccounts.DBF holds 1 record after the " + std::to_string(count) +
+                           " its header counts: not converted.\n";
+  for (const std::string tail : {"", "/C"}) {
+    const Ran r = run(tmp, false, tail);
+    EXPECT_EQ(r.exit, 0) << tail << r.console;
+    EXPECT_NE(r.console.find(line), std::string::npos) << tail << r.console;
+  }
 }
 
 TEST(Check, NoFreeEnvelopeNumberSaysWhatTheOfficeCanDo) {
