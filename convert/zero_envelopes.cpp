@@ -89,7 +89,8 @@ class ContributionLine {
 };
 
 // The contribution money the screening reads and sets aside, by account and year (for the report
-// only); what it lets through is counted as Gables.SDF writes it.
+// only); what it lets through is counted as Gables.SDF writes it. Tallied by several threads at
+// once, each a part of the table.
 class ScreenedMoney {
  public:
   ScreenedMoney(const Table& t, ReportFacts& facts)
@@ -98,11 +99,21 @@ class ScreenedMoney {
         name_(t.field("accountnam")),
         amount_(t.field("amount")),
         date_(t.field("date")) {}
-  void record(const Table& t, bool listed) {
-    Money& m = facts_.money(t.text(num_), t.text(name_), t.date(date_).year);
-    const int64_t cents = cents_of(t.number(amount_));
-    m.read += cents;
-    if (listed) m.set_aside += cents;
+  template <class Listed>
+  void count(const Table& t, Listed listed, size_t part_size) {
+    const auto tallies =
+        spread_results<MoneyTally>(t.count(), part_size, [&](size_t first, size_t end) {
+          MoneyTally tally;
+          for (size_t pos = first; pos < end; ++pos) {
+            const RecordView rec = t.record(t.recno_at(static_cast<uint32_t>(pos)));
+            Money& m = tally.at(rec.text(num_), rec.text(name_), rec.date(date_).year);
+            const int64_t cents = cents_of(rec.number(amount_));
+            m.read += cents;
+            if (listed(rec)) m.set_aside += cents;
+          }
+          return tally;
+        });
+    for (const MoneyTally& tally : tallies) tally.add_to(facts_);
   }
 
  private:
@@ -130,9 +141,7 @@ void screen_table(Run& r, Table& t, TextFile& bad, TableFate& fate, ProblemGroup
         }
         return part;
       });
-  if (money) {
-    for (t.first(); !t.eof(); t.skip()) money->record(t, listed(t.record(t.recno())));
-  }
+  if (money) money->count(t, listed, kPart);
   Line line(t);
   std::string text;
   for (const auto& part : going) {

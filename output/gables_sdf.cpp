@@ -2,8 +2,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/value.h"
+#include "console/parallel.h"
 #include "output/lines.h"
 #include "output/sdf_file.h"
 #include "output/writers.h"
@@ -15,16 +17,15 @@ namespace prx {
 namespace {
 
 // The report's view of one Gables.SDF line: its amount and year as the line has them, under the
-// contribution's account; and the envelope number it gives the contribution's giver.
-void count_written(ReportFacts& facts, uint32_t recno, std::string_view accountnum,
-                   std::string_view accountnam, std::string_view line) {
+// contribution's account.
+void count_written(MoneyTally& tally, std::string_view accountnum, std::string_view accountnam,
+                   std::string_view line) {
   const std::string_view date = line.substr(kGablesDateColumn, 8);
-  Money& m = facts.money(accountnum, accountnam, Date::parse(date).year);
+  Money& m = tally.at(accountnum, accountnam, Date::parse(date).year);
   if (const auto cents = parse_cents(line.substr(kGablesAmountColumn, 12)))
     m.written += *cents;
   else
     ++m.unwritten;
-  facts.contribution_written(recno, line.substr(kGablesEnvelopeColumn, 4));
 }
 
 // Both programs' Gables.SDF: every account1 record, by family, envelope and date (oldest first).
@@ -42,9 +43,11 @@ void write_contributions(Run& r, bool with_envelope) {
   ReportFacts& facts = r.facts;
   TableFate& contributions = facts.table(Input::kAccounts);
   contributions.into = "Gables.SDF";
+  // The money written, tallied where the lines are made: a tally per part.
+  std::vector<MoneyTally> tallies(facts.on ? workers() : 0);
   const size_t lines = write_lines(
       t, file, kGablesLineLength,
-      [&](const RecordView& rec, std::string& line) {
+      [&](const RecordView& rec, std::string& line, size_t part) {
         // An amount stored in the line's form already (as nearly all are) is copied as it
         // stands instead of being read and written again.
         const std::string_view stored = rec.raw(amount);
@@ -55,15 +58,21 @@ void write_contributions(Run& r, bool with_envelope) {
           gables_line(c, stored, rec.raw(date), with_envelope, line);
         else
           gables_line(c, with_envelope, line);
+        if (!tallies.empty())
+          count_written(tallies[part], rec.text(accountnum), rec.text(accountnam), line);
         return true;
       },
-      [&](uint32_t recno, std::optional<std::string_view> line) {
-        if (facts.on) {
-          const RecordView rec = t.record(recno);
-          count_written(facts, recno, rec.text(accountnum), rec.text(accountnam), *line);
-        }
-      });
+      [](uint32_t, std::optional<std::string_view>) {});
+  for (const MoneyTally& tally : tallies) tally.add_to(facts);
   contributions.lines += lines;
+  if (facts.on) {
+    // Every contribution has its line, and all of a giver's carry the number settled for it: the
+    // givers' numbers are read off the records in record order, a pass the memory follows, rather
+    // than line by line in the file's order, which jumps across the table.
+    constexpr std::string_view kNone = "    ";
+    for (uint32_t n = 1; n <= t.count(); ++n)
+      facts.contribution_written(n, with_envelope ? t.record(n).text(env_num) : kNone);
+  }
   file.close();
   facts.wrote("Gables.SDF", lines);
   r.release(kAccount1);  // the last reader of the contributions

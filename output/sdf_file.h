@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "console/dosfs.h"
@@ -17,7 +18,9 @@
 namespace prx {
 
 // `build(rec, line)` replaces `line` with the line of the record `rec`, or returns false to leave
-// the record out of the file; it only reads, and runs on any thread. `account(recno, line)` is
+// the record out of the file; it only reads, and runs on any thread. A `build(rec, line, part)`
+// is told the part (below workers()) it works for: no two threads work for one part at once, so
+// that it may keep a tally of its own per part. `account(recno, line)` is
 // then called on this thread for every record, in the reading order, with the line written for
 // it (without its CR LF) or none when it was left out. The reading order is cut into batches
 // of records, each batch into parts made at once, and the parts are written in order, batch after
@@ -63,7 +66,12 @@ size_t write_lines(Table& t, TextFile& file, size_t length, Build build, Account
       line.reserve(length + 2);
       for (size_t i = from; i < to; ++i) {
         const uint32_t recno = t.recno_at(static_cast<uint32_t>(at + i));
-        if (!build(t.record(recno), line)) {
+        bool made;
+        if constexpr (std::is_invocable_v<Build, const RecordView&, std::string&, size_t>)
+          made = build(t.record(recno), line, part);
+        else
+          made = build(t.record(recno), line);
+        if (!made) {
           recs.push_back({recno, kLeftOut});
           continue;
         }

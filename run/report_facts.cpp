@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "base/envelope.h"
 #include "base/value.h"
@@ -135,15 +136,68 @@ ProblemList& ReportFacts::problem_list(std::string_view file,
   return problem_lists.back();
 }
 
+namespace {
+
+// The stored bytes of an account's number and name, as money is looked up by; false when they are
+// wider than the contribution table's fields.
+bool money_key(std::string_view number, std::string_view name, std::array<char, 2 + 20>& key) {
+  if (number.size() > 2 || name.size() > 20) return false;
+  key.fill(0);
+  std::memcpy(key.data(), number.data(), number.size());
+  std::memcpy(key.data() + 2, name.data(), name.size());
+  return true;
+}
+
+uint64_t money_hash(const std::array<char, 2 + 20>& key, int year) {
+  uint64_t h = 14695981039346656037u ^ static_cast<uint64_t>(year);
+  for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  return h;
+}
+
+}  // namespace
+
+Money& MoneyTally::at(std::string_view number, std::string_view name, int year) {
+  std::array<char, 2 + 20> key{};
+  if (!money_key(number, name, key)) throw std::logic_error("an account wider than its fields");
+  for (size_t i = money_hash(key, year) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+    if (slots_[i] == 0) {
+      entries_.push_back({key, static_cast<uint8_t>(number.size()),
+                          static_cast<uint8_t>(name.size()), year, Money{}});
+      slots_[i] = static_cast<uint32_t>(entries_.size());
+      if (entries_.size() * 2 > slots_.size()) {
+        // Grown: every entry placed again.
+        std::vector<uint32_t> grown(slots_.size() * 2, 0);
+        for (uint32_t e = 0; e < entries_.size(); ++e) {
+          size_t j = money_hash(entries_[e].key, entries_[e].year) & (grown.size() - 1);
+          while (grown[j] != 0) j = (j + 1) & (grown.size() - 1);
+          grown[j] = e + 1;
+        }
+        slots_.swap(grown);
+      }
+      return entries_.back().money;
+    }
+    Entry& e = entries_[slots_[i] - 1];
+    if (e.year == year && e.key == key && e.number_size == number.size() &&
+        e.name_size == name.size())
+      return e.money;
+  }
+}
+
+void MoneyTally::add_to(ReportFacts& facts) const {
+  for (const Entry& e : entries_) {
+    const std::string_view number(e.key.data(), e.number_size), name(e.key.data() + 2, e.name_size);
+    Money& m = facts.money(number, name, e.year);
+    m.read += e.money.read;
+    m.set_aside += e.money.set_aside;
+    m.written += e.money.written;
+    m.unwritten += e.money.unwritten;
+  }
+}
+
 Money& ReportFacts::money(std::string_view number, std::string_view name, int year) {
   std::array<char, 2 + 20> key{};
-  const bool fits = number.size() <= 2 && name.size() <= 20;
-  if (fits) {
-    std::memcpy(key.data(), number.data(), number.size());
-    std::memcpy(key.data() + 2, name.data(), name.size());
-    uint64_t h = 14695981039346656037u ^ static_cast<uint64_t>(year);
-    for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
-    MoneySlot& slot = money_slots_[h & (money_slots_.size() - 1)];
+  if (money_key(number, name, key)) {
+    MoneySlot& slot = money_slots_[money_hash(key, year) & (money_slots_.size() - 1)];
     if (slot.money && slot.year == year && slot.key == key) return *slot.money;
     Money& m = counted_money(number, name, year);
     slot = {key, year, &m};

@@ -175,6 +175,29 @@ struct Ending {
   bool stops() const { return !orphans.empty() || families > 0 || !unreadable.empty(); }
 };
 
+class ReportFacts;
+
+// Money of many contributions counted by several threads at once: each part of a loop keeps a
+// tally of its own, by the stored bytes of the account's number and name and the year, and the
+// tallies are added to the facts in part order, so that an account's spellings are met in the
+// order one loop would meet them.
+class MoneyTally {
+ public:
+  // Not thread-safe: one tally a part.
+  Money& at(std::string_view number, std::string_view name, int year);
+  void add_to(ReportFacts& facts) const;
+
+ private:
+  struct Entry {
+    std::array<char, 2 + 20> key{};
+    uint8_t number_size = 0, name_size = 0;
+    int year = 0;
+    Money money;
+  };
+  std::vector<Entry> entries_;                                   // in the order first met
+  std::vector<uint32_t> slots_ = std::vector<uint32_t>(256, 0);  // entry + 1, by hash
+};
+
 class ReportFacts {
  public:
   bool on = false;  // "/R": the report is written
