@@ -123,8 +123,9 @@ prepare() {
 }
 
 # Each program's folder and its undisturbed result. The folder is sized for a run of about half a
-# second on this build: when the first size runs much longer (a sanitizer build), it is made again
-# smaller in proportion.
+# second on this build: when the first size runs much longer (a sanitizer build) or much shorter
+# (a fast machine, where the last moments would come too close to the end of the run), it is made
+# again in proportion.
 declare -A took
 for prog in prx2sdf gablev14; do
   kind=prx families=6000 contributions=400000
@@ -144,8 +145,10 @@ for prog in prx2sdf gablev14; do
     clock
     took[$prog]=$((now - t0))
     ((rc == 0)) || fail "$prog: the undisturbed run ended with exit code $rc"
-    [[ $size == first && ${took[$prog]} -gt 1500000 ]] || break
-    families=$((families * 500000 / took[$prog] + 50))
+    [[ $size == first && (${took[$prog]} -gt 1500000 || ${took[$prog]} -lt 300000) ]] || break
+    # More families than these would pass the family identifiers of one run: a run made longer
+    # gets more contributions only.
+    ((took[$prog] < 500000)) || families=$((families * 500000 / took[$prog] + 50))
     contributions=$((contributions * 500000 / took[$prog] + 1000))
   done
   expected=$({ printf '%s\n' "${tables[@]}"; tr ' ' '\n' <<<"${outputs[$prog]}"; } | sort)
