@@ -43,6 +43,8 @@ std::string lower(std::string_view s);
 // before the first digit, one 0 before the point below 1, half-up rounding on the next decimal
 // digit with carry; `width` asterisks when it does not fit. The stored form of numeric fields.
 std::string number_text(double value, int width, int decimals);
+// A count as the office reads it, its digits in groups of three: "28,739".
+std::string grouped(uint64_t n);
 // Whether `stored` (a numeric field's bytes) is already the form number_text() gives the value it
 // reads as, at its own width with `decimals` decimals — as every amount the programs themselves
 // stored is —, so that it can be used as it stands.

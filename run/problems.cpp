@@ -13,17 +13,6 @@ std::string quoted(const EnvelopeText& e) {
   return q;
 }
 
-// 28,739: counts as the office reads them.
-std::string grouped(uint64_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
-    out.push_back(digits[i]);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::vector<std::string> orphan_lines(const Ending& e, const Orphan& o) {

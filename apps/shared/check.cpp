@@ -5,6 +5,7 @@
 
 #include "apps/shared/program.h"
 #include "apps/shared/safekeeping.h"
+#include "base/value.h"
 #include "output/report.h"
 #include "run/problems.h"
 
@@ -15,11 +16,7 @@ namespace {
 // "  Gables.SDF          12,345 lines": what a run would write, one file a line.
 std::string file_line(std::string_view file, uint64_t n, std::string_view one,
                       std::string_view many) {
-  std::string digits = std::to_string(n), count;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) count.push_back(',');
-    count.push_back(digits[i]);
-  }
+  const std::string count = grouped(n);
   char line[96];
   std::snprintf(line, sizeof line, "  %-14s %12s %s", std::string(file).c_str(), count.c_str(),
                 std::string(n == 1 ? one : many).c_str());

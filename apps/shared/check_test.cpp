@@ -15,6 +15,7 @@
 #include "apps/gablev14/gablev14.h"
 #include "apps/prx2sdf/prx2sdf.h"
 #include "base/error.h"
+#include "base/value.h"
 #include "names/text.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
@@ -71,13 +72,6 @@ std::vector<uint32_t> orphans_of(const Dir& dir) {
         !givers.count(std::string(accounts->text(env))))
       found.push_back(accounts->recno());
   return found;
-}
-
-// 12,345: a count as the office reads it.
-std::string grouped(uint64_t n) {
-  std::string s = std::to_string(n);
-  for (size_t at = s.size(); at > 3; at -= 3) s.insert(at - 3, ",");
-  return s;
 }
 
 std::vector<uint32_t> records_named(const std::string& console, std::string_view table) {

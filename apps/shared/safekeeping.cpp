@@ -9,6 +9,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
+#include "base/value.h"
 #include "console/folder_lock.h"
 #include "console/interrupt.h"
 #include "output/report.h"
@@ -23,17 +24,7 @@ constexpr std::string_view kBusy =
 // "MEMBERS.XXF      28,906 bytes  03/04/1995 09:00": what the user needs to tell two files apart.
 std::string describe(const Dir& dir, const std::string& name) {
   const std::optional<uintmax_t> bytes = dir.size(name);
-  // Digits in groups of three, as the office reads sizes.
-  std::string size;
-  if (!bytes) {
-    size = "?";
-  } else {
-    const std::string digits = std::to_string(*bytes);
-    for (size_t i = 0; i < digits.size(); ++i) {
-      if (i > 0 && (digits.size() - i) % 3 == 0) size.push_back(',');
-      size.push_back(digits[i]);
-    }
-  }
+  const std::string size = bytes ? grouped(*bytes) : std::string("?");
   char when[32] = "";
   if (const std::optional<std::time_t> written = dir.modified(name)) {
     const std::tm tm = local_time(*written);
