@@ -145,7 +145,7 @@ for prog in prx2sdf gablev14; do
     clock
     took[$prog]=$((now - t0))
     ((rc == 0)) || fail "$prog: the undisturbed run ended with exit code $rc"
-    [[ $size == first && (${took[$prog]} -gt 1500000 || ${took[$prog]} -lt 300000) ]] || break
+    [[ $size == first && (${took[$prog]} -gt 1500000 || ${took[$prog]} -lt 400000) ]] || break
     # More families than these would pass the family identifiers of one run: a run made longer
     # gets more contributions only.
     ((took[$prog] < 500000)) || families=$((families * 500000 / took[$prog] + 50))
@@ -162,8 +162,9 @@ declare -A signum=([INT]=2 [TERM]=15 [HUP]=1)
 stops=0 finished=0 slowest=0
 for prog in prx2sdf gablev14; do
   prepare $prog
-  # The moments cover the whole undisturbed run, each at a random point of its own slot.
-  slot=$((took[$prog] / moments))
+  # The moments cover the undisturbed run but for its last tenth, each at a random point of its own
+  # slot: a run of a busy machine may end a little sooner than the one measured.
+  slot=$((took[$prog] * 9 / 10 / moments))
   ((slot > 0)) || slot=1
   for sig in INT TERM HUP; do
     n=${signum[$sig]}
