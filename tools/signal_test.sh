@@ -151,6 +151,19 @@ for prog in prx2sdf gablev14; do
     ((took[$prog] < 500000)) || families=$((families * 500000 / took[$prog] + 50))
     contributions=$((contributions * 500000 / took[$prog] + 1000))
   done
+  # The moments must fall inside the runs to come: the shortest of three undisturbed runs sets
+  # them, as a busy machine makes one run longer than the next.
+  for _ in 1 2; do
+    rm -rf "$work/again"
+    cp -a "$orig" "$work/again"
+    clock
+    t0=$now
+    start_run $prog "$work/again" "$work/run.log"
+    wait "$pid" || fail "$prog: an undisturbed run failed"
+    clock
+    ((now - t0 >= took[$prog])) || took[$prog]=$((now - t0))
+  done
+  rm -rf "$work/again"
   expected=$({ printf '%s\n' "${tables[@]}"; tr ' ' '\n' <<<"${outputs[$prog]}"; } | sort)
   [[ $(cd "$ref" && printf '%s\n' * | sort) == "$expected" ]] ||
     fail "$prog: the undisturbed run left other files than the tables and its outputs"
