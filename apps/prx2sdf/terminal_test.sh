@@ -78,12 +78,17 @@ cursor_of() { tm display-message -p -t "$1" '#{cursor_x},#{cursor_y}'; }
 
 window_wait="Press any key to close this window."
 
-# SCREEN OUT: the screen with the window's wait two rows below its last text.
+# SCREEN OUT: the screen with the window's wait two rows below its last text; a screen too full
+# for it scrolls up as a terminal does.
 with_window_wait() {
   "$python" - "$1" "$window_wait" >"$2" <<'EOF'
 import sys
 rows = open(sys.argv[1], encoding="utf-8").read().split("\n")[:-1]
 last = max((i for i, r in enumerate(rows) if r.strip()), default=-1)
+up = last + 2 - (len(rows) - 1)
+if up > 0:
+    rows = rows[up:] + [""] * up
+    last -= up
 rows[last + 2] = sys.argv[2]
 print("\n".join(rows))
 EOF
