@@ -118,6 +118,7 @@ int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, Da
   return guarded(r, [&]() -> Exit {
     take_folder(r, clock);
     if (!inputs_ready(r, kInputs, kMissingAdvice)) return Exit::kNotStarted;
+    refuse_to_replace_report(r);
     return convert(r);
   });
 }

@@ -223,7 +223,8 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
       }
     }
     if (!inputs_ready(r, kInputs, kMissingAdvice))
-      return Exit::kNotStarted;  // and the tables "/T" made go again
+      return Exit::kNotStarted;   // and the tables "/T" made go again
+    refuse_to_replace_report(r);  // before they are kept: a run that does not start takes them
     for (auto& m : made) m.keep();
     if (report && create_missing)
       facts.options.push_back({"/T", made.empty()

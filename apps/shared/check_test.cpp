@@ -271,6 +271,17 @@ TEST(Check, NoReportOrImportFileOfAnEarlierRunIsTakenForThisRuns) {
                              "left as it is."),
             std::string::npos)
       << own.console;
+  // A run or check that would write its report over it does not start.
+  const Files with_own = snapshot(tmp.path());
+  for (const std::string tail : {"/R", "/C"}) {
+    const Ran refused = run(tmp, true, tail);
+    EXPECT_EQ(refused.exit, static_cast<int>(Exit::kNotStarted)) << tail << refused.console;
+    EXPECT_NE(refused.console.find("\nREPORT.HTM in this folder was not written by this program, "
+                                   "and this run would\n"),
+              std::string::npos)
+        << refused.console;
+    EXPECT_EQ(snapshot(tmp.path()), with_own) << tail;
+  }
   fs::remove(tmp.path() / "REPORT.HTM");
 
   make_table(tmp.dir(), "ACCOUNTS.DBF", kAccountsLayout,

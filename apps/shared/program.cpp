@@ -193,19 +193,31 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFa
   }
 }
 
-void start_conversion(Run& r) {
-  r.started = true;
-  // A report left by an earlier run would be taken for this run's: a run that writes none takes
-  // it away. A file of the user's of that name is only named.
+void refuse_to_replace_report(const Run& r) {
+  if (!r.facts.on) return;
   const std::optional<std::string> old = r.dir.find(kReportFile);
-  if (old && !r.facts.on && !r.count_only) {
-    if (!written_by_us(r.dir))
+  if (old && !written_by_us(r.dir))
+    throw Error::not_started(
+        {*old + " in this folder was not written by this program, and this run would",
+         "write its report under that name. Rename or move it, then run again. Nothing was",
+         "changed."});
+}
+
+void start_conversion(Run& r) {
+  // A report left by an earlier run would be taken for this run's: a run that writes none takes
+  // it away, one that writes its own replaces it. A file of the user's of that name is never
+  // touched: named, and a run that would write over it does not start.
+  const std::optional<std::string> old = r.dir.find(kReportFile);
+  if (old && !r.count_only) {
+    const bool ours = written_by_us(r.dir);
+    if (!ours)
       r.console.line(*old +
                      " in this folder was not written by this program; it is left as it is.");
-    else if (!r.dir.remove(*old))
+    else if (!r.facts.on && !r.dir.remove(*old))
       r.console.line(*old + ", the report of an earlier run, cannot be removed: it is not about " +
                      "this run.");
   }
+  r.started = true;
   keep_copies(r);
   if (r.hush) {
     r.console.line("Checking the data: nothing is converted and no file is written but");

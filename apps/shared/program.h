@@ -84,6 +84,9 @@ bool show_uncounted_records(Console& c, const ReportFacts& facts);
 // count (show_uncounted_records) and a blank line; when the run wrote the conversion report
 // ("/R"), one more line names it. Nothing follows the last line.
 void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFacts& facts);
+// A run that writes its report ("/R", a check) does not start where a Report.htm of the user's,
+// not one these programs wrote, would be replaced (Error::not_started).
+void refuse_to_replace_report(const Run& r);
 // The start of the conversion, once the inputs are there: the report of an earlier run taken
 // away when this one writes none, and the safekeeping copies.
 void start_conversion(Run& r);
