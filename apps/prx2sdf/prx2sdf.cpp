@@ -222,9 +222,9 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
         made_names += (made_names.empty() ? "" : ", ") + std::string(c.created);
       }
     }
-    if (!inputs_ready(r, kInputs, kMissingAdvice))
-      return Exit::kNotStarted;   // and the tables "/T" made go again
-    refuse_to_replace_report(r);  // before they are kept: a run that does not start takes them
+    // A run that does not start takes the tables "/T" made away again.
+    if (!inputs_ready(r, kInputs, kMissingAdvice)) return Exit::kNotStarted;
+    refuse_to_replace_report(r);
     for (auto& m : made) m.keep();
     if (report && create_missing)
       facts.options.push_back({"/T", made.empty()
