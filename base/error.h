@@ -24,18 +24,17 @@ enum class Exit : int {
 // the user's files or the disk; a mistake of the program is a std::logic_error instead.
 enum class Code : int {
   kNone = 0,
-  kOpen = 1,          // a file that cannot be opened or read
-  kNotDbase = 2,      // not a dBASE III table
-  kNoField = 3,       // a declared field is missing
-  kFieldWidth = 4,    // a declared field has another width (or type)
-  kDamaged = 5,       // header or records do not agree with the file
-  kMemo = 6,          // memo file missing or damaged
-  kTextTooLong = 9,   // a text value longer than 255 characters
-  kCreate = 10,       // a file that cannot be created
-  kWrite = 11,        // a file that cannot be written (disk full, read-only)
-  kDelete = 12,       // a file that cannot be deleted or renamed
-  kSafekeeping = 13,  // a safekeeping copy that cannot be made
-  kLock = 14,         // the folder's lock file that cannot be made
+  kOpen = 1,         // a file that cannot be opened or read
+  kNotDbase = 2,     // not a dBASE III table
+  kNoField = 3,      // a declared field is missing
+  kFieldWidth = 4,   // a declared field has another width (or type)
+  kDamaged = 5,      // header or records do not agree with the file
+  kMemo = 6,         // memo file missing or damaged
+  kTextTooLong = 9,  // a text value longer than 255 characters
+  kCreate = 10,      // a file that cannot be created
+  kWrite = 11,       // a file that cannot be written (disk full, read-only)
+  kDelete = 12,      // a file that cannot be deleted or renamed
+  kLock = 14,        // the folder's lock file that cannot be made
 };
 
 // What a stop on the data is about. How it is shown is the program's decision.

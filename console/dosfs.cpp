@@ -35,11 +35,6 @@ bool Dir::holds_bytes(std::string_view name) const {
   return fs::is_regular_file(root_ / name, ec);
 }
 
-bool Dir::plain_file(std::string_view name) const {
-  std::error_code ec;
-  return fs::is_regular_file(fs::symlink_status(root_ / name, ec));
-}
-
 bool Dir::same_contents(std::string_view a_name, std::string_view b_name) const {
   const fs::path a = root_ / a_name, b = root_ / b_name;
   std::error_code ec;
@@ -182,12 +177,6 @@ void Dir::write(std::string_view name, std::string_view data) const {
   throw Error::fatal(Code::kWrite, std::string(name), "cannot be written: " + errno_text(err));
 }
 
-bool Dir::link(std::string_view from, std::string_view to) const {
-  std::error_code ec;
-  fs::create_hard_link(path(from), root_ / to, ec);
-  return !ec;
-}
-
 bool Dir::copy(std::string_view from, std::string_view to) const {
   fs::path src = path(from), dst = path(to);
   std::error_code ec;
@@ -239,7 +228,7 @@ bool Dir::rename(std::string_view from, std::string_view to) const {
   std::error_code ec;
   fs::path from_path = root_ / *src;
   fs::path dst = path(to);
-  // Two names of one file (a safekeeping link beside its untouched table): renaming one over the
+  // Two names of one file (a copy name an older run linked to its table): renaming one over the
   // other changes nothing on POSIX, so the extra name is removed instead.
   if (fs::exists(dst, ec) && fs::equivalent(from_path, dst, ec) && from_path != dst)
     return fs::remove(from_path, ec) && !ec;

@@ -12,10 +12,10 @@
 namespace prx::os {
 
 // Opens `p` to read, or to write (created new, replacing a file of that name). Files the run
-// reads or half-writes stay deletable while they are open: on Windows an interruption deletes the
-// run's copy names (second names of the tables it is reading) and its half-written files from a
-// thread of its own, and Windows refuses to delete any name of a file that is open without
-// FILE_SHARE_DELETE. Null with errno set when it cannot.
+// reads or half-writes stay deletable while they are open: a table it reads is never in the way of
+// the office's own programs, and on Windows an interruption deletes the run's half-written files
+// from a thread of its own, which Windows refuses for a file open without FILE_SHARE_DELETE. Null
+// with errno set when it cannot.
 std::FILE* open_file(const std::filesystem::path& p, bool write);
 
 // Flushes a written file's data to the disk, so that a file renamed to its name after it survives

@@ -82,7 +82,6 @@ std::vector<std::string> file_advice(Code code) {
     case Code::kCreate:
     case Code::kWrite:
     case Code::kDelete:
-    case Code::kSafekeeping:
     case Code::kLock:
       return {"Make room on the disk, or ask for the right to write in this folder, then",
               "run again."};

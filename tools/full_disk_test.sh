@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Full disk: runs prx2sdf and gablev14 in a small tmpfs, once for every size from "the tables
 # just fit" to "the run completes", one memory page (4 KiB) apart, so that the disk fills at every
-# point of a run where it needs more room than before: the safekeeping copies, each import file and
-# problem list (tables and indexes stay in memory and never reach it). Each run must either
+# point of a run where it needs more room than before: each import file and problem list (tables
+# and indexes stay in memory and never reach it, and no copy of a table is made). Each run must either
 # complete with the undisturbed result or stop with exit code 3 and a line naming the file it could
 # not write; after a stop every table of the user's is byte-identical and nothing is left but
 # whole problem lists and whole import files (byte-identical to those of an undisturbed run).
@@ -82,7 +82,6 @@ stage_of() {
   local line
   line=$(tr '\r' '\n' <"$work/run.log" | grep -m1 '(error ' || true)
   case ${line,,} in
-    *"copied aside"* | *.xxf* | *.xxt*) echo "safekeeping copies" ;;
     *labels.sdf*) echo "Labels.SDF" ;;
     *person.sdf*) echo "Person.SDF" ;;
     *gableacc.sdf*) echo "GableAcc.SDF" ;;
@@ -125,7 +124,6 @@ one() {
     elif ((rc == 3)); then
       stops=$((stops + 1))
       grep -q '(error ' "$work/run.log" || fail "$prog at ${size} KiB: exit 3 without a file error line"
-      grep -qi 'rename the \.xxf' "$work/run.log" && fail "$prog at ${size} KiB: tables not put back"
       check_stop "$orig" "$ref"
       stage=$(stage_of)
       # A run writes no table, memo or index file at all: none of them can fill the disk.
@@ -145,36 +143,6 @@ one() {
   done
 }
 
-# The safekeeping copies are second names of the tables (hard links) wherever the folder allows
-# them, and so take no room; where it does not, they are copied. Tables that are symbolic links to
-# files elsewhere are copied: the disk fills during the copies, and the run must stop before it
-# changes anything, with no copy left behind.
-copies() {
-  local prog=$1 orig=$work/$1.orig size made=0 f
-  local total_kib
-  total_kib=$(du -k -s -L "$orig" | cut -f1)
-  for ((size = 4; size <= total_kib + 64; size += 8)); do
-    mount -t tmpfs -o size=${size}k tmpfs "$mnt"
-    mkdir "$mnt/d"
-    for f in "$orig"/*; do ln -s "$f" "$mnt/d/${f##*/}"; done
-    local before
-    before=$(find "$mnt/d" -printf '%f %l %m\n' | sort | md5sum)
-    run "$prog" "$mnt/d" "$work/run.log"
-    if [[ $(stage_of) != "safekeeping copies" ]]; then
-      umount "$mnt"
-      break
-    fi
-    ((rc == 3)) || fail "$prog at ${size} KiB: a failed copy ended with exit code $rc"
-    [[ $(find "$mnt/d" -printf '%f %l %m\n' | sort | md5sum) == "$before" ]] || fail "$prog at ${size} KiB: folder changed"
-    made=$((made + 1))
-    umount "$mnt"
-  done
-  ((made > 0)) || fail "$prog: no run filled the disk during the safekeeping copies"
-  for f in "$orig"/*; do cmp -s "$f" "$work/$prog.ref/${f##*/}" || fail "${f##*/} changed"; done
-  echo "full_disk_test: $prog: disk full during the safekeeping copies of linked tables: $made runs," \
-    "each stopped before any change"
-}
-
 # The run writes only its problem lists and import files (its tables and indexes stay in memory),
 # so the disk fills in each of them in turn; many free-form labels give Labels.SDF a size of its
 # own.
@@ -182,5 +150,3 @@ one prx2sdf "--kind prx --families 60 --contributions 600 --labels 300" \
   Labels.SDF Person.SDF Gables.SDF GableAcc.SDF
 one gablev14 "--kind gable --families 60 --contributions 600" \
   Labels.SDF Gables.SDF GableAcc.SDF
-copies prx2sdf
-copies gablev14

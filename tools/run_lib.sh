@@ -1,6 +1,7 @@
 # shellcheck shell=bash
-# Sourced by the reliability scripts: the fixed date every run sees, and pauses and a clock that
-# start no process (a subshell costs a millisecond, which the moments of a run cannot spare).
+# Sourced by the reliability scripts: the fixed date every run sees, and pauses, a clock and a
+# look at a run's process that start no process (a subshell costs a millisecond, which the moments
+# of a run cannot spare).
 #
 # Every run sees 2 March 1993 through libfaketime when it is installed (the family identifiers
 # carry the date); without it the scripts refuse to judge runs that straddle midnight.
@@ -30,3 +31,10 @@ nap() { read -r -t "$1" -u "$nap_fd" _ || true; }
 # The wall clock in microseconds, in $now.
 # shellcheck disable=SC2034 # read by the scripts that source this
 clock() { now=${EPOCHREALTIME/./}; }
+
+# ended PID: the process is gone or a zombie waiting for its parent (read from /proc).
+ended() {
+  local state=""
+  read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" || return 0
+  [[ $state == Z ]]
+}

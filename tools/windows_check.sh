@@ -5,8 +5,8 @@
 # folders and beside a table named in other languages ("Żółw 日本", "Brüder.dbf"). Then, on
 # folders large enough for a run to last about a second under wine: a run started in a second
 # console while one works in the same folder is refused and changes nothing, Ctrl-C stops a run at
-# work and leaves the folder as it was, and a table named outside ASCII has its copy name while a
-# run works.
+# work and leaves the folder as it was, and a table named outside ASCII keeps its one name and its
+# inode change time while a run works.
 #
 # Needs: g++-mingw-w64-x86-64, wine, wine64, faketime, tmux (Debian packages, installed by
 # tools/setup.sh when missing), and the Linux programs (built here when missing).
@@ -232,8 +232,8 @@ done
 
 # --- Folders and tables named in other languages -------------------------------------------------
 # Windows gives and takes every name as wide characters: both programs in folders whose names hold
-# letters outside ASCII, beside a table of the user's named so too (Brüder.dbf, kept aside as
-# Brüder.xxf for the run like every table), must leave exactly the files the Linux programs leave
+# letters outside ASCII, beside a table of the user's named so too (Brüder.dbf, which the run
+# reads like every table), must leave exactly the files the Linux programs leave
 # in a folder of the same name and content, and say the same: replacing the import files of an
 # earlier run, and making the tables "/T" creates. Two names of one table that differ only in the
 # case of A-Z (Brüder.dbf, BRüDER.DBF) stop both programs alike, the refusal naming both files.
@@ -565,10 +565,10 @@ for case in "${ctrl_c_cases[@]}"; do
 done
 
 # EXE FOLDER: a run of EXE in a copy of $tmp/FOLDER named "Żółw 日本", beside the user's table
-# Brüder.dbf, is held still (SIGSTOP) while it reads the largest table, when every table has its
-# copy name: Brüder.xxf must be there holding Brüder.dbf's bytes. Let go, the run completes with
-# the undisturbed result and takes the copy name away again.
-check_kept_aside() {
+# Brüder.dbf, is held still (SIGSTOP) while it reads the largest table: Brüder.dbf must be as it
+# was, the one name of its file (link count 1) with its inode change time, and no copy name
+# (Brüder.xxf) beside it. Let go, the run completes with the undisturbed result.
+check_untouched() {
   local exe=$1 folder=$2 ok=0 rc pid
   local orig=$tmp/aside-orig dir="$tmp/aside/Żółw 日本" end=$tmp/aside.rc
   rm -rf "$orig" "$tmp/aside" "$tmp/aside.pid" "$end"
@@ -576,6 +576,8 @@ check_kept_aside() {
   cp "$orig/PEOPLE.DBF" "$orig/Brüder.dbf"
   mkdir -p "$tmp/aside"
   cp -r "$orig" "$dir"
+  local before
+  before=$(stat -c '%h %z' "$dir/Brüder.dbf")
   (
     cd "$dir"
     rc=0
@@ -587,9 +589,11 @@ check_kept_aside() {
   pid=$(cat "$tmp/aside.pid" 2>/dev/null || true)
   if [[ -n $pid ]] && wait_for "$end" reached "$pid" "$dir" Accounts.DBF && [[ ! -e $end ]]; then
     kill -STOP "$pid" 2>/dev/null || true
-    if [[ ! -e $end ]] && ! cmp -s "$dir/Brüder.dbf" "$dir/Brüder.xxf"; then
-      echo "$exe: Brüder.dbf is not kept aside as Brüder.xxf while the run works" >&2
-      find "$dir" -maxdepth 1 -type f -printf '  | %f\n' >&2
+    if [[ ! -e $end ]] &&
+      { [[ $(stat -c '%h %z' "$dir/Brüder.dbf") != "$before" ]] || compgen -G "$dir/*.[xX][xX][fFtT]" >/dev/null; }; then
+      echo "$exe: Brüder.dbf was given a second name or changed while the run works" \
+        "(before: links and ctime $before)" >&2
+      find "$dir" -maxdepth 1 -type f -printf '  | %f links %n changed %C+\n' >&2
       ok=1
     fi
     kill -CONT "$pid" 2>/dev/null || true
@@ -603,15 +607,15 @@ check_kept_aside() {
   folder_as_expected "$orig" "$dir" "$tmp/$folder-ref" complete ||
     { echo "$exe: the folder after the run is not the undisturbed result" >&2; ok=1; }
   if ((ok == 0)); then
-    echo "$exe in \"Żółw 日本\": Brüder.dbf kept aside as Brüder.xxf during the run, the folder" \
-      "then the undisturbed result"
+    echo "$exe in \"Żółw 日本\": Brüder.dbf one name with its ctime during the run, no copy" \
+      "name, the folder then the undisturbed result"
   fi
   return $ok
 }
 
-step "A table named outside ASCII, kept aside during a run"
-check_kept_aside PRX2SDF.EXE large-prx || status=1
-check_kept_aside GABLEV14.EXE large-gable || status=1
+step "A table named outside ASCII, untouched during a run"
+check_untouched PRX2SDF.EXE large-prx || status=1
+check_untouched GABLEV14.EXE large-gable || status=1
 
 # --- A console window of the program's own ------------------------------------------------------
 # Started from File Explorer, a program has a console window of its own, which closes the moment

@@ -77,7 +77,7 @@ bool lists_anything(const ReportFacts& facts, std::string_view file) {
   return false;
 }
 
-// The conversion, from the safekeeping copies to the closing lines. Every giver becomes a family
+// The conversion, from the first table read to the closing lines. Every giver becomes a family
 // of its own; there is no envelope renumbering.
 Exit convert(Run& r) {
   start_conversion(r);

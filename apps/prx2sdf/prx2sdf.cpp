@@ -145,7 +145,7 @@ constexpr const TableDef* kTables[] = {&kMembers, &kPMem,   &kProsM,  &kFamily, 
 constexpr std::string_view kImportFiles[] = {"Labels.SDF", "Person.SDF", "Gables.SDF",
                                              "GableAcc.SDF"};
 
-// The conversion itself, from the safekeeping copies to the closing instructions: the run
+// The conversion itself, from the first table read to the closing instructions: the run
 // sequence, one call per phase, in the order the phases depend on each other.
 Exit convert(Run& r) {
   start_conversion(r);

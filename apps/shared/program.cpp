@@ -206,7 +206,7 @@ void start_conversion(Run& r) {
       r.console.line(*old + ", the report of an earlier run, cannot be removed: it is not about " +
                      "this run.");
   }
-  keep_copies(r);
+  say_recovered(r);
   if (r.hush) {
     r.console.line("Checking the data: nothing is converted and no file is written but");
     r.console.line(std::string(kReportFile) + ", the report of this check. Please wait....");
@@ -218,7 +218,7 @@ void start_conversion(Run& r) {
 Exit finish_conversion(Run& r, std::span<const ClosingLine> closing) {
   r.facts.ending.finished = true;
   if (r.check) return finish_check(r);
-  restore_tables(r);
+  clean_up(r);
   if (r.facts.on) write_report(r);
   r.written.name_all();
   show_closing(r.console, closing, r.facts);
@@ -308,7 +308,7 @@ void name_earlier_import_files(Run& r) {
   r.console.line("Do not import them into " + std::string(r.product.target) + ".");
 }
 
-// Puts the tables back after a stop; says what the user finds in the folder. The files the run
+// Lets the tables go after a stop; says what the user finds in the folder. The files the run
 // wrote whole before the stop keep their names, as they would have without it. With "/R" (and in
 // a check) the report is written too, headed by the stop.
 void put_back(Run& r) {
@@ -317,12 +317,12 @@ void put_back(Run& r) {
   } catch (const Error& e) {
     r.console.line(e.line());
   }
-  if (!r.started && r.copy_names.empty()) {
+  if (!r.started) {
     r.discard_all();
     return;
   }
   try {
-    restore_tables(r);
+    clean_up(r);
     r.console.line("Your tables were only read: they are as they were before this run.");
   } catch (const Error& e) {
     r.console.line(e.line());
