@@ -35,6 +35,7 @@ enum class Code : int {
   kWrite = 11,       // a file that cannot be written (disk full, read-only)
   kDelete = 12,      // a file that cannot be deleted or renamed
   kLock = 14,        // the folder's lock file that cannot be made
+  kNoRoom = 15,      // the disk has less free space than the run would write
 };
 
 // What a stop on the data is about. How it is shown is the program's decision.
@@ -50,6 +51,8 @@ class Error : public std::runtime_error {
  public:
   // A fatal table or file error: "<file>: <problem> (error <code>)".
   static Error fatal(Code code, const std::string& file, const std::string& problem);
+  // A fatal error of the folder's disk rather than of a file: "<problem> (error <code>)".
+  static Error fatal(Code code, const std::string& problem);
   // A stop on the data: what it is about and the console line that says so (none when the phase
   // has shown what the user needs).
   static Error data_stop(Stop stop, std::string message = {});

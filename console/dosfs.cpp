@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -67,6 +68,30 @@ std::optional<std::time_t> Dir::modified(std::string_view name) const {
   return std::chrono::system_clock::to_time_t(
       std::chrono::time_point_cast<std::chrono::system_clock::duration>(
           std::chrono::file_clock::to_sys(written)));
+}
+
+std::string Dir::read_start(std::string_view name, size_t bytes) const {
+  std::string data(bytes, '\0');
+  std::error_code ec;
+  const fs::path p = path(name);
+  if (!fs::is_regular_file(p, ec)) return {};
+  std::FILE* f = os::open_file(p, false);
+  if (!f) return {};
+  size_t got = 0;
+  while (got < bytes) {
+    const int64_t n = os::read_at(f, got, data.data() + got, bytes - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  std::fclose(f);
+  data.resize(got);
+  return data;
+}
+
+std::optional<uint64_t> Dir::free_space() const {
+  if (const char* pretend = std::getenv("PRX_PRETEND_FREE_BYTES"); pretend && *pretend)
+    return std::strtoull(pretend, nullptr, 10);
+  return os::free_bytes(root_);
 }
 
 std::optional<std::string> Dir::find(std::string_view name) const {

@@ -68,6 +68,14 @@ class Dir {
   [[nodiscard]] std::optional<uintmax_t> size(std::string_view name) const;
   [[nodiscard]] std::optional<std::time_t> modified(std::string_view name) const;
 
+  // The first `bytes` bytes of the file (fewer when it is shorter; none when it cannot be read):
+  // a table's header, without reading the table.
+  [[nodiscard]] std::string read_start(std::string_view name, size_t bytes) const;
+  // The bytes the run may still write on the folder's disk; none when the system cannot say. The
+  // environment variable PRX_PRETEND_FREE_BYTES, when set, is taken instead: for the tests of a
+  // disk that fills while a run works, as when another program writes.
+  [[nodiscard]] std::optional<uint64_t> free_space() const;
+
   // Every entry whose name matches a "*.ext" pattern (extension compared without regard to
   // case), whatever its kind, in name order.
   std::vector<std::string> scan(std::string_view pattern) const;

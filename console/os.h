@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace prx::os {
@@ -43,6 +44,10 @@ void discard_pages(void* begin, size_t bytes);
 // work of providing (zeroing) its pages, which filling it would otherwise leave to one thread.
 // Nothing where the system has no such request.
 void make_present(void* begin, size_t bytes);
+
+// The bytes this user may still write on the disk that holds the folder `folder` (statvfs,
+// GetDiskFreeSpaceExW); none when the system cannot say.
+std::optional<uint64_t> free_bytes(const std::filesystem::path& folder);
 
 // 0 when the user may write the existing file `p` (it is opened for appending and closed again,
 // nothing written), else the error number that says why not.

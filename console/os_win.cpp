@@ -95,6 +95,12 @@ void discard_pages(void*, size_t) {}
 // Windows writes a file's data out in the background by itself.
 void start_writeback(std::FILE*, uint64_t, uint64_t) {}
 
+std::optional<uint64_t> free_bytes(const fs::path& folder) {
+  ULARGE_INTEGER caller{}, total{}, all{};
+  if (!GetDiskFreeSpaceExW(folder.c_str(), &caller, &total, &all)) return std::nullopt;
+  return static_cast<uint64_t>(caller.QuadPart);
+}
+
 int write_denied(const fs::path& p) {
   std::FILE* f = _wfopen(p.c_str(), L"ab");
   if (!f) return errno;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/shared/check.h"
+#include "apps/shared/room.h"
 #include "apps/shared/safekeeping.h"
 #include "names/family_id.h"
 #include "names/text.h"
@@ -194,6 +195,8 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFa
 }
 
 void start_conversion(Run& r) {
+  // Before anything is written or removed: a run the disk cannot hold does not begin.
+  if (!r.count_only) check_room(r);
   r.started = true;
   // A report left by an earlier run would be taken for this run's: a run that writes none takes
   // it away. A file of the user's of that name is only named.

@@ -84,8 +84,9 @@ bool show_uncounted_records(Console& c, const ReportFacts& facts);
 // count (show_uncounted_records) and a blank line; when the run wrote the conversion report
 // ("/R"), one more line names it. Nothing follows the last line.
 void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFacts& facts);
-// The start of the conversion, once the inputs are there: the report of an earlier run taken
-// away when this one writes none, and the line about what an earlier run left.
+// The start of the conversion, once the inputs are there: the room on the disk (check_room(),
+// which stops a run the disk cannot hold before anything is done), the report of an earlier run
+// taken away when this one writes none, and the line about what an earlier run left.
 void start_conversion(Run& r);
 // The end of a complete conversion: the tables let go (clean_up()), the report written
 // with "/R", the closing lines shown. A check ends with its summary instead (finish_check()).
