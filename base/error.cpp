@@ -24,7 +24,7 @@ Error Error::fatal(Code code, const std::string& problem) {
 Error Error::renamed(std::string_view from, const std::string& file) const {
   Error e = *this;
   if (line_.compare(0, from.size(), from) == 0 && line_.size() > from.size() &&
-      line_[from.size()] == ':')
+      (line_[from.size()] == ':' || line_[from.size()] == ' '))
     e.line_ = file + line_.substr(from.size());
   return e;
 }

@@ -36,6 +36,7 @@ enum class Code : int {
   kDelete = 12,      // a file that cannot be deleted or renamed
   kLock = 14,        // the folder's lock file that cannot be made
   kNoRoom = 15,      // the disk has less free space than the run would write
+  kInUse = 16,       // a table another program holds open without sharing it
 };
 
 // What a stop on the data is about. How it is shown is the program's decision.
@@ -72,7 +73,7 @@ class Error : public std::runtime_error {
     return std::move(*this);
   }
   // The same fatal error for a file the user knows under another spelling (as it is on the disk):
-  // its line begins with `file` instead.
+  // its line begins with `file` instead (a line that begins with the name and ':' or a blank).
   Error renamed(std::string_view from, const std::string& file) const;
 
  private:

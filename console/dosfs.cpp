@@ -142,6 +142,10 @@ std::string Dir::read(std::string_view name, unsigned spare_percent) const {
   if (fs::exists(p, ec) && !fs::is_regular_file(p, ec))
     throw Error::fatal(Code::kOpen, std::string(name), "is not a regular file");
   std::FILE* f = os::open_file(p, false);
+  if (!f && errno == EBUSY)
+    throw Error::fatal(Code::kInUse, std::string(name) +
+                                         " is in use by another program: close that program, "
+                                         "then run again");
   if (!f)
     throw Error::fatal(Code::kOpen, std::string(name), "cannot be opened: " + errno_text(errno));
   std::string data;
@@ -191,8 +195,7 @@ void Dir::write(std::string_view name, std::string_view data) const {
   if (std::fclose(f) != 0 && err == 0) err = errno;
   std::error_code ec;
   if (err == 0) {
-    fs::rename(partial, p, ec);
-    if (ec) {
+    if (!os::rename_file(partial, p, ec)) {
       fs::remove(partial, ec);
       throw Error::fatal(Code::kWrite, std::string(name), "cannot be replaced: " + ec.message());
     }
@@ -258,8 +261,7 @@ bool Dir::rename(std::string_view from, std::string_view to) const {
   if (fs::exists(dst, ec) && fs::equivalent(from_path, dst, ec) && from_path != dst)
     return fs::remove(from_path, ec) && !ec;
   // A target spelled in another case is the same DOS name: replace it.
-  fs::rename(from_path, dst, ec);
-  return !ec;
+  return os::rename_file(from_path, dst, ec);
 }
 
 TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) { create(dir); }
@@ -379,7 +381,7 @@ void WrittenFiles::name_all() {
   for (size_t i = 0; i < files.size(); ++i) {
     const Waiting& w = files[i];
     std::error_code ec;
-    if (err[i] == 0) fs::rename(w.part, w.path, ec);
+    if (err[i] == 0) os::rename_file(w.part, w.path, ec);
     if (err[i] != 0 || ec) {
       std::error_code gone;
       fs::remove(w.part, gone);

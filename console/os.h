@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace prx::os {
@@ -16,8 +17,16 @@ namespace prx::os {
 // reads or half-writes stay deletable while they are open: a table it reads is never in the way of
 // the office's own programs, and on Windows an interruption deletes the run's half-written files
 // from a thread of its own, which Windows refuses for a file open without FILE_SHARE_DELETE. Null
-// with errno set when it cannot.
+// with errno set when it cannot: EBUSY when another program holds the file (Windows: a sharing or
+// lock violation, tried again over about a second first, since virus scanners and sync clients
+// hold a file they have just seen for a moment).
 std::FILE* open_file(const std::filesystem::path& p, bool write);
+
+// Renames `from` to `to` in one step, replacing `to`; on Windows a rename refused because another
+// program holds either file is tried again over about a second. False, with `ec` set, when it
+// cannot.
+bool rename_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                 std::error_code& ec);
 
 // Flushes a written file's data to the disk, so that a file renamed to its name after it survives
 // a power cut whole; false (errno set) when the system cannot.

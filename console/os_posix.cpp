@@ -37,6 +37,11 @@ std::FILE* open_file(const fs::path& p, bool write) {
 
 bool sync_file(std::FILE* f) { return ::fsync(fileno(f)) == 0; }
 
+bool rename_file(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  fs::rename(from, to, ec);
+  return !ec;
+}
+
 void ask_large_pages(void* begin, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   (void)::madvise(begin, bytes, MADV_HUGEPAGE);

@@ -617,6 +617,82 @@ step "A table named outside ASCII, untouched during a run"
 check_untouched PRX2SDF.EXE large-prx || status=1
 check_untouched GABLEV14.EXE large-gable || status=1
 
+# --- A table another program holds open -----------------------------------------------------------
+# A program of the office (or a virus scanner that does not let go) holds a table open without
+# sharing it: a small helper, built here with the mingw toolchain, opens it with share mode 0 and
+# holds it until told to let go. A run meanwhile must tell the office in plain words which table
+# is in use and what to do, end with exit code 3 and leave the folder exactly as it was; once the
+# table is free, the next run completes without finding anything an earlier run left.
+cat >"$tmp/hold.c" <<'HOLD'
+#include <windows.h>
+/* hold FILE HELD RELEASE: opens FILE without sharing, makes HELD, waits until RELEASE exists. */
+int main(int argc, char** argv) {
+  if (argc < 4) return 2;
+  HANDLE file = CreateFileA(argv[1], GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            NULL);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  CloseHandle(CreateFileA(argv[2], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                          NULL));
+  while (GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES) Sleep(20);
+  CloseHandle(file);
+  return 0;
+}
+HOLD
+x86_64-w64-mingw32-gcc -O2 -Wall -Werror -o "$tmp/hold.exe" "$tmp/hold.c"
+
+# EXE KIND TABLE: a run of EXE on a generated folder of KIND while the helper holds TABLE.
+check_in_use() {
+  local exe=$1 kind=$2 table=$3 ok=0 rc holder before
+  local base=$tmp/in-use dir=$tmp/in-use/d
+  rm -rf "$base"
+  mkdir -p "$base"
+  "$linux_build/bin/prxgen" --kind "$kind" --out "$dir" --families 60 --quiet
+  before=$(folder_state "$dir")
+  (cd "$dir" && exec timeout "$wine_timeout" wine "$tmp/hold.exe" "$table" '..\held' '..\release') &
+  holder=$!
+  wait_for "$base/release" test -e "$base/held" || true
+  if [[ ! -e $base/held ]]; then
+    echo "$exe: the helper could not hold $table" >&2
+    touch "$base/release"
+    wait "$holder" || true
+    return 1
+  fi
+  rc=0
+  (cd "$dir" && timeout "$wine_timeout" wine "$win_build/bin/$exe" </dev/null >"$base/held.out" 2>&1) ||
+    rc=$?
+  touch "$base/release"
+  wait "$holder" || true
+  # The next wine command starts a wineserver of its own, not one that is just ending.
+  timeout "$wine_timeout" wineserver -w || true
+  if [[ $rc != 3 ]] ||
+    ! grep -qF "$table is in use by another program: close that program, then run again (error 16)" \
+      "$base/held.out" || grep -qF "cannot be opened" "$base/held.out"; then
+    echo "$exe with $table held open: exit code $rc, not the plain message" >&2
+    show_console "$base/held.out"
+    ok=1
+  fi
+  if [[ $(folder_state "$dir") != "$before" ]]; then
+    echo "$exe with $table held open: the folder is not as it was" >&2
+    find "$dir" -maxdepth 1 -type f -printf '  | %f\n' >&2
+    ok=1
+  fi
+  rc=0
+  (cd "$dir" && timeout "$wine_timeout" wine "$win_build/bin/$exe" </dev/null >"$base/free.out" 2>&1) ||
+    rc=$?
+  if [[ $rc != 0 ]] || grep -qF "An earlier run did not finish" "$base/free.out"; then
+    echo "$exe once $table is free: exit code $rc, or it found what the earlier run left" >&2
+    show_console "$base/free.out"
+    ok=1
+  fi
+  ((ok == 0)) && echo "$exe with $table held open: exit code 3, \"$table is in use by another" \
+    "program\", the folder as it was; the next run complete and clean"
+  return $ok
+}
+
+step "A table another program holds open"
+check_in_use PRX2SDF.EXE prx MEMBERS.DBF || status=1
+check_in_use GABLEV14.EXE gable PEOPLE.DBF || status=1
+
 # --- A console window of the program's own ------------------------------------------------------
 # Started from File Explorer, a program has a console window of its own, which closes the moment
 # it ends: every ending then waits, below what it showed and an empty line, for a key. Wine gives a

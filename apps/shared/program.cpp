@@ -235,7 +235,7 @@ FileProblem file_problem(const Error& e) { return {e.line(), file_advice(e.code(
 
 // Codes of a table the run cannot read.
 bool unreadable_table(Code c) {
-  return c == Code::kOpen || c == Code::kNotDbase || c == Code::kNoField ||
+  return c == Code::kOpen || c == Code::kInUse || c == Code::kNotDbase || c == Code::kNoField ||
          c == Code::kFieldWidth || c == Code::kDamaged || c == Code::kMemo;
 }
 
