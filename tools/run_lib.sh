@@ -38,3 +38,21 @@ ended() {
   read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" || return 0
   [[ $state == Z ]]
 }
+
+# start_program PROGRAM DIR LOG [ARGS...]: $bin/PROGRAM in DIR in the background, without a terminal
+# or typed input, its console to LOG; its pid in $pid. It gets the ordinary Ctrl-C handling back (a
+# shell starts its background commands with SIGINT ignored), and with $pretend set it takes that
+# for the disk's free space (as when another program fills the disk after the run looked).
+# shellcheck disable=SC2034,SC2154 # $pid is the caller's; $bin is set by the sourcing script
+start_program() {
+  local prog=$1 in=$2 log=$3
+  shift 3
+  (
+    cd "$in" || exit 1
+    trap - INT
+    fixed_date
+    [[ -z ${pretend:-} ]] || export PRX_PRETEND_FREE_BYTES=$pretend
+    exec "$bin/$prog" "$@" </dev/null >"$log" 2>&1
+  ) &
+  pid=$!
+}

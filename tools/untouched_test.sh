@@ -53,16 +53,10 @@ sample() {
 # milliseconds.
 runs=0 samples=0
 watch() {
-  local prog=$1 tail=$2 expected=$3 sig=${4:-} delay=${5:-0} pid rc t0 sent=0
+  local prog=$1 tail=$2 expected=$3 sig=${4:-} delay=${5:-0} rc t0 sent=0
   what="$prog $tail${sig:+, SIG$sig after $delay ms}"
-  (
-    cd "$dir"
-    trap - INT
-    fixed_date
-    # shellcheck disable=SC2086 # the tail is words of its own
-    exec "$bin/$prog" $tail </dev/null >"$work/run.log" 2>&1
-  ) &
-  pid=$!
+  # shellcheck disable=SC2086 # the tail is words of its own
+  start_program "$prog" "$dir" "$work/run.log" $tail
   clock
   t0=$now
   until ended "$pid"; do
