@@ -16,10 +16,15 @@ Error Error::fatal(Code code, const std::string& file, const std::string& proble
                file + ": " + problem + " (error " + std::to_string(static_cast<int>(code)) + ")");
 }
 
+Error Error::fatal(Code code, const std::string& problem) {
+  return Error(Exit::kFatal, code, Stop::kNone,
+               problem + " (error " + std::to_string(static_cast<int>(code)) + ")");
+}
+
 Error Error::renamed(std::string_view from, const std::string& file) const {
   Error e = *this;
   if (line_.compare(0, from.size(), from) == 0 && line_.size() > from.size() &&
-      line_[from.size()] == ':')
+      (line_[from.size()] == ':' || line_[from.size()] == ' '))
     e.line_ = file + line_.substr(from.size());
   return e;
 }

@@ -24,18 +24,19 @@ enum class Exit : int {
 // the user's files or the disk; a mistake of the program is a std::logic_error instead.
 enum class Code : int {
   kNone = 0,
-  kOpen = 1,          // a file that cannot be opened or read
-  kNotDbase = 2,      // not a dBASE III table
-  kNoField = 3,       // a declared field is missing
-  kFieldWidth = 4,    // a declared field has another width (or type)
-  kDamaged = 5,       // header or records do not agree with the file
-  kMemo = 6,          // memo file missing or damaged
-  kTextTooLong = 9,   // a text value longer than 255 characters
-  kCreate = 10,       // a file that cannot be created
-  kWrite = 11,        // a file that cannot be written (disk full, read-only)
-  kDelete = 12,       // a file that cannot be deleted or renamed
-  kSafekeeping = 13,  // a safekeeping copy that cannot be made
-  kLock = 14,         // the folder's lock file that cannot be made
+  kOpen = 1,         // a file that cannot be opened or read
+  kNotDbase = 2,     // not a dBASE III table
+  kNoField = 3,      // a declared field is missing
+  kFieldWidth = 4,   // a declared field has another width (or type)
+  kDamaged = 5,      // header or records do not agree with the file
+  kMemo = 6,         // memo file missing or damaged
+  kTextTooLong = 9,  // a text value longer than 255 characters
+  kCreate = 10,      // a file that cannot be created
+  kWrite = 11,       // a file that cannot be written (disk full, read-only)
+  kDelete = 12,      // a file that cannot be deleted or renamed
+  kLock = 14,        // the folder's lock file that cannot be made
+  kNoRoom = 15,      // the disk has less free space than the run would write
+  kInUse = 16,       // a table another program holds open without sharing it
 };
 
 // What a stop on the data is about. How it is shown is the program's decision.
@@ -51,6 +52,8 @@ class Error : public std::runtime_error {
  public:
   // A fatal table or file error: "<file>: <problem> (error <code>)".
   static Error fatal(Code code, const std::string& file, const std::string& problem);
+  // A fatal error of the folder's disk rather than of a file: "<problem> (error <code>)".
+  static Error fatal(Code code, const std::string& problem);
   // A stop on the data: what it is about and the console line that says so (none when the phase
   // has shown what the user needs).
   static Error data_stop(Stop stop, std::string message = {});
@@ -70,7 +73,7 @@ class Error : public std::runtime_error {
     return std::move(*this);
   }
   // The same fatal error for a file the user knows under another spelling (as it is on the disk):
-  // its line begins with `file` instead.
+  // its line begins with `file` instead (a line that begins with the name and ':' or a blank).
   Error renamed(std::string_view from, const std::string& file) const;
 
  private:

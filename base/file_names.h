@@ -1,5 +1,5 @@
 // The names of the files a run reads and makes, each derived from another in one place: DOS name
-// matching, a table's memo file, the safekeeping copy names, the half-written "<name>.part".
+// matching, a table's memo file, the copy names of older runs, the half-written "<name>.part".
 // Names are compared and derived in ASCII letter case only, as DOS does; the letters of code
 // page 437 in field values fold otherwise (base/value.h).
 #pragma once
@@ -23,9 +23,10 @@ std::string dos_key(std::string_view name);
 // the letter case of the table's extension.
 std::string memo_name(std::string_view file);
 
-// Name of the safekeeping copy of a table or memo file ("MEMBERS.DBF" -> "MEMBERS.XXF": the
-// extension after the last dot replaced, letter by letter in the old one's case), and back. Other
-// names are given back as they are.
+// Name of the safekeeping copy that older runs (and other converters) kept of a table or memo file
+// ("MEMBERS.DBF" -> "MEMBERS.XXF": the extension after the last dot replaced, letter by letter in
+// the old one's case), and back; a run meets such copies at its start. Other names are given back
+// as they are.
 std::string copy_name(std::string_view name);
 std::string original_name(std::string_view copy);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -33,11 +34,6 @@ Dir Dir::current() { return Dir(fs::current_path()); }
 bool Dir::holds_bytes(std::string_view name) const {
   std::error_code ec;
   return fs::is_regular_file(root_ / name, ec);
-}
-
-bool Dir::plain_file(std::string_view name) const {
-  std::error_code ec;
-  return fs::is_regular_file(fs::symlink_status(root_ / name, ec));
 }
 
 bool Dir::same_contents(std::string_view a_name, std::string_view b_name) const {
@@ -72,6 +68,30 @@ std::optional<std::time_t> Dir::modified(std::string_view name) const {
   return std::chrono::system_clock::to_time_t(
       std::chrono::time_point_cast<std::chrono::system_clock::duration>(
           std::chrono::file_clock::to_sys(written)));
+}
+
+std::string Dir::read_start(std::string_view name, size_t bytes) const {
+  std::string data(bytes, '\0');
+  std::error_code ec;
+  const fs::path p = path(name);
+  if (!fs::is_regular_file(p, ec)) return {};
+  std::FILE* f = os::open_file(p, false);
+  if (!f) return {};
+  size_t got = 0;
+  while (got < bytes) {
+    const int64_t n = os::read_at(f, got, data.data() + got, bytes - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  std::fclose(f);
+  data.resize(got);
+  return data;
+}
+
+std::optional<uint64_t> Dir::free_space() const {
+  if (const char* pretend = std::getenv("PRX_PRETEND_FREE_BYTES"); pretend && *pretend)
+    return std::strtoull(pretend, nullptr, 10);
+  return os::free_bytes(root_);
 }
 
 std::optional<std::string> Dir::find(std::string_view name) const {
@@ -122,6 +142,10 @@ std::string Dir::read(std::string_view name, unsigned spare_percent) const {
   if (fs::exists(p, ec) && !fs::is_regular_file(p, ec))
     throw Error::fatal(Code::kOpen, std::string(name), "is not a regular file");
   std::FILE* f = os::open_file(p, false);
+  if (!f && errno == EBUSY)
+    throw Error::fatal(Code::kInUse, std::string(name) +
+                                         " is in use by another program: close that program, "
+                                         "then run again");
   if (!f)
     throw Error::fatal(Code::kOpen, std::string(name), "cannot be opened: " + errno_text(errno));
   std::string data;
@@ -171,8 +195,7 @@ void Dir::write(std::string_view name, std::string_view data) const {
   if (std::fclose(f) != 0 && err == 0) err = errno;
   std::error_code ec;
   if (err == 0) {
-    fs::rename(partial, p, ec);
-    if (ec) {
+    if (!os::rename_file(partial, p, ec)) {
       fs::remove(partial, ec);
       throw Error::fatal(Code::kWrite, std::string(name), "cannot be replaced: " + ec.message());
     }
@@ -180,12 +203,6 @@ void Dir::write(std::string_view name, std::string_view data) const {
   }
   fs::remove(partial, ec);
   throw Error::fatal(Code::kWrite, std::string(name), "cannot be written: " + errno_text(err));
-}
-
-bool Dir::link(std::string_view from, std::string_view to) const {
-  std::error_code ec;
-  fs::create_hard_link(path(from), root_ / to, ec);
-  return !ec;
 }
 
 bool Dir::copy(std::string_view from, std::string_view to) const {
@@ -239,13 +256,12 @@ bool Dir::rename(std::string_view from, std::string_view to) const {
   std::error_code ec;
   fs::path from_path = root_ / *src;
   fs::path dst = path(to);
-  // Two names of one file (a safekeeping link beside its untouched table): renaming one over the
+  // Two names of one file (a copy name an older run linked to its table): renaming one over the
   // other changes nothing on POSIX, so the extra name is removed instead.
   if (fs::exists(dst, ec) && fs::equivalent(from_path, dst, ec) && from_path != dst)
     return fs::remove(from_path, ec) && !ec;
   // A target spelled in another case is the same DOS name: replace it.
-  fs::rename(from_path, dst, ec);
-  return !ec;
+  return os::rename_file(from_path, dst, ec);
 }
 
 TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) { create(dir); }
@@ -365,7 +381,7 @@ void WrittenFiles::name_all() {
   for (size_t i = 0; i < files.size(); ++i) {
     const Waiting& w = files[i];
     std::error_code ec;
-    if (err[i] == 0) fs::rename(w.part, w.path, ec);
+    if (err[i] == 0) os::rename_file(w.part, w.path, ec);
     if (err[i] != 0 || ec) {
       std::error_code gone;
       fs::remove(w.part, gone);

@@ -62,13 +62,19 @@ class Dir {
   // The entry is a regular file or a symbolic link to one: a file whose bytes can be read.
   // Folders, pipes, devices and links to nothing are not.
   [[nodiscard]] bool holds_bytes(std::string_view name) const;
-  // The entry is a regular file itself (not a symbolic link), which may be given a second name.
-  [[nodiscard]] bool plain_file(std::string_view name) const;
   // The two entries are one file under two names, or two files of the same bytes.
   [[nodiscard]] bool same_contents(std::string_view a, std::string_view b) const;
   // The entry's size in bytes and its last-write time; none when the system cannot say.
   [[nodiscard]] std::optional<uintmax_t> size(std::string_view name) const;
   [[nodiscard]] std::optional<std::time_t> modified(std::string_view name) const;
+
+  // The first `bytes` bytes of the file (fewer when it is shorter; none when it cannot be read):
+  // a table's header, without reading the table.
+  [[nodiscard]] std::string read_start(std::string_view name, size_t bytes) const;
+  // The bytes the run may still write on the folder's disk; none when the system cannot say. The
+  // environment variable PRX_PRETEND_FREE_BYTES, when set, is taken instead: for the tests of a
+  // disk that fills while a run works, as when another program writes.
+  [[nodiscard]] std::optional<uint64_t> free_space() const;
 
   // Every entry whose name matches a "*.ext" pattern (extension compared without regard to
   // case), whatever its kind, in name order.
@@ -81,9 +87,6 @@ class Dir {
   // Writes `data` as the whole file `name`: into "<name>.part" first, then renamed over the old
   // file, which is never changed in place. Throws kCreate/kWrite, leaving the old file as it was.
   void write(std::string_view name, std::string_view data) const;
-  // Makes `to` a second name of the file `from` (a hard link); false where the file system has
-  // none. Safe as a safekeeping copy because a conversion never writes a table.
-  [[nodiscard]] bool link(std::string_view from, std::string_view to) const;
   // Copies in blocks of 8 KiB into `to` (replacing it), flushed to disk, with the last-write time
   // of `from`, as the user's own copy would have; false when it fails (the partial destination is
   // removed).

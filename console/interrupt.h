@@ -1,7 +1,7 @@
 // The way a run ends when the user asks it to: Ctrl-C, a closed terminal or console window, a
 // termination request, log-off or shut-down. The user's tables are never written, so nothing of
-// theirs is at stake; what the run itself made on disk (its safekeeping copies, the folder's lock,
-// a half-written file) is removed at once, one line says so, and the process ends.
+// theirs is at stake; what the run itself made on disk (the folder's lock, a half-written file) is
+// removed at once, one line says so, and the process ends.
 //
 // POSIX: SIGINT, SIGTERM and SIGHUP end it with 128 + the signal number; a closed pipe or
 // terminal (SIGPIPE) never ends a run, the output is dropped instead. Windows: every console

@@ -7,16 +7,26 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 namespace prx::os {
 
 // Opens `p` to read, or to write (created new, replacing a file of that name). Files the run
-// reads or half-writes stay deletable while they are open: on Windows an interruption deletes the
-// run's copy names (second names of the tables it is reading) and its half-written files from a
-// thread of its own, and Windows refuses to delete any name of a file that is open without
-// FILE_SHARE_DELETE. Null with errno set when it cannot.
+// reads or half-writes stay deletable while they are open: a table it reads is never in the way of
+// the office's own programs, and on Windows an interruption deletes the run's half-written files
+// from a thread of its own, which Windows refuses for a file open without FILE_SHARE_DELETE. Null
+// with errno set when it cannot: EBUSY when another program holds the file (Windows: a sharing or
+// lock violation, tried again over about a second first, since virus scanners and sync clients
+// hold a file they have just seen for a moment).
 std::FILE* open_file(const std::filesystem::path& p, bool write);
+
+// Renames `from` to `to` in one step, replacing `to`; on Windows a rename refused because another
+// program holds either file is tried again over about a second. False, with `ec` set, when it
+// cannot.
+bool rename_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                 std::error_code& ec);
 
 // Flushes a written file's data to the disk, so that a file renamed to its name after it survives
 // a power cut whole; false (errno set) when the system cannot.
@@ -43,6 +53,10 @@ void discard_pages(void* begin, size_t bytes);
 // work of providing (zeroing) its pages, which filling it would otherwise leave to one thread.
 // Nothing where the system has no such request.
 void make_present(void* begin, size_t bytes);
+
+// The bytes this user may still write on the disk that holds the folder `folder` (statvfs,
+// GetDiskFreeSpaceExW); none when the system cannot say.
+std::optional<uint64_t> free_bytes(const std::filesystem::path& folder);
 
 // 0 when the user may write the existing file `p` (it is opened for appending and closed again,
 // nothing written), else the error number that says why not.

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,6 +36,11 @@ std::FILE* open_file(const fs::path& p, bool write) {
 }
 
 bool sync_file(std::FILE* f) { return ::fsync(fileno(f)) == 0; }
+
+bool rename_file(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  fs::rename(from, to, ec);
+  return !ec;
+}
 
 void ask_large_pages(void* begin, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -84,6 +90,12 @@ void start_writeback(std::FILE* f, uint64_t from, uint64_t to) {
   (void)from;
   (void)to;
 #endif
+}
+
+std::optional<uint64_t> free_bytes(const fs::path& folder) {
+  struct statvfs st {};
+  if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
 }
 
 int write_denied(const fs::path& p) {

@@ -46,14 +46,42 @@ std::string file_name(const fs::path& entry) {
 
 namespace os {
 
+namespace {
+
+// Another program holds the file: opened without sharing it, or a part of it locked.
+bool held_by_another(DWORD err) {
+  return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+}
+
+// Virus scanners, indexers and sync clients open a file they have just seen for a moment: a call
+// refused for that is made again, ten times over about a second, before the refusal stands.
+template <class Call>
+DWORD with_retries(Call call) {
+  constexpr int kTries = 10;
+  constexpr DWORD kPauseMs = 100;
+  DWORD err = 0;
+  for (int i = 0; i < kTries; ++i) {
+    if (i > 0) Sleep(kPauseMs);
+    err = call();
+    if (!held_by_another(err)) break;
+  }
+  return err;
+}
+
+}  // namespace
+
 std::FILE* open_file(const fs::path& p, bool write) {
-  HANDLE h = CreateFileW(p.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  const DWORD err = with_retries([&]() -> DWORD {
+    h = CreateFileW(p.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  });
   if (h == INVALID_HANDLE_VALUE) {
-    const DWORD err = GetLastError();
     errno = err == ERROR_ACCESS_DENIED                                   ? EACCES
             : err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ? ENOENT
+            : held_by_another(err)                                       ? EBUSY
                                                                          : EIO;
     return nullptr;
   }
@@ -69,6 +97,15 @@ std::FILE* open_file(const fs::path& p, bool write) {
 }
 
 bool sync_file(std::FILE* f) { return _commit(_fileno(f)) == 0; }
+
+bool rename_file(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  const DWORD err = with_retries([&]() -> DWORD {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : GetLastError();
+  });
+  ec =
+      err == 0 ? std::error_code() : std::error_code(static_cast<int>(err), std::system_category());
+  return err == 0;
+}
 
 int64_t read_at(std::FILE* f, uint64_t offset, char* into, size_t bytes) {
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
@@ -94,6 +131,12 @@ void discard_pages(void*, size_t) {}
 
 // Windows writes a file's data out in the background by itself.
 void start_writeback(std::FILE*, uint64_t, uint64_t) {}
+
+std::optional<uint64_t> free_bytes(const fs::path& folder) {
+  ULARGE_INTEGER caller{}, total{}, all{};
+  if (!GetDiskFreeSpaceExW(folder.c_str(), &caller, &total, &all)) return std::nullopt;
+  return static_cast<uint64_t>(caller.QuadPart);
+}
 
 int write_denied(const fs::path& p) {
   std::FILE* f = _wfopen(p.c_str(), L"ab");

@@ -71,10 +71,14 @@ std::vector<std::string> file_advice(Code code) {
     case Code::kCreate:
     case Code::kWrite:
     case Code::kDelete:
-    case Code::kSafekeeping:
     case Code::kLock:
       return {"Make room on the disk, or ask for the right to write in this folder, then",
               "run again."};
+    case Code::kInUse:
+      return {};  // its line says what to do
+    case Code::kNoRoom:
+      return {"Nothing was written. Make room on the disk (or copy the folder to a disk with",
+              "more room), then run again."};
     case Code::kNone:
       break;
   }

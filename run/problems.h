@@ -20,6 +20,15 @@ class Run;
 // What a program's endings name: itself as typed, the old product whose data it converts and the
 // new one, in the words of their users; the tables it reads and the import files it writes; and
 // its conversion, from the start to the closing (for a stop that counts what a whole run needs).
+// What a run writes for one record of an input table: the line it becomes in an import file, CR LF
+// included (a record listed in a problem list instead takes about as much or less), and its row
+// of the report.
+struct WritesPerRecord {
+  const TableDef* table;
+  uint32_t bytes;
+  uint32_t report_bytes;
+};
+
 struct Product {
   std::string_view program;  // "PRX2SDF"
   std::string_view gable;    // where givers and contributions are entered: "the Gable module"
@@ -27,6 +36,10 @@ struct Product {
   std::span<const TableDef* const> inputs;
   std::span<const std::string_view> import_files;
   Exit (*convert)(Run&) = nullptr;
+  // For the room a run needs (room.h): what it writes per record, and the problem lists it writes
+  // (beside the import files and the report).
+  std::span<const WritesPerRecord> writes;
+  std::span<const std::string_view> problem_lists;
 };
 
 // One contribution without a giver: the record, its values and, where there is one, the giver

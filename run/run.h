@@ -48,8 +48,6 @@ class Run {
   bool recovered = false;
   // The conversion has begun: the inputs are there and their tables are being read.
   bool started = false;
-  // The safekeeping copies this run made, as named on disk.
-  std::vector<std::string> copy_names;
   // What the phases and writers count as they work, for the conversion report ("/R").
   ReportFacts facts;
   // The import files, problem lists and report written whole, named together at the end of the

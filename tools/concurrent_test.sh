@@ -5,8 +5,9 @@
 # the folder completes (exit 0) with its undisturbed result, the other is refused with exit 1 and
 # the line saying that another conversion is running, and changes nothing; a run that starts after
 # the first has ended completes too. Throughout, every table of the user's keeps its size, owner,
-# group, permissions, modification time and inode, and its bytes at the end; the folder ends as
-# the undisturbed run(s) that completed leave it, the later one's files over the earlier one's.
+# group, permissions, modification time, inode, link count and inode change time, and its bytes
+# at the end; the folder ends as the undisturbed run(s) that completed leave it, the later one's
+# files over the earlier one's.
 #
 #   tools/concurrent_test.sh [BIN_DIR] [STEPS]   (default build/bin, 8 starting moments per pair)
 #
@@ -45,16 +46,9 @@ start_run() {
   pid=$!
 }
 
-# ended PID: the process is gone or a zombie waiting for its parent.
-ended() {
-  local state=""
-  read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" || return 0
-  [[ $state == Z ]]
-}
-
-# The tables of folder $1 with size, owner, group, permissions, modification time and inode (the
-# link count grows while a run keeps its copies as second names, so it is left out).
-tables_state() { (cd "$1" && stat -c '%n %s %u %g %a %Y %i' "${tables[@]}") 2>&1 || true; }
+# The tables of folder $1 with size, owner, group, permissions, modification time, inode, link
+# count and inode change time.
+tables_state() { (cd "$1" && stat -c '%n %s %u %g %a %Y %i %h %z' "${tables[@]}") 2>&1 || true; }
 
 fail() {
   echo "concurrent_test: $*" >&2

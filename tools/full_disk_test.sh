@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Full disk: runs prx2sdf and gablev14 in a small tmpfs, once for every size from "the tables
-# just fit" to "the run completes", one memory page (4 KiB) apart, so that the disk fills at every
-# point of a run where it needs more room than before: the safekeeping copies, each import file and
-# problem list (tables and indexes stay in memory and never reach it). Each run must either
-# complete with the undisturbed result or stop with exit code 3 and a line naming the file it could
-# not write; after a stop every table of the user's is byte-identical and nothing is left but
-# whole problem lists and whole import files (byte-identical to those of an undisturbed run).
+# just fit" to "the run completes", one memory page (4 KiB) apart. First each run is told there is
+# room (as when another program fills the disk after the run looked), so that the disk fills at
+# every point of a run where it needs more room than before: each import file and problem list
+# (tables and indexes stay in memory and never reach it, and no copy of a table is made). Each run
+# must either complete with the undisturbed result or stop with exit code 3 and a line naming the
+# file it could not write; after a stop every table of the user's is byte-identical and nothing is
+# left but whole problem lists and whole import files (byte-identical to those of an undisturbed
+# run). Then the runs see the disk's real free space: on a disk too small for it, a run must stop
+# before it writes anything, saying how much room it needs and how much is free.
 #
 #   tools/full_disk_test.sh [BIN_DIR]      (default build/bin)
 #
@@ -39,11 +42,15 @@ umount "$mnt"
 faketime_lib=""
 for f in /usr/lib/*/faketime/libfaketime.so.1; do [[ -f $f ]] && { faketime_lib=$f; break; }; done
 
-# run PROGRAM DIR LOG: one run without a terminal; the exit code in $rc.
+# run PROGRAM DIR LOG: one run without a terminal; the exit code in $rc. With $pretend set, the run
+# takes it for the disk's free space (PRX_PRETEND_FREE_BYTES), as when another program fills the
+# disk after the run has looked.
+pretend=""
 run() {
   rc=0
   (
     cd "$2"
+    [[ -z $pretend ]] || export PRX_PRETEND_FREE_BYTES=$pretend
     if [[ -n $faketime_lib ]]; then
       export LD_PRELOAD=$faketime_lib FAKETIME="1993-03-02 10:00:00"
       export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0
@@ -82,7 +89,6 @@ stage_of() {
   local line
   line=$(tr '\r' '\n' <"$work/run.log" | grep -m1 '(error ' || true)
   case ${line,,} in
-    *"copied aside"* | *.xxf* | *.xxt*) echo "safekeeping copies" ;;
     *labels.sdf*) echo "Labels.SDF" ;;
     *person.sdf*) echo "Person.SDF" ;;
     *gableacc.sdf*) echo "GableAcc.SDF" ;;
@@ -93,7 +99,27 @@ stage_of() {
   esac
 }
 
-# one PROGRAM "PRXGEN OPTIONS" EXPECTED-STAGES...
+# disk_sizes ORIG REF: the sizes of disk to try, in KiB, from $first, which just holds the tables
+# ORIG, up to $most, four times what a complete run leaves (REF); runs stop at the first complete.
+disk_sizes() {
+  local tables_kib need_kib
+  tables_kib=$(du -k --apparent-size -s "$1" | cut -f1)
+  need_kib=$(du -k -s "$2" | cut -f1)
+  first=$((tables_kib / 4 * 4)) most=$((4 * need_kib + 64))
+}
+
+# fresh_disk SIZE ORIG: a tmpfs of SIZE KiB at $mnt, a copy of the tables ORIG in $mnt/d; false,
+# with nothing mounted, when they do not fit.
+fresh_disk() {
+  mount -t tmpfs -o size="$1"k tmpfs "$mnt"
+  mkdir "$mnt/d"
+  cp -a "$2"/. "$mnt/d" 2>/dev/null && return 0
+  umount "$mnt"
+  return 1
+}
+
+# one PROGRAM "PRXGEN OPTIONS" EXPECTED-STAGES...: the disk fills while the run writes (it is told
+# that there is room enough, as when another program writes).
 one() {
   local prog=$1 gen=$2
   shift 2
@@ -104,19 +130,12 @@ one() {
   run "$prog" "$ref" "$work/run.log"
   ((rc == 0)) || fail "$prog: the undisturbed run ended with exit code $rc"
 
-  local tables_kib need_kib size complete=0
-  tables_kib=$(du -k --apparent-size -s "$orig" | cut -f1)
-  need_kib=$(du -k -s "$ref" | cut -f1)
+  local size complete=0
   declare -A stages=()
   local runs=0 stops=0
-  # From the size that just holds the tables up to the first size at which the run completes.
-  for ((size = tables_kib / 4 * 4; size <= 4 * need_kib + 64; size += 4)); do
-    mount -t tmpfs -o size=${size}k tmpfs "$mnt"
-    mkdir "$mnt/d"
-    if ! cp -a "$orig"/. "$mnt/d" 2>/dev/null; then
-      umount "$mnt"
-      continue
-    fi
+  disk_sizes "$orig" "$ref"
+  for ((size = first; size <= most; size += 4)); do
+    fresh_disk $size "$orig" || continue
     run "$prog" "$mnt/d" "$work/run.log"
     runs=$((runs + 1))
     if ((rc == 0)); then
@@ -125,7 +144,6 @@ one() {
     elif ((rc == 3)); then
       stops=$((stops + 1))
       grep -q '(error ' "$work/run.log" || fail "$prog at ${size} KiB: exit 3 without a file error line"
-      grep -qi 'rename the \.xxf' "$work/run.log" && fail "$prog at ${size} KiB: tables not put back"
       check_stop "$orig" "$ref"
       stage=$(stage_of)
       # A run writes no table, memo or index file at all: none of them can fill the disk.
@@ -138,49 +156,54 @@ one() {
     ((complete)) && break
   done
   ((complete)) || fail "$prog: never completed, even with ${size} KiB"
-  echo "full_disk_test: $prog: $runs runs from $((tables_kib / 4 * 4)) to $size KiB, $stops stopped:"
+  echo "full_disk_test: $prog: $runs runs from $first to $size KiB, $stops stopped:"
   for s in "${!stages[@]}"; do echo "  disk full during $s: ${stages[$s]} runs"; done
   for s in "$@"; do
     [[ -n ${stages[$s]:-} ]] || fail "$prog: no run filled the disk during $s"
   done
 }
 
-# The safekeeping copies are second names of the tables (hard links) wherever the folder allows
-# them, and so take no room; where it does not, they are copied. Tables that are symbolic links to
-# files elsewhere are copied: the disk fills during the copies, and the run must stop before it
-# changes anything, with no copy left behind.
-copies() {
-  local prog=$1 orig=$work/$1.orig size made=0 f
-  local total_kib
-  total_kib=$(du -k -s -L "$orig" | cut -f1)
-  for ((size = 4; size <= total_kib + 64; size += 8)); do
-    mount -t tmpfs -o size=${size}k tmpfs "$mnt"
-    mkdir "$mnt/d"
-    for f in "$orig"/*; do ln -s "$f" "$mnt/d/${f##*/}"; done
-    local before
-    before=$(find "$mnt/d" -printf '%f %l %m\n' | sort | md5sum)
+# room PROGRAM: the same sizes of disk, as the run sees them: each run either completes, or stops at
+# once (exit 3, "Not enough room", how much it writes and how much is free) with nothing written,
+# or, where its estimate fell short, stops when the disk fills as above. Some run must be refused.
+room() {
+  local prog=$1 orig=$work/$1.orig ref=$work/$1.ref size refused=0 filled=0 complete=0 last=0
+  disk_sizes "$orig" "$ref"
+  for ((size = first; size <= most; size += 4)); do
+    fresh_disk $size "$orig" || continue
     run "$prog" "$mnt/d" "$work/run.log"
-    if [[ $(stage_of) != "safekeeping copies" ]]; then
-      umount "$mnt"
-      break
+    if ((rc == 0)); then
+      diff -r "$ref" "$mnt/d" >/dev/null || fail "$prog at ${size} KiB: completed with another result"
+      complete=1
+    elif ((rc == 3)) && grep -q 'Not enough room on the disk for this run (error 15)' "$work/run.log"; then
+      grep -q 'It writes about .* into this folder; the disk has .* free\.' "$work/run.log" ||
+        fail "$prog at ${size} KiB: the refusal does not say how much room the run needs"
+      grep -q 'Nothing was written' "$work/run.log" || fail "$prog at ${size} KiB: no advice"
+      diff -r "$orig" "$mnt/d" >/dev/null || fail "$prog at ${size} KiB: refused, but the folder changed"
+      refused=$((refused + 1)) last=$size
+    elif ((rc == 3)); then
+      check_stop "$orig" "$ref"
+      filled=$((filled + 1))
+    else
+      fail "$prog at ${size} KiB: exit code $rc"
     fi
-    ((rc == 3)) || fail "$prog at ${size} KiB: a failed copy ended with exit code $rc"
-    [[ $(find "$mnt/d" -printf '%f %l %m\n' | sort | md5sum) == "$before" ]] || fail "$prog at ${size} KiB: folder changed"
-    made=$((made + 1))
     umount "$mnt"
+    ((complete)) && break
   done
-  ((made > 0)) || fail "$prog: no run filled the disk during the safekeeping copies"
-  for f in "$orig"/*; do cmp -s "$f" "$work/$prog.ref/${f##*/}" || fail "${f##*/} changed"; done
-  echo "full_disk_test: $prog: disk full during the safekeeping copies of linked tables: $made runs," \
-    "each stopped before any change"
+  ((complete)) || fail "$prog: never completed, even with ${size} KiB"
+  ((refused > 0)) || fail "$prog: no run was refused for want of room"
+  echo "full_disk_test: $prog: refused up to $last KiB with nothing written, $filled stopped" \
+    "when the disk filled, complete at $size KiB"
 }
 
 # The run writes only its problem lists and import files (its tables and indexes stay in memory),
 # so the disk fills in each of them in turn; many free-form labels give Labels.SDF a size of its
 # own.
+pretend=1000000000000
 one prx2sdf "--kind prx --families 60 --contributions 600 --labels 300" \
   Labels.SDF Person.SDF Gables.SDF GableAcc.SDF
 one gablev14 "--kind gable --families 60 --contributions 600" \
   Labels.SDF Gables.SDF GableAcc.SDF
-copies prx2sdf
-copies gablev14
+pretend=""
+room prx2sdf
+room gablev14

@@ -2,9 +2,9 @@
 # Killed runs: kills prx2sdf with SIGKILL (power loss, a closed window) at many moments spread over
 # whole runs on a folder of a few thousand records, then runs it again normally. Right after each
 # kill, before anything else touches the folder, every table of the user's must be byte-identical
-# to the original with the same owner, group, permissions, modification time and inode: a run only
-# ever reads the tables. Every time the second run must clear what the killed run left (copies,
-# lock file, half-written files), complete, and leave the folder exactly as an undisturbed run
+# to the original with the same owner, group, permissions, modification time, inode, link count and
+# inode change time: a run only ever reads the tables, and gives them no second name. Every time the second run must clear what the killed run left (lock file,
+# half-written files), complete, and leave the folder exactly as an undisturbed run
 # leaves it: the tables as they were and the same import files and problem lists.
 #
 #   tools/kill_test.sh [BIN_DIR] [MOMENTS]     (default build/bin, 60 interrupted runs)
@@ -39,9 +39,9 @@ start_run() {
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# The tables of folder $1 with owner, group, permissions, modification time and inode (the link
-# count is left out: a run may keep its copies as second names of the tables).
-tables_state() { (cd "$1" && stat -c '%n %u %g %a %Y %i' "${tables[@]}") 2>&1 || true; }
+# The tables of folder $1 with owner, group, permissions, modification time, inode, link count and
+# inode change time (a second name of a table would change both).
+tables_state() { (cd "$1" && stat -c '%n %u %g %a %Y %i %h %z' "${tables[@]}") 2>&1 || true; }
 
 "$gen" --kind prx --out "$work/orig" --seed 8 --families 1500 --contributions 30000 --quiet
 records=0 tables=()

@@ -4,7 +4,7 @@
 # about half a second. Each run must end at once, say that it stopped at the user's request and
 # exit with 128 + the signal's number, or, when the signal came after the run had completed, exit 0
 # with the complete result. Right afterwards every table of the user's has its bytes, owner, group,
-# permissions, modification time and file identity (inode, link count), and the folder holds
+# permissions, modification time and file identity (inode, link count, inode change time), and the folder holds
 # nothing of the run but whole import files and problem lists, byte for byte those of an
 # undisturbed run: no copy, lock file, half-written file, index or work table.
 #
@@ -72,15 +72,9 @@ in_charge() {
   (((mask >> ($3 - 1)) & 1))
 }
 
-# ended PID: the process is gone or a zombie waiting for its parent.
-ended() {
-  local state=""
-  read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" || return 0
-  [[ $state == Z ]]
-}
-
-# Every table with its owner, group, permissions, modification time, inode and link count.
-tables_state() { (cd "$1" && stat -c '%n %u %g %a %Y %i %h' "${tables[@]}") 2>&1 || true; }
+# Every table with its owner, group, permissions, modification time, inode, link count and inode
+# change time.
+tables_state() { (cd "$1" && stat -c '%n %u %g %a %Y %i %h %z' "${tables[@]}") 2>&1 || true; }
 
 fail() {
   echo "signal_test: $*" >&2

@@ -5,8 +5,8 @@
 # folders and beside a table named in other languages ("Żółw 日本", "Brüder.dbf"). Then, on
 # folders large enough for a run to last about a second under wine: a run started in a second
 # console while one works in the same folder is refused and changes nothing, Ctrl-C stops a run at
-# work and leaves the folder as it was, and a table named outside ASCII has its copy name while a
-# run works.
+# work and leaves the folder as it was, and a table named outside ASCII keeps its one name and its
+# inode change time while a run works.
 #
 # Needs: g++-mingw-w64-x86-64, wine, wine64, faketime, tmux (Debian packages, installed by
 # tools/setup.sh when missing), and the Linux programs (built here when missing).
@@ -232,8 +232,8 @@ done
 
 # --- Folders and tables named in other languages -------------------------------------------------
 # Windows gives and takes every name as wide characters: both programs in folders whose names hold
-# letters outside ASCII, beside a table of the user's named so too (Brüder.dbf, kept aside as
-# Brüder.xxf for the run like every table), must leave exactly the files the Linux programs leave
+# letters outside ASCII, beside a table of the user's named so too (Brüder.dbf, which the run
+# reads like every table), must leave exactly the files the Linux programs leave
 # in a folder of the same name and content, and say the same: replacing the import files of an
 # earlier run, and making the tables "/T" creates. Two names of one table that differ only in the
 # case of A-Z (Brüder.dbf, BRüDER.DBF) stop both programs alike, the refusal naming both files.
@@ -565,10 +565,10 @@ for case in "${ctrl_c_cases[@]}"; do
 done
 
 # EXE FOLDER: a run of EXE in a copy of $tmp/FOLDER named "Żółw 日本", beside the user's table
-# Brüder.dbf, is held still (SIGSTOP) while it reads the largest table, when every table has its
-# copy name: Brüder.xxf must be there holding Brüder.dbf's bytes. Let go, the run completes with
-# the undisturbed result and takes the copy name away again.
-check_kept_aside() {
+# Brüder.dbf, is held still (SIGSTOP) while it reads the largest table: Brüder.dbf must be as it
+# was, the one name of its file (link count 1) with its inode change time, and no copy name
+# (Brüder.xxf) beside it. Let go, the run completes with the undisturbed result.
+check_untouched() {
   local exe=$1 folder=$2 ok=0 rc pid
   local orig=$tmp/aside-orig dir="$tmp/aside/Żółw 日本" end=$tmp/aside.rc
   rm -rf "$orig" "$tmp/aside" "$tmp/aside.pid" "$end"
@@ -576,6 +576,8 @@ check_kept_aside() {
   cp "$orig/PEOPLE.DBF" "$orig/Brüder.dbf"
   mkdir -p "$tmp/aside"
   cp -r "$orig" "$dir"
+  local before
+  before=$(stat -c '%h %z' "$dir/Brüder.dbf")
   (
     cd "$dir"
     rc=0
@@ -587,9 +589,11 @@ check_kept_aside() {
   pid=$(cat "$tmp/aside.pid" 2>/dev/null || true)
   if [[ -n $pid ]] && wait_for "$end" reached "$pid" "$dir" Accounts.DBF && [[ ! -e $end ]]; then
     kill -STOP "$pid" 2>/dev/null || true
-    if [[ ! -e $end ]] && ! cmp -s "$dir/Brüder.dbf" "$dir/Brüder.xxf"; then
-      echo "$exe: Brüder.dbf is not kept aside as Brüder.xxf while the run works" >&2
-      find "$dir" -maxdepth 1 -type f -printf '  | %f\n' >&2
+    if [[ ! -e $end ]] &&
+      { [[ $(stat -c '%h %z' "$dir/Brüder.dbf") != "$before" ]] || compgen -G "$dir/*.[xX][xX][fFtT]" >/dev/null; }; then
+      echo "$exe: Brüder.dbf was given a second name or changed while the run works" \
+        "(before: links and ctime $before)" >&2
+      find "$dir" -maxdepth 1 -type f -printf '  | %f links %n changed %C+\n' >&2
       ok=1
     fi
     kill -CONT "$pid" 2>/dev/null || true
@@ -603,15 +607,91 @@ check_kept_aside() {
   folder_as_expected "$orig" "$dir" "$tmp/$folder-ref" complete ||
     { echo "$exe: the folder after the run is not the undisturbed result" >&2; ok=1; }
   if ((ok == 0)); then
-    echo "$exe in \"Żółw 日本\": Brüder.dbf kept aside as Brüder.xxf during the run, the folder" \
-      "then the undisturbed result"
+    echo "$exe in \"Żółw 日本\": Brüder.dbf one name with its ctime during the run, no copy" \
+      "name, the folder then the undisturbed result"
   fi
   return $ok
 }
 
-step "A table named outside ASCII, kept aside during a run"
-check_kept_aside PRX2SDF.EXE large-prx || status=1
-check_kept_aside GABLEV14.EXE large-gable || status=1
+step "A table named outside ASCII, untouched during a run"
+check_untouched PRX2SDF.EXE large-prx || status=1
+check_untouched GABLEV14.EXE large-gable || status=1
+
+# --- A table another program holds open -----------------------------------------------------------
+# A program of the office (or a virus scanner that does not let go) holds a table open without
+# sharing it: a small helper, built here with the mingw toolchain, opens it with share mode 0 and
+# holds it until told to let go. A run meanwhile must tell the office in plain words which table
+# is in use and what to do, end with exit code 3 and leave the folder exactly as it was; once the
+# table is free, the next run completes without finding anything an earlier run left.
+cat >"$tmp/hold.c" <<'HOLD'
+#include <windows.h>
+/* hold FILE HELD RELEASE: opens FILE without sharing, makes HELD, waits until RELEASE exists. */
+int main(int argc, char** argv) {
+  if (argc < 4) return 2;
+  HANDLE file = CreateFileA(argv[1], GENERIC_READ, 0, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            NULL);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  CloseHandle(CreateFileA(argv[2], GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                          NULL));
+  while (GetFileAttributesA(argv[3]) == INVALID_FILE_ATTRIBUTES) Sleep(20);
+  CloseHandle(file);
+  return 0;
+}
+HOLD
+x86_64-w64-mingw32-gcc -O2 -Wall -Werror -o "$tmp/hold.exe" "$tmp/hold.c"
+
+# EXE KIND TABLE: a run of EXE on a generated folder of KIND while the helper holds TABLE.
+check_in_use() {
+  local exe=$1 kind=$2 table=$3 ok=0 rc holder before
+  local base=$tmp/in-use dir=$tmp/in-use/d
+  rm -rf "$base"
+  mkdir -p "$base"
+  "$linux_build/bin/prxgen" --kind "$kind" --out "$dir" --families 60 --quiet
+  before=$(folder_state "$dir")
+  (cd "$dir" && exec timeout "$wine_timeout" wine "$tmp/hold.exe" "$table" '..\held' '..\release') &
+  holder=$!
+  wait_for "$base/release" test -e "$base/held" || true
+  if [[ ! -e $base/held ]]; then
+    echo "$exe: the helper could not hold $table" >&2
+    touch "$base/release"
+    wait "$holder" || true
+    return 1
+  fi
+  rc=0
+  (cd "$dir" && timeout "$wine_timeout" wine "$win_build/bin/$exe" </dev/null >"$base/held.out" 2>&1) ||
+    rc=$?
+  touch "$base/release"
+  wait "$holder" || true
+  # The next wine command starts a wineserver of its own, not one that is just ending.
+  timeout "$wine_timeout" wineserver -w || true
+  if [[ $rc != 3 ]] ||
+    ! grep -qF "$table is in use by another program: close that program, then run again (error 16)" \
+      "$base/held.out" || grep -qF "cannot be opened" "$base/held.out"; then
+    echo "$exe with $table held open: exit code $rc, not the plain message" >&2
+    show_console "$base/held.out"
+    ok=1
+  fi
+  if [[ $(folder_state "$dir") != "$before" ]]; then
+    echo "$exe with $table held open: the folder is not as it was" >&2
+    find "$dir" -maxdepth 1 -type f -printf '  | %f\n' >&2
+    ok=1
+  fi
+  rc=0
+  (cd "$dir" && timeout "$wine_timeout" wine "$win_build/bin/$exe" </dev/null >"$base/free.out" 2>&1) ||
+    rc=$?
+  if [[ $rc != 0 ]] || grep -qF "An earlier run did not finish" "$base/free.out"; then
+    echo "$exe once $table is free: exit code $rc, or it found what the earlier run left" >&2
+    show_console "$base/free.out"
+    ok=1
+  fi
+  ((ok == 0)) && echo "$exe with $table held open: exit code 3, \"$table is in use by another" \
+    "program\", the folder as it was; the next run complete and clean"
+  return $ok
+}
+
+step "A table another program holds open"
+check_in_use PRX2SDF.EXE prx MEMBERS.DBF || status=1
+check_in_use GABLEV14.EXE gable PEOPLE.DBF || status=1
 
 # --- A console window of the program's own ------------------------------------------------------
 # Started from File Explorer, a program has a console window of its own, which closes the moment

@@ -69,6 +69,11 @@ constexpr std::string_view kMissingAdvice[] = {
 
 constexpr const TableDef* kTables[] = {&kPeople, &kAccounts, &kAccNum};
 constexpr std::string_view kImportFiles[] = {"Labels.SDF", "Gables.SDF", "GableAcc.SDF"};
+constexpr std::string_view kProblemLists[] = {"People.BAD"};
+// Every giver a line of Labels.SDF, every contribution one of Gables.SDF, every account name one
+// of GableAcc.SDF; the report has a row for every giver (his envelope number is in no import file).
+constexpr WritesPerRecord kWrites[] = {
+    {&kPeople, 138, 160}, {&kAccounts, 43, 0}, {&kAccNum, 22, 0}};
 
 // The problem list `file` holds an entry under one of its headings (counted on every run).
 bool lists_anything(const ReportFacts& facts, std::string_view file) {
@@ -77,7 +82,7 @@ bool lists_anything(const ReportFacts& facts, std::string_view file) {
   return false;
 }
 
-// The conversion, from the safekeeping copies to the closing lines. Every giver becomes a family
+// The conversion, from the first table read to the closing lines. Every giver becomes a family
 // of its own; there is no envelope renumbering.
 Exit convert(Run& r) {
   start_conversion(r);
@@ -105,7 +110,8 @@ int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, Da
   HushedConsole hushed(console);
   const bool check = contains(tail, "/C");
   Run r(dir, check ? hushed : console, std::move(today));
-  r.product = {"GABLEV14", "Gable ver 1.4", "Gable ver 2", kTables, kImportFiles, convert};
+  r.product = {"GABLEV14",   "Gable ver 1.4", "Gable ver 2", kTables,
+               kImportFiles, convert,         kWrites,       kProblemLists};
   if (contains(tail, "/V")) return show_version(console, kVersion);
   ReportFacts& facts = r.facts;
   begin_report(facts, contains(tail, "/R"), "Gablev14", kVersion, raw_tail);

@@ -144,8 +144,18 @@ constexpr const TableDef* kTables[] = {&kMembers, &kPMem,   &kProsM,  &kFamily, 
                                        &kProsF,   &kLabels, &kPeople, &kAccounts, &kAccNum};
 constexpr std::string_view kImportFiles[] = {"Labels.SDF", "Person.SDF", "Gables.SDF",
                                              "GableAcc.SDF"};
+constexpr std::string_view kProblemLists[] = {"EnvZero.BAD", "Labels.BAD"};
+// Every person a line of Person.SDF; every family, label and giver (who may become a family of
+// his own) one of Labels.SDF; every contribution one of Gables.SDF, every account name one of
+// GableAcc.SDF. The report has a row for the few persons, givers and labels whose envelope number
+// changes or who are listed in a problem list (one in ten, each about 160 bytes).
+constexpr WritesPerRecord kWrites[] = {
+    {&kMembers, 405, 16}, {&kPMem, 405, 16}, {&kProsM, 405, 16},  {&kFamily, 228, 0},
+    {&kPFam, 228, 0},     {&kProsF, 228, 0}, {&kLabels, 228, 16}, {&kPeople, 228, 16},
+    {&kAccounts, 43, 0},  {&kAccNum, 22, 0},
+};
 
-// The conversion itself, from the safekeeping copies to the closing instructions: the run
+// The conversion itself, from the first table read to the closing instructions: the run
 // sequence, one call per phase, in the order the phases depend on each other.
 Exit convert(Run& r) {
   start_conversion(r);
@@ -175,7 +185,8 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
   HushedConsole hushed(console);
   const bool check = contains(tail, "/C");
   Run r(dir, check ? hushed : console, std::move(today));
-  r.product = {"PRX2SDF", "the Gable module", "VNT", kTables, kImportFiles, convert};
+  r.product = {"PRX2SDF", "the Gable module", "VNT", kTables, kImportFiles, convert,
+               kWrites,   kProblemLists};
   bool ask_number = contains(tail, "/N");
   bool version = contains(tail, "/V");
   bool job_text = contains(tail, "/J");

@@ -11,8 +11,8 @@
 namespace prx {
 
 // One whole run in `dir` with the command tail `tail`; returns the exit code (see Exit). Every way
-// out has said what happened on the console; after a stop past the safekeeping step the user's
-// tables are back as they were. `clock` gives the date and time the report shows.
+// out has said what happened on the console; the user's tables are only ever read. `clock` gives
+// the date and time the report shows.
 int run_prx2sdf(std::string_view tail, const Dir& dir, Console& console, DateSource today,
                 Clock clock = local_clock());
 

@@ -1,6 +1,7 @@
 #include "apps/prx2sdf/prx2sdf.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -330,8 +331,7 @@ TEST(Prx2sdfRun, AStopLeavesTheFolderAsItWasBeforeItWaitsForAKey) {
   prx::Run r(tmp.dir(), console, testing::fixed_date());
   int code = guarded(r, [&]() -> Exit {
     open_folder(r);
-    keep_copies(r);
-    EXPECT_FALSE(r.copy_names.empty());
+    start_conversion(r);
     r.create(kCombF);
     Table& acc_num = r.open(kAccNum);
     acc_num.append_blank();
@@ -347,17 +347,74 @@ TEST(Prx2sdfRun, AStopLeavesTheFolderAsItWasBeforeItWaitsForAKey) {
   EXPECT_EQ(console.out, "\r\nYour tables were only read: they are as they were before this run.");
 }
 
-TEST(Prx2sdfRun, ACopyThatCannotBeMadeStopsBeforeAnythingChanges) {
-  TempDir tmp;
-  make_prx_folder(tmp.dir());
-  auto original = snapshot(tmp.path());
-  // A folder standing where the copy of one table must go.
-  fs::create_directory(tmp.path() / "People.xxf");
-  CapturedConsole cap;
-  EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kFatal));
-  fs::remove(tmp.path() / "People.xxf");
-  EXPECT_EQ(snapshot(tmp.path()), original);
-  EXPECT_NE(cap.text().find("People.dbf: cannot be copied aside"), std::string::npos) << cap.text();
+// A console that looks at the folder's tables each time the run shows something: every phase, the
+// stops and the closing lines. Each table must be the one file of its name, with the inode change
+// time it had before the run (a second name, a rename or a copy made over it would change either).
+class TableWatch final : public Console {
+ public:
+  explicit TableWatch(fs::path dir) : dir_(std::move(dir)), before_(state()) {}
+  void put(std::string_view text) override {
+    out += text;
+    ++looks;
+    if (const std::string now = state(); now != before_ && changed.empty()) changed = now;
+  }
+  void clear() override {}
+  void column(int) override {}
+  std::optional<int32_t> read_number(int32_t initial) override { return initial; }
+  void wait_key() override {}
+  void flush() override {}
+  std::string out, changed;
+  int looks = 0;
+
+ private:
+  // Each table and memo file, its link count and change time; and any copy name in the folder.
+  std::string state() const {
+    std::string s;
+    for (const auto& name : testing::list_dir(dir_)) {
+      const std::string ext = fs::path(name).extension().string();
+      if (dos_key(ext) == ".xxf" || dos_key(ext) == ".xxt") s += name + " is there\n";
+      if (dos_key(ext) != ".dbf" && dos_key(ext) != ".dbt") continue;
+      struct stat st {};
+      if (::stat((dir_ / name).c_str(), &st) != 0) {
+        s += name + " is gone\n";
+        continue;
+      }
+      s += name + " links " + std::to_string(st.st_nlink) + " changed " +
+           std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec) + "\n";
+    }
+    return s;
+  }
+  fs::path dir_;
+  std::string before_;
+};
+
+// No table or memo file is given a second name, copied over or renamed at any moment of a run:
+// complete, with the report, a check, and a stop on the data.
+TEST(Prx2sdfRun, NoTableIsGivenASecondNameAtAnyMomentOfARun) {
+  struct Case {
+    const char* tail;
+    int exit;
+    bool orphan;  // a contribution whose giver is missing stops the run
+  } cases[] = {{"", 0, false}, {"/R /J", 0, false}, {"/C", 0, false}, {"", 2, true}};
+  for (const auto& c : cases) {
+    TempDir tmp;
+    make_prx_folder(tmp.dir());
+    if (c.orphan)
+      testing::make_table(tmp.dir(), "ACCOUNTS.DBF", kAccountsLayout,
+                          {{{"env_num", "  17"}, {"amount", "5.00"}}});
+    std::error_code ec;
+    fs::create_hard_link(tmp.path() / "OTHER.DBF", tmp.path() / "Other.sav", ec);
+    ASSERT_FALSE(ec);  // a table that has two names of the user's keeps them, and no third
+    const auto before = snapshot(tmp.path());
+    TableWatch watch(tmp.path());
+    EXPECT_EQ(run_prx2sdf(c.tail, tmp.dir(), watch, testing::fixed_date()), c.exit)
+        << c.tail << watch.out;
+    EXPECT_GT(watch.looks, 3) << c.tail;
+    EXPECT_EQ(watch.changed, "") << c.tail;
+    EXPECT_EQ(fs::hard_link_count(tmp.path() / "OTHER.DBF"), 2u);
+    for (const auto& [name, bytes] : before)
+      EXPECT_EQ(testing::read_file(tmp.path() / name), bytes) << c.tail << ": " << name;
+  }
 }
 
 TEST(Safekeeping, CopyNamesReplaceTheLastExtensionInItsOwnCase) {

@@ -73,7 +73,7 @@ void make_check(Run& r, HushedConsole& hush) {
 }
 
 Exit finish_check(Run& r) {
-  restore_tables(r);
+  clean_up(r);
   Ending& e = r.facts.ending;
   if (r.ids.drawn() > kFamilyIdLimit) e.families = r.ids.drawn();
   if (r.count_only) return e.stops() ? Exit::kData : Exit::kComplete;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/shared/check.h"
+#include "apps/shared/room.h"
 #include "apps/shared/safekeeping.h"
 #include "names/family_id.h"
 #include "names/text.h"
@@ -204,6 +205,8 @@ void refuse_to_replace_report(const Run& r) {
 }
 
 void start_conversion(Run& r) {
+  // Before anything is written or removed: a run the disk cannot hold does not begin.
+  if (!r.count_only) check_room(r);
   // A report left by an earlier run would be taken for this run's: a run that writes none takes
   // it away, one that writes its own replaces it. A file of the user's of that name is never
   // touched: named, and a run that would write over it does not start.
@@ -218,7 +221,7 @@ void start_conversion(Run& r) {
                      "this run.");
   }
   r.started = true;
-  keep_copies(r);
+  say_recovered(r);
   if (r.hush) {
     r.console.line("Checking the data: nothing is converted and no file is written but");
     r.console.line(std::string(kReportFile) + ", the report of this check. Please wait....");
@@ -230,7 +233,7 @@ void start_conversion(Run& r) {
 Exit finish_conversion(Run& r, std::span<const ClosingLine> closing) {
   r.facts.ending.finished = true;
   if (r.check) return finish_check(r);
-  restore_tables(r);
+  clean_up(r);
   if (r.facts.on) write_report(r);
   r.written.name_all();
   show_closing(r.console, closing, r.facts);
@@ -244,7 +247,7 @@ FileProblem file_problem(const Error& e) { return {e.line(), file_advice(e.code(
 
 // Codes of a table the run cannot read.
 bool unreadable_table(Code c) {
-  return c == Code::kOpen || c == Code::kNotDbase || c == Code::kNoField ||
+  return c == Code::kOpen || c == Code::kInUse || c == Code::kNotDbase || c == Code::kNoField ||
          c == Code::kFieldWidth || c == Code::kDamaged || c == Code::kMemo;
 }
 
@@ -320,7 +323,7 @@ void name_earlier_import_files(Run& r) {
   r.console.line("Do not import them into " + std::string(r.product.target) + ".");
 }
 
-// Puts the tables back after a stop; says what the user finds in the folder. The files the run
+// Lets the tables go after a stop; says what the user finds in the folder. The files the run
 // wrote whole before the stop keep their names, as they would have without it. With "/R" (and in
 // a check) the report is written too, headed by the stop.
 void put_back(Run& r) {
@@ -329,12 +332,12 @@ void put_back(Run& r) {
   } catch (const Error& e) {
     r.console.line(e.line());
   }
-  if (!r.started && r.copy_names.empty()) {
+  if (!r.started) {
     r.discard_all();
     return;
   }
   try {
-    restore_tables(r);
+    clean_up(r);
     r.console.line("Your tables were only read: they are as they were before this run.");
   } catch (const Error& e) {
     r.console.line(e.line());

@@ -1,5 +1,5 @@
 // What the two programs' start-up and ending have in common: the command tail, the input checks,
-// the closing lines and the one place where a stopped run is caught and the tables put back.
+// the closing lines and the one place where a stopped run is caught and the folder made clean.
 #pragma once
 
 #include <functional>
@@ -87,16 +87,17 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFa
 // A run that writes its report ("/R", a check) does not start where a Report.htm of the user's,
 // not one these programs wrote, would be replaced (Error::not_started).
 void refuse_to_replace_report(const Run& r);
-// The start of the conversion, once the inputs are there: the report of an earlier run taken
-// away when this one writes none, and the safekeeping copies.
+// The start of the conversion, once the inputs are there: the room on the disk (check_room(),
+// which stops a run the disk cannot hold before anything is done), the report of an earlier run
+// taken away when this one writes none, and the line about what an earlier run left.
 void start_conversion(Run& r);
-// The end of a complete conversion: the tables put back (restore_tables()), the report written
+// The end of a complete conversion: the tables let go (clean_up()), the report written
 // with "/R", the closing lines shown. A check ends with its summary instead (finish_check()).
 // Returns the exit code of the run.
 Exit finish_conversion(Run& r, std::span<const ClosingLine> closing);
 
 // Runs `body` and turns every way out into an exit code. A stop (prx::Error or anything else
-// thrown) shows its lines; when the safekeeping copies were made they are removed and a line says
+// thrown) shows its lines; once the conversion had started, the index files go and a line says
 // the tables are as they were. The folder's lock goes last, and only then does a stop that asks
 // for it wait for a key.
 int guarded(Run& r, const std::function<Exit()>& body);

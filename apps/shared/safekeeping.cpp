@@ -11,7 +11,6 @@
 #include "base/error.h"
 #include "base/value.h"
 #include "console/folder_lock.h"
-#include "console/interrupt.h"
 #include "output/report.h"
 
 namespace prx {
@@ -67,8 +66,9 @@ void open_folder(Run& r) {
   if (!r.lock) throw Error::not_started({std::string(kBusy)});
   refuse_second_names(r.dir);
 
-  // Copy names already here. This program only ever leaves one beside its table holding the same
-  // bytes (a run that was killed); anything else is the user's and is never put over a table.
+  // Copy names already here, left by an earlier version of this program or by another converter
+  // that kept its copies so: one beside its table holding the same bytes is a leftover; anything
+  // else is the user's and is never put over a table.
   std::vector<std::string> leftovers, orphans, lines;
   for (std::string_view pattern : {"*.xxf", "*.xxt"})
     for (const auto& copy : r.dir.scan(pattern)) {
@@ -91,8 +91,8 @@ void open_folder(Run& r) {
     throw Error::not_started(std::move(lines));
   }
 
-  // Half-written files of a killed run: copies being made, import files, problem lists and its
-  // report (and the work files of older versions of the programs).
+  // Half-written files of a killed run: import files, problem lists and its report (and the copies
+  // and work files of older versions of the programs).
   for (const auto& part : r.dir.scan(kPartSuffix)) {
     std::string stem = part.substr(0, part.size() - kPartSuffix.size());
     if (same_dos_name(stem, kReportFile) && r.dir.remove(part)) r.recovered = true;
@@ -116,69 +116,23 @@ void open_folder(Run& r) {
   }
 }
 
-void keep_copies(Run& r) {
+void say_recovered(Run& r) {
   if (r.recovered)
     r.console.line(
         "An earlier run did not finish: what it left was removed. Your data files were not "
         "changed.");
-
-  if (r.check) return;  // a check leaves the folder as it is: no copy name is made
-
-  std::vector<std::string> originals = r.dir.scan("*.dbf");
-  for (auto& m : r.dir.scan("*.dbt")) originals.push_back(m);
-
-  std::vector<std::string> made;
-  auto undo = [&] {
-    // The safekeeping failure is the one reported. A copy name that cannot be removed holds
-    // its table's bytes, which the next run recognises as a leftover and removes.
-    for (const auto& c : made) {
-      (void)r.dir.remove(c);
-      interrupt::forget(r.dir.root() / c);
-    }
-  };
-  for (const auto& original : originals) {
-    if (!r.dir.holds_bytes(original)) continue;  // not a table file; nothing to keep
-    std::string copy = copy_name(original);
-    // Named before it is made, so that an interruption at any moment takes it away.
-    interrupt::remember(r.dir.root() / copy);
-    made.push_back(copy);
-    // A table is never written, so a second name of it is as good as a copy, and costs nothing.
-    if (r.dir.plain_file(original) && r.dir.link(original, copy)) continue;
-    std::string partial = part_name(copy);
-    interrupt::Remembered half(r.dir.root() / partial);
-    bool ok = r.dir.copy(original, partial) && r.dir.rename(partial, copy);
-    if (!ok) {
-      (void)r.dir.remove(partial);  // a .part the next run removes
-      undo();
-      throw Error::fatal(
-          Code::kSafekeeping, original,
-          "cannot be copied aside (disk full or no permission?); nothing was changed");
-    }
-  }
-  r.copy_names = std::move(made);
 }
 
-void restore_tables(Run& r) {
+void clean_up(Run& r) {
   r.discard_all();
-  if (r.check) return;  // nothing was made, and nothing of the folder is taken away
-  // No index file is left (an older version of the programs wrote them): one that cannot be
-  // removed stops the ending as a copy name does.
-  std::string failed, failed_index;
+  if (r.check) return;  // nothing of the folder is taken away
+  // No index file is left (an older version of the programs wrote them); the first that cannot be
+  // removed is named once the others are gone.
+  std::string failed;
   for (const auto& idx : r.dir.scan("*.fdx"))
-    if (!r.dir.remove(idx) && failed_index.empty()) failed_index = idx;
-
-  for (const auto& copy : r.copy_names) {
-    if (r.dir.remove(copy))
-      interrupt::forget(r.dir.root() / copy);
-    else if (failed.empty())
-      failed = copy;
-  }
+    if (!r.dir.remove(idx) && failed.empty()) failed = idx;
   if (!failed.empty())
-    throw Error::fatal(Code::kDelete, failed,
-                       "the safekeeping copy cannot be removed; your table itself was not changed");
-  r.copy_names.clear();
-  if (!failed_index.empty())
-    throw Error::fatal(Code::kDelete, failed_index, "the index file cannot be removed");
+    throw Error::fatal(Code::kDelete, failed, "the index file cannot be removed");
 }
 
 }  // namespace prx

@@ -1,7 +1,9 @@
 // Safekeeping of the user's tables. The run never writes a table of the folder (its changes live in
-// memory), yet every table and memo file is given a copy name for the length of the run, as the
-// old product's users know it: a second name of the file where the file system has them, a
-// complete copy otherwise. Every way a run ends removes the copy names again.
+// memory), and it gives none a second name either: no copy, link or rename of a table or memo
+// file is made, so their bytes, names, link counts and time stamps (the inode change time too,
+// which backup and sync tools watch) stay as they are at every moment of a run. What is left is
+// the folder's first look: the lock, the copy names an earlier run or another converter left
+// ("MEMBERS.XXF"), and at the end the index files older versions wrote.
 #pragma once
 
 #include <string>
@@ -20,13 +22,13 @@ namespace prx {
 // table is given the table's name.
 void open_folder(Run& r);
 
-// Gives every "*.dbf" the copy name ".xxf" and every "*.dbt" ".xxt" (the extension after the last
-// dot replaced, its letter case followed). A copy that cannot be made stops the run
-// (kSafekeeping) and the copies already made are removed again.
-void keep_copies(Run& r);
+// The start of the conversion in the folder: says so when open_folder() removed what an earlier
+// run left. Nothing is made in the folder.
+void say_recovered(Run& r);
 
-// Lets every table go, deletes the index files and removes the copy names. Used by the complete
-// run and by every stop after keep_copies. Throws kDelete naming a copy it could not remove.
-void restore_tables(Run& r);
+// Lets every table go and deletes the index files (an older version of the programs wrote them).
+// Used by the complete run and by every stop after the conversion started. Throws kDelete naming
+// an index file it could not remove.
+void clean_up(Run& r);
 
 }  // namespace prx
