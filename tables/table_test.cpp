@@ -932,6 +932,35 @@ TEST(TableCopy, AppendFromMatchesByNameAndTypeInReadingOrder) {
             " Longn| 123.5|memo 1\n x    |******|" + std::string(33000, 'm') + "\n");
 }
 
+// Records padded beyond their fields (as some programs write them) taken into a table of more
+// fields: the padding is not carried into the fields added.
+TEST(TableCopy, TakeFromPaddedRecordsLeavesTheAddedFieldsBlank) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  testing::make_table(dir, "accounts.dbf", kAccountsLayout,
+                      {{{"env_num", "   7"}, {"amount", "1.50"}}, {{"env_num", "   8"}}});
+  std::string image = testing::read_file(tmp.path() / "accounts.dbf");
+  const size_t header = testing::get_le16(image, 8), len = testing::get_le16(image, 10);
+  std::string padded = image.substr(0, header);
+  testing::put_le16(padded, 10, static_cast<uint32_t>(len + 6));
+  for (size_t r = 0; r < 2; ++r) padded += image.substr(header + r * len, len) + "xxxxxx";
+  testing::write_file(tmp.path() / "accounts.dbf", padded + "\x1A");
+
+  auto acc = Table::open(dir, "accounts.dbf", kAccountsLayout);
+  acc->keep_in_memory();
+  auto out = Table::empty(dir, "Account1.DBF", kAccount1Layout);
+  out->take_from(*acc);
+  ASSERT_EQ(out->count(), 2u);
+  const Field id = out->field("familyid"), env = out->field("env_num");
+  for (uint32_t n = 1; n <= 2; ++n) {
+    out->go(n);
+    EXPECT_EQ(out->text(id), "      ");
+    EXPECT_EQ(out->text(env), n == 1 ? "   7" : "   8");
+  }
+  out->go(1);
+  EXPECT_DOUBLE_EQ(out->number(out->field("amount")), 1.5);
+}
+
 TEST(TableCopy, AppendFromItselfDoublesTheTable) {
   TempDir tmp;
   Dir dir = tmp.dir();

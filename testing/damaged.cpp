@@ -385,7 +385,7 @@ std::vector<Damage> damages() {
   v.push_back(refused("3 record length one byte short", kAcc, edit(kAcc, add_to_le16(10, -1)), bad,
                       kAcc, {"record length"}));
   v.push_back(
-      sound("3 records padded beyond their fields", kPeople, edit(kPeople, pad_records(5, ' '))));
+      sound("3 records padded beyond their fields", kPeople, edit(kPeople, pad_records(5, '\0'))));
   v.push_back(
       sound("3 memo table's records padded with NULs", kFam, edit(kFam, pad_records(3, '\0'))));
   v.push_back(
