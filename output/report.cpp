@@ -321,6 +321,20 @@ void uncounted_part(Page& p, const ReportFacts& f) {
   p.raw("</tbody>\n</table>\n");
 }
 
+// The tables read without their memo file: their memo texts were not there to copy, and no
+// import file holds memo texts; nothing when every memo file was there.
+void memo_missing_part(Page& p, const ReportFacts& f) {
+  for (size_t i = 0; i < kInputCount; ++i) {
+    const TableFate& t = f.table(static_cast<Input>(i));
+    if (t.file.empty() || !t.memo_missing) continue;
+    p.raw("<p class=\"memo-missing\">").text(t.file);
+    p.text(
+        " has no memo file (.DBT) beside it: its records were read without their notes. No "
+        "import file holds the notes, so nothing is missing from the conversion.");
+    p.raw("</p>\n");
+  }
+}
+
 // Every record deleted in the old product, table by table, by what names it.
 void deleted_part(Page& p, const ReportFacts& f) {
   p.raw(
@@ -380,6 +394,7 @@ void records_section(Page& p, const ReportFacts& f) {
   }
   p.raw("</tbody>\n</table>\n");
   uncounted_part(p, f);
+  memo_missing_part(p, f);
   deleted_part(p, f);
 
   p.raw(f.ending.check ? "<h3>Files a run would write</h3>\n" : "<h3>Files written</h3>\n");

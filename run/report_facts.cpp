@@ -109,7 +109,7 @@ int64_t cents_of(double value) {
 }
 
 void ReportFacts::read(const TableDef& def, std::string_view file, uint32_t records,
-                       uint32_t uncounted) {
+                       uint32_t uncounted, bool memo_missing) {
   const std::optional<Input> input = input_of(def);
   if (!input) return;
   TableFate& fate = table(*input);
@@ -117,6 +117,7 @@ void ReportFacts::read(const TableDef& def, std::string_view file, uint32_t reco
   fate.file = std::string(file);
   fate.read = records;
   fate.uncounted = uncounted;
+  fate.memo_missing = memo_missing;
 }
 
 std::vector<const TableFate*> ReportFacts::uncounted() const {

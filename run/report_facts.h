@@ -71,6 +71,9 @@ struct TableFate {
   // Whole records the file holds after those its header counts: not read, as the old product
   // shows only the counted ones, and named on the console and in the report. Always kept.
   uint32_t uncounted = 0;
+  // The table has a memo field but its memo file was not in the folder: its records were read
+  // without memo texts, which no import file holds. Named in the report.
+  bool memo_missing = false;
   std::string_view into;
   uint32_t lines = 0;                // lines of `into` made from its records
   std::array<uint32_t, 3> joined{};  // givers who joined a family by matching method 1, 2, 3
@@ -217,8 +220,9 @@ class ReportFacts {
   TableFate& table(Input i) { return tables_[static_cast<size_t>(i)]; }
   const TableFate& table(Input i) const { return tables_[static_cast<size_t>(i)]; }
   // The first read of an input table from disk: its name there, its records and the whole
-  // records after those its header counts.
-  void read(const TableDef& def, std::string_view file, uint32_t records, uint32_t uncounted = 0);
+  // records after those its header counts, and whether its memo file was missing.
+  void read(const TableDef& def, std::string_view file, uint32_t records, uint32_t uncounted = 0,
+            bool memo_missing = false);
   // The tables read that hold records after those their header counts, in the report's order.
   std::vector<const TableFate*> uncounted() const;
 

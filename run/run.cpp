@@ -124,7 +124,7 @@ Table& Run::open(const TableDef& def) {
     t = input_of(def) ? read_input(def) : Table::open(dir, def);
     t->keep_in_memory();
     if (const std::optional<Input> which = input_of(def)) {
-      facts.read(def, on_disk(def.file), t->count(), t->uncounted());
+      facts.read(def, on_disk(def.file), t->count(), t->uncounted(), t->memo_missing());
       take_out_deleted(*t, *which, facts);
     }
   }

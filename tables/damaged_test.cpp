@@ -108,7 +108,9 @@ TEST(DamagedTables, EveryKindReadsFaithfullyOrStopsNamingTheFileAndTheProblem) {
         EXPECT_EQ(got.text, testing::dump_table(same.dir(), sound.file, *sound.layout,
                                                 testing::Numbers::kRead));
         if (!d.needs_ordinary_user) {
-          EXPECT_EQ(Table::open(tmp.dir(), sound.file, *sound.layout)->uncounted(), d.uncounted);
+          auto t = Table::open(tmp.dir(), sound.file, *sound.layout);
+          EXPECT_EQ(t->uncounted(), d.uncounted);
+          EXPECT_EQ(t->memo_missing(), d.memo_missing);
         }
       }
       if (!d.needs_ordinary_user) {

@@ -64,7 +64,7 @@ Header parse(std::string_view image, const std::string& file) {
     const char* kind = kind_of(version);
     throw Error::fatal(Code::kNotDbase, file,
                        kind ? "is " + std::string(kind) + ", not a dBASE III table"
-                            : std::string("is not a dBASE III table"));
+                            : std::string("is not a table at all (not a dBASE III table)"));
   }
   if (image.size() < 32) damaged(file, "has a table header shorter than 32 bytes");
 
@@ -126,14 +126,34 @@ Header parse(std::string_view image, const std::string& file) {
     f.offset = static_cast<uint16_t>(sum - 1);
     sum += f.width;
   }
-  if (sum != h.record_len)
+  // Some programs pad every record beyond its fields: the records are stepped through by the
+  // header's length, and only fields that do not fit in it make the file unreadable.
+  if (sum > h.record_len)
     damaged(file, "has a record length of " + std::to_string(h.record_len) +
-                      " bytes that disagrees with its fields (" + std::to_string(sum) + ")");
+                      " bytes, too short for its fields (" + std::to_string(sum) + ")");
 
-  uint64_t held = (image.size() - h.header_len) / h.record_len;
-  if (count > held)
-    damaged(file, "header counts " + std::to_string(count) + " records but the file holds " +
-                      std::to_string(held));
+  const uint64_t data = image.size() - h.header_len;
+  const uint64_t held = data / h.record_len;
+  if (count > held) {
+    // A record length that the records do not have: they lie one after another at the length
+    // of their fields.
+    if (h.record_len > sum) {
+      const uint64_t tight = h.header_len + uint64_t(count) * sum;
+      if (image.size() == tight || (image.size() == tight + 1 && image.back() == kEndMark))
+        damaged(file, "has a record length of " + std::to_string(h.record_len) +
+                          " bytes that disagrees with its records (" + std::to_string(sum) +
+                          " bytes each)");
+    }
+    // Bytes after the last whole record, other than an end mark: the file was cut off inside
+    // the record that follows.
+    const std::string_view rest = image.substr(h.header_len + held * h.record_len);
+    const std::string whole =
+        std::to_string(held) + (held == 1 ? " whole record" : " whole records");
+    if (!rest.empty() && rest != std::string_view(&kEndMark, 1))
+      damaged(file, "is cut off inside record " + std::to_string(held + 1) + ": it holds " + whole +
+                        ", its header counts " + std::to_string(count));
+    damaged(file, "holds " + whole + " but its header counts " + std::to_string(count));
+  }
   h.count = count;
   for (uint64_t at = h.header_len + uint64_t(count) * h.record_len;
        at + h.record_len <= image.size() && image[at] != kEndMark; at += h.record_len)

@@ -34,7 +34,7 @@ struct Header {
   // of the file: added by a program that did not count them (a crashed append). Not read.
   uint32_t uncounted = 0;
   uint32_t header_len = 0;  // bytes before the first record
-  uint32_t record_len = 0;  // including the deletion flag
+  uint32_t record_len = 0;  // including the deletion flag, and any padding after the fields
   std::vector<FileField> fields;
   bool has_memo_field() const;
 };
@@ -42,7 +42,8 @@ struct Header {
 // Reads and checks the header of the image of `file`: fatal kNotDbase for a version byte other
 // than 0x03 or 0x83, kDamaged for a header that disagrees with itself or with the file's size.
 // A record count smaller than the records present is taken as it is (only those are read), and
-// the whole records after them are counted in `uncounted`; a partial one there is none.
+// the whole records after them are counted in `uncounted`; a partial one there is none. A record
+// length larger than the fields need is padding, and the records are stepped through by it.
 Header parse(std::string_view image, const std::string& file);
 
 // The header bytes (through the 0x0D terminator) of a new empty table with `fields` in order,

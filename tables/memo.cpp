@@ -40,9 +40,9 @@ std::string MemoFile::read(std::string_view stored) const {
     block = block * 10 + static_cast<uint64_t>(c - '0');
   }
   if (block == 0) return std::string();  // block 0 is the header: no text
-  if (block >= (data_.size() + kBlock - 1) / kBlock)
-    throw Error::fatal(Code::kMemo, name_,
-                       "memo block " + std::to_string(block) + " is past the end of the file");
+  // A block past the end of the file holds no text: the memo file was cut short, or replaced by
+  // an older one, and the text is gone. Memo texts are never converted, only copied whole.
+  if (block >= (data_.size() + kBlock - 1) / kBlock) return std::string();
   size_t start = static_cast<size_t>(block * kBlock);
   // The text ends at its first 0x1A (the double end mark, or the single one other writers leave):
   // never in a later text.

@@ -21,8 +21,9 @@ class MemoFile {
   const std::string& name() const { return name_; }
 
   // The text a record's 10-character memo field refers to; empty for a blank field (no memo).
-  // Fatal kMemo for a field that is not a block number or points past the end of the file. A
-  // text without its 0x1A 0x1A end runs to a single 0x1A or to the end of the file.
+  // Fatal kMemo for a field that is not a block number; a block past the end of the file gives
+  // an empty text. A text without its 0x1A 0x1A end runs to a single 0x1A or to the end of the
+  // file.
   std::string read(std::string_view stored) const;
   // Adds `text` whole in new blocks at the end and returns the 10-character field value.
   std::string add(std::string_view text);

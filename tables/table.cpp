@@ -21,11 +21,11 @@ namespace {
 
 constexpr size_t kMaxText = 255;
 
-// Leading blanks, an optional sign, digits with at most one point; anything else ends the
-// number, and no digit at all reads as 0.
+// Leading blanks (or the NULs some programs pad with), an optional sign, digits with at most one
+// point; anything else ends the number, and no digit at all reads as 0.
 double parse_number(std::string_view s) {
   size_t i = 0;
-  while (i < s.size() && s[i] == ' ') ++i;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\0')) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
   size_t start = i;
@@ -87,6 +87,7 @@ struct Table::Impl {
   std::vector<Field> fields;  // every field of the file, in file order
   std::vector<Field> bound;   // the layout's fields, in layout order
   std::unique_ptr<MemoFile> memo;
+  bool memo_missing = false;  // the file has a memo field but its memo file was not there
   bool changed = false;
   bool in_memory = false;  // nothing is written to disk
   uint32_t rec = 1;        // current record number; count + 1 at end of table
@@ -182,7 +183,9 @@ std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
       return dbf::same_name(ff.name, def.name);
     });
     if (it == m.h.fields.end())
-      throw Error::fatal(Code::kNoField, t->file_, "has no field " + std::string(def.name));
+      throw Error::fatal(Code::kNoField, t->file_,
+                         "has no field " + std::string(def.name) + " (" +
+                             type_text(def.type, def.width, def.decimals) + ")");
     if (it->width != def.width || it->type != def.type)
       throw Error::fatal(Code::kFieldWidth, t->file_,
                          "field " + std::string(def.name) + " is " +
@@ -195,9 +198,10 @@ std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
     m.memo = std::move(memo);
   } else if (m.h.has_memo_field()) {
     std::string name = memo_name(file);
-    if (!dir.exists(name))
-      throw Error::fatal(Code::kMemo, t->file_, "its memo file " + name + " is missing");
-    m.memo = std::make_unique<MemoFile>(name, dir.read(name));
+    // Memo texts are only ever copied whole, never converted: a table whose memo file is gone
+    // reads as one whose records have no memo texts, and says so (memo_missing()).
+    m.memo_missing = !dir.exists(name);
+    m.memo = std::make_unique<MemoFile>(name, m.memo_missing ? std::string() : dir.read(name));
   }
   return t;
 }
@@ -280,6 +284,7 @@ bool Table::eof() const { return impl_->at_end(); }
 uint32_t Table::recno() const { return impl_->rec; }
 uint32_t Table::count() const { return impl_->h.count; }
 uint32_t Table::uncounted() const { return impl_->h.uncounted; }
+bool Table::memo_missing() const { return impl_->memo_missing; }
 
 // --- fields -----------------------------------------------------------------------------------
 
@@ -521,6 +526,9 @@ bool Table::widen_in_place(Table& source) {
         a.decimals != b.decimals || a.offset != b.offset)
       return false;
   }
+  // A source padded beyond its fields would carry its padding into the added fields.
+  const dbf::FileField& last = s.h.fields.back();
+  if (size_t(last.offset) + last.width + 1 != s.h.record_len) return false;
   const size_t n = s.h.count, from_len = s.h.record_len, to_len = m.h.record_len;
   const size_t from_header = s.h.header_len, to_header = m.h.header_len;
   const size_t size = to_header + n * to_len;

@@ -59,7 +59,8 @@ class Table {
   // Opens def.file (letter case ignored) and binds every declared field. Fatal errors: no such
   // file or unreadable (kOpen), not dBASE III (kNotDbase), a declared field missing (kNoField) or
   // of another width or type (kFieldWidth), header or records that disagree with the file size
-  // (kDamaged), a memo file missing or damaged (kMemo). Starts in record order on record 1.
+  // (kDamaged), a memo file damaged (kMemo); a missing memo file is memo_missing(). Starts in
+  // record order on record 1.
   static std::unique_ptr<Table> open(const Dir& dir, const TableDef& def);
   // The same with a file name other than the catalogue's (a work table under its own name).
   static std::unique_ptr<Table> open(const Dir& dir, std::string_view file, const Layout& layout);
@@ -100,6 +101,10 @@ class Table {
   // The whole records the file held after those its header counts when it was read: no records
   // of the table (dBASE shows only the counted ones), but a conversion says that they are there.
   uint32_t uncounted() const;
+  // The file has a memo field but no memo file was there when it was read: its records read as
+  // having no memo texts (memo texts are only ever copied, never converted), and a conversion
+  // says that they were not there.
+  bool memo_missing() const;
 
   // The record number at place `pos` (from 0) of the reading order, and record `n` (1 to
   // count()) to read without making it current: for loops spread over threads, which must not

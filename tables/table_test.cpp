@@ -416,6 +416,16 @@ TEST(TableRead, DamagedHeadersAreRefused) {
     return s;
   };
   const size_t terminator = 32 + 32 * 4;
+  // Each record with two bytes after its fields, and the record length counting them.
+  const size_t good_header = testing::get_le16(good, 8);
+  std::string padded_records = good.substr(0, good_header);
+  {
+    const size_t len = testing::get_le16(good, 10);
+    testing::put_le16(padded_records, 10, static_cast<uint32_t>(len + 2));
+    for (size_t r = 0; r < 2; ++r)
+      padded_records += good.substr(good_header + r * len, len) + std::string(2, '\0');
+    padded_records += "\x1A";
+  }
   struct Case {
     const char* what;
     std::string image;
@@ -426,7 +436,7 @@ TEST(TableRead, DamagedHeadersAreRefused) {
   const Case cases[] = {
       {"empty file", "", Code::kDamaged},
       {"text file", "Hello, this is not a table at all, not even close.", Code::kNotDbase, 0,
-       "is not a dBASE III table"},
+       "is not a table at all (not a dBASE III table)"},
       {"dBASE IV memo version", patched(0, "\x8B"), Code::kNotDbase},
       {"header cut at 20 bytes", good.substr(0, 20), Code::kDamaged},
       {"header length past the file", patched(8, le16(60000)), Code::kDamaged},
@@ -442,7 +452,10 @@ TEST(TableRead, DamagedHeadersAreRefused) {
        patched(32, std::string("\x82T\0\0", 4)).replace(64, 4, std::string("\x90T\0\0", 4)),
        Code::kDamaged, 0, "has two fields named \x90T"},
       {"count past the data", patched(4, le32(3)), Code::kDamaged, 0,
-       "header counts 3 records but the file holds 2"},
+       "holds 2 whole records but its header counts 3"},
+      {"cut inside the second record", good.substr(0, good.size() - 4), Code::kDamaged, 0,
+       "is cut off inside record 2: it holds 1 whole record, its header counts 2"},
+      {"records padded beyond their fields", padded_records, Code::kNone},
       {"huge count", patched(4, le32(0xFFFFFFFF)), Code::kDamaged},
       {"count below the data", patched(4, le32(1)), Code::kNone, 1},
       {"no end mark", good.substr(0, good.size() - 1), Code::kNone},
@@ -578,24 +591,27 @@ TEST(TableMemo, DamagedMemoFiles) {
     t->skip();
     EXPECT_EQ(t->memo(note), "");
   }
-  struct Case {
-    const char* what;
-    const char* field;
-  };
-  for (const Case& c : {Case{"past the end", "         3"}, Case{"letters", "      12ab"},
-                        Case{"far past the end", "9999999999"}}) {
-    SCOPED_TRACE(c.what);
-    write({std::string(" a  ") + c.field}, head + block("one\x1A\x1A"));
+  // A block past the end holds no text (the memo file was cut short or replaced): read as none.
+  for (const char* field : {"         3", "9999999999"}) {
+    SCOPED_TRACE(field);
+    write({std::string(" a  ") + field}, head + block("one\x1A\x1A"));
+    auto t = Table::open(dir, "n.dbf", kNote);
+    EXPECT_EQ(t->memo(t->field("note")), "");
+  }
+  write({" a        12ab"}, head + block("one\x1A\x1A"));
+  {
     auto t = Table::open(dir, "n.dbf", kNote);
     auto e = fatal_of([&] { t->memo(t->field("note")); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->code(), Code::kMemo);
     EXPECT_NE(e->line().find("n.dbt"), std::string::npos) << e->line();
   }
+  // No memo file at all: the records read without memo texts, and the table says so.
+  write({" a           1"}, head + block("one\x1A\x1A"));
   std::filesystem::remove(tmp.path() / "n.dbt");
-  auto e = fatal_of([&] { Table::open(dir, "n.dbf", kNote); });
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->code(), Code::kMemo);
+  auto t = Table::open(dir, "n.dbf", kNote);
+  EXPECT_TRUE(t->memo_missing());
+  EXPECT_EQ(t->memo(t->field("note")), "");
 }
 
 TEST(TableMemo, NewTextsNeverOverwriteOldOnesWhateverTheHeaderSays) {
@@ -914,6 +930,35 @@ TEST(TableCopy, AppendFromMatchesByNameAndTypeInReadingOrder) {
   }
   EXPECT_EQ(testing::dump_table(dir, "narrow.dbf", narrow),
             " Longn| 123.5|memo 1\n x    |******|" + std::string(33000, 'm') + "\n");
+}
+
+// Records padded beyond their fields (as some programs write them) taken into a table of more
+// fields: the padding is not carried into the fields added.
+TEST(TableCopy, TakeFromPaddedRecordsLeavesTheAddedFieldsBlank) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  testing::make_table(dir, "accounts.dbf", kAccountsLayout,
+                      {{{"env_num", "   7"}, {"amount", "1.50"}}, {{"env_num", "   8"}}});
+  std::string image = testing::read_file(tmp.path() / "accounts.dbf");
+  const size_t header = testing::get_le16(image, 8), len = testing::get_le16(image, 10);
+  std::string padded = image.substr(0, header);
+  testing::put_le16(padded, 10, static_cast<uint32_t>(len + 6));
+  for (size_t r = 0; r < 2; ++r) padded += image.substr(header + r * len, len) + "xxxxxx";
+  testing::write_file(tmp.path() / "accounts.dbf", padded + "\x1A");
+
+  auto acc = Table::open(dir, "accounts.dbf", kAccountsLayout);
+  acc->keep_in_memory();
+  auto out = Table::empty(dir, "Account1.DBF", kAccount1Layout);
+  out->take_from(*acc);
+  ASSERT_EQ(out->count(), 2u);
+  const Field id = out->field("familyid"), env = out->field("env_num");
+  for (uint32_t n = 1; n <= 2; ++n) {
+    out->go(n);
+    EXPECT_EQ(out->text(id), "      ");
+    EXPECT_EQ(out->text(env), n == 1 ? "   7" : "   8");
+  }
+  out->go(1);
+  EXPECT_DOUBLE_EQ(out->number(out->field("amount")), 1.5);
 }
 
 TEST(TableCopy, AppendFromItselfDoublesTheTable) {

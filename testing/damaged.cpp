@@ -258,6 +258,35 @@ Edit add_field(std::string name11, char type, uint8_t width, std::string fill) {
   };
 }
 
+// Every record padded with `extra` bytes of `fill` after its fields, as some programs write
+// them, and the header's record length saying so.
+Edit pad_records(size_t extra, char fill) {
+  return [=](std::string& s) {
+    const size_t count = get_le32(s, 4), len = record_len(s), header = header_len(s);
+    std::string out = s.substr(0, header);
+    put_le16(out, 10, static_cast<uint32_t>(len + extra));
+    for (size_t r = 0; r < count; ++r)
+      out += s.substr(header + r * len, len) + std::string(extra, fill);
+    out += s.substr(header + count * len);
+    s = out;
+  };
+}
+
+// Every family's memo text as it reads from a memo file that holds only its first `size` bytes.
+std::function<void(std::vector<Row>&)> memo_cut_at(size_t size) {
+  return [=](std::vector<Row>& rows) {
+    for (Row& row : rows)
+      for (auto& [field, value] : row)
+        if (field == "note_pad") value.clear();
+    // The first text starts in block 1; the rest lie after it.
+    if (size > 512 && !rows.empty()) {
+      for (auto& [field, value] : rows[0])
+        if (field == "note_pad")
+          value = sound_table("family.dbf").rows[0].back().second.substr(0, size - 512);
+    }
+  };
+}
+
 // The memo block number stored in record n.
 uint32_t memo_block(const std::string& dbf, uint32_t n) {
   return static_cast<uint32_t>(std::stoul(dbf.substr(cell(dbf, n, "NOTE_PAD"), 10)));
@@ -303,6 +332,8 @@ Damage sound(std::string kind, std::string table, std::function<void(const fs::p
 const std::string kAcc = "accounts.dbf";
 const std::string kFam = "family.dbf";
 const std::string kFamMemo = "family.dbt";
+const std::string kMem = "members.dbf";
+const std::string kPeople = "people.dbf";
 
 }  // namespace
 
@@ -353,6 +384,30 @@ std::vector<Damage> damages() {
                       kAcc, {"record length"}));
   v.push_back(refused("3 record length one byte short", kAcc, edit(kAcc, add_to_le16(10, -1)), bad,
                       kAcc, {"record length"}));
+  v.push_back(
+      sound("3 records padded beyond their fields", kPeople, edit(kPeople, pad_records(5, '\0'))));
+  v.push_back(
+      sound("3 memo table's records padded with NULs", kFam, edit(kFam, pad_records(3, '\0'))));
+  v.push_back(
+      sound("3 records padded by one byte, no end mark", kAcc, edit(kAcc, [](std::string& s) {
+              pad_records(1, 'x')(s);
+              s.pop_back();
+            })));
+  v.push_back(
+      refused("3 declared field missing", kAcc,
+              edit(kAcc, [](std::string& s) { s[32 + 32 * descriptor(s, "AMOUNT") + 6] = 'X'; }),
+              Code::kNoField, kAcc, {"has no field amount (N(12,2))"}));
+  v.push_back(refused("3 declared field of another width", kAcc,
+                      edit(kAcc,
+                           [](std::string& s) {
+                             s[32 + 32 * descriptor(s, "ACCOUNTNUM") + 16] = 1;
+                             s[32 + 32 * descriptor(s, "ACCOUNTNAM") + 16] = 21;
+                           }),
+                      Code::kFieldWidth, kAcc, {"field accountnum is C(1), not C(2)"}));
+  v.push_back(
+      refused("3 declared field of another type", kAcc,
+              edit(kAcc, [](std::string& s) { s[32 + 32 * descriptor(s, "DATE") + 11] = 'C'; }),
+              Code::kFieldWidth, kAcc, {"field date is C(8), not D(8)"}));
   v.push_back(refused("3 record length 0", kAcc, edit(kAcc, set_le16(10, 0)), bad, kAcc));
   v.push_back(
       refused("3 field of width 0", kAcc,
@@ -392,15 +447,20 @@ std::vector<Damage> damages() {
   // 4: counts and the end mark.
   v.push_back(
       refused("4 count past the data", kAcc, edit(kAcc, set_le32(4, 6)), bad, kAcc, {"6", "5"}));
-  v.push_back(refused("4 truncated inside the last record", kAcc,
-                      edit(kAcc, [](std::string& s) { s.resize(record_at(s, 5) + 20); }), bad, kAcc,
-                      {"5", "4"}));
+  v.push_back(
+      refused("4 truncated inside the last record", kAcc,
+              edit(kAcc, [](std::string& s) { s.resize(record_at(s, 5) + 20); }), bad, kAcc,
+              {"is cut off inside record 5: it holds 4 whole records, its header counts 5"}));
   v.push_back(refused("4 truncated after the second record", kAcc,
                       edit(kAcc, [](std::string& s) { s.resize(record_at(s, 3)); }), bad, kAcc,
-                      {"5", "2"}));
-  v.push_back(refused("4 memo table truncated inside its records", kFam,
-                      edit(kFam, [](std::string& s) { s.resize(record_at(s, 3) + 1); }), bad, kFam,
-                      {"3", "2"}));
+                      {"holds 2 whole records but its header counts 5"}));
+  v.push_back(
+      refused("4 memo table truncated inside its records", kFam,
+              edit(kFam, [](std::string& s) { s.resize(record_at(s, 3) + 1); }), bad, kFam,
+              {"is cut off inside record 3: it holds 2 whole records, its header counts 3"}));
+  v.push_back(refused("4 truncated inside the first record", kAcc,
+                      edit(kAcc, [](std::string& s) { s.resize(record_at(s, 1) + 3); }), bad, kAcc,
+                      {"cut off inside record 1: it holds 0 whole records"}));
   v.push_back(sound("4 count smaller than the data (a crashed append)", kAcc,
                     edit(kAcc, set_le32(4, 3)), reads_first(3)));
   v.back().uncounted = 2;
@@ -420,6 +480,13 @@ std::vector<Damage> damages() {
                       s.erase(record_at(s, 4) + 1, 1);  // the fourth record's blank flag
                     })));
   v.push_back(sound("4 two end marks", kAcc, edit(kAcc, [](std::string& s) { s += '\x1A'; })));
+  v.push_back(sound("4 bytes after the end mark, shorter than a record", kAcc,
+                    edit(kAcc, [](std::string& s) { s += "\r\n\0abc"; })));
+  v.push_back(sound("4 no end mark, bytes shorter than a record after the last", kAcc,
+                    edit(kAcc, [](std::string& s) {
+                      s.pop_back();
+                      s += std::string(46, '\0');
+                    })));
 
   // 5: values.
   for (char flag : {'x', '#', '\x1A', '\xFF', 'D'}) {
@@ -442,25 +509,23 @@ std::vector<Damage> damages() {
                       edit(kAcc, set_cell(4, "DATE", d)), reads(4, "date", "")));
   }
 
-  // 6: memo files.
-  v.push_back(refused("6 memo file missing", kFam,
-                      [](const fs::path& dir) { fs::remove(dir / kFamMemo); }, Code::kMemo, kFam,
-                      {"family.dbt", "missing"}));
-  v.push_back(refused("6 memo file empty", kFam, edit(kFamMemo, [](std::string& s) { s.clear(); }),
-                      Code::kMemo, kFamMemo));
-  v.push_back(refused("6 memo file shorter than block 0", kFam,
-                      edit(kFamMemo, [](std::string& s) { s.resize(100); }), Code::kMemo,
-                      kFamMemo));
-  v.push_back(refused("6 memo file cut inside the first text's block", kFam,
-                      edit(kFamMemo, [](std::string& s) { s.resize(520); }), Code::kMemo,
-                      kFamMemo));
-  v.push_back(refused("6 memo block number past the end", kFam,
-                      edit(kFam, set_cell(2, "NOTE_PAD", "        99")), Code::kMemo, kFamMemo,
-                      {"99"}));
-  v.push_back(refused("6 memo block number far past the end", kFam,
-                      edit(kFam, set_cell(1, "NOTE_PAD", "9999999999")), Code::kMemo, kFamMemo));
-  v.push_back(refused("6 memo block number 2^32 - 1", kFam,
-                      edit(kFam, set_cell(1, "NOTE_PAD", "4294967295")), Code::kMemo, kFamMemo));
+  // 6: memo files. Memo texts are only ever copied whole: a text that is not there reads as none.
+  v.push_back(sound(
+      "6 memo file missing", kFam, [](const fs::path& dir) { fs::remove(dir / kFamMemo); },
+      memo_cut_at(0)));
+  v.back().memo_missing = true;
+  v.push_back(sound("6 memo file empty", kFam, edit(kFamMemo, [](std::string& s) { s.clear(); }),
+                    memo_cut_at(0)));
+  v.push_back(sound("6 memo file shorter than block 0", kFam,
+                    edit(kFamMemo, [](std::string& s) { s.resize(100); }), memo_cut_at(100)));
+  v.push_back(sound("6 memo file cut inside the first text's block", kFam,
+                    edit(kFamMemo, [](std::string& s) { s.resize(520); }), memo_cut_at(520)));
+  v.push_back(sound("6 memo block number past the end", kFam,
+                    edit(kFam, set_cell(2, "NOTE_PAD", "        99")), reads(2, "note_pad", "")));
+  v.push_back(sound("6 memo block number far past the end", kFam,
+                    edit(kFam, set_cell(1, "NOTE_PAD", "9999999999")), reads(1, "note_pad", "")));
+  v.push_back(sound("6 memo block number 2^32 - 1", kFam,
+                    edit(kFam, set_cell(1, "NOTE_PAD", "4294967295")), reads(1, "note_pad", "")));
   for (std::string f :
        std::vector<std::string>{"      12ab", "     1 2  ", "        -1", "0x00000001",
                                 "1.0       ", std::string("\0\0\0\0\0\0\0\0\0\x31", 10)}) {
@@ -488,6 +553,26 @@ std::vector<Damage> damages() {
   v.push_back(sound("6 memo header claiming 2^32 - 1 as the next free block", kFam,
                     edit(kFamMemo, set_le32(0, 0xFFFFFFFF))));
 
+  // 5 (more): values as other programs store them.
+  v.push_back(sound("5 number left-aligned, padded with NULs", kAcc,
+                    edit(kAcc, set_cell(1, "AMOUNT", std::string("25.00\0\0\0\0\0\0\0", 12)))));
+  v.push_back(sound("5 number left-aligned, padded with blanks", kAcc,
+                    edit(kAcc, set_cell(3, "AMOUNT", "100.00      "))));
+  v.push_back(sound("5 number right-aligned, padded with NULs", kAcc,
+                    edit(kAcc, set_cell(2, "AMOUNT", std::string(7, '\0') + "10.50"))));
+  v.push_back(sound("5 date field blank", kAcc, edit(kAcc, set_cell(2, "DATE", "        ")),
+                    reads(2, "date", "")));
+  v.push_back(sound("5 date field of NULs", kAcc,
+                    edit(kAcc, set_cell(2, "DATE", std::string(8, '\0'))), reads(2, "date", "")));
+  v.push_back(sound("5 logical field in lower case", kMem, edit(kMem, set_cell(1, "ADULT", "t"))));
+  v.push_back(sound("5 logical field holding f", kMem, edit(kMem, set_cell(4, "ADULT", "f"))));
+  v.push_back(sound("5 logical field holding ?", kMem, edit(kMem, set_cell(2, "CH_MEMBER", "?"))));
+  v.push_back(sound("5 logical field blank", kMem, edit(kMem, set_cell(3, "ADULT", " ")),
+                    reads(3, "adult", "")));
+  v.push_back(sound("5 text with bytes of the upper half of the code page", kPeople,
+                    edit(kPeople, set_cell(2, "CITY", "Spr\x81ngf\xE9\xFFld   ")),
+                    reads(2, "city", "Spr\x81ngf\xE9\xFFld")));
+
   // 7: claims the file cannot hold.
   v.push_back(refused("7 count of 2^32 - 1 records", kAcc, edit(kAcc, set_le32(4, 0xFFFFFFFF)), bad,
                       kAcc, {"4294967295", "5"}));
@@ -505,6 +590,16 @@ std::vector<Damage> damages() {
       refused("7 memo table header of 64 KiB", kFam, edit(kFam, set_le16(8, 0xFFFF)), bad, kFam));
 
   // 8: not a readable file.
+  v.push_back(refused("8 a text file saved under the table's name", kAcc,
+                      edit(kAcc, [](std::string& s) { s = "Name,Amount\r\nSmith,25.00\r\n"; }),
+                      Code::kNotDbase, kAcc, {"is not a table at all"}));
+  v.push_back(refused("8 a spreadsheet saved under the table's name", kPeople,
+                      edit(kPeople,
+                           [](std::string& s) {
+                             s = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
+                                 std::string(504, '\0');
+                           }),
+                      Code::kNotDbase, kPeople, {"is not a table at all"}));
   v.push_back(refused("8 table name that is a folder", kAcc,
                       [](const fs::path& dir) {
                         fs::remove(dir / kAcc);
@@ -563,6 +658,13 @@ std::vector<Damage> damages() {
                     edit(kAcc, [](std::string& s) { s.back() = ' '; })));
   v.push_back(sound("9 last-update date zero", kAcc,
                     edit(kAcc, [](std::string& s) { s.replace(1, 3, std::string(3, '\0')); })));
+  for (unsigned char cp : {0x01, 0x02, 0x03, 0x57, 0x64, 0xC8})
+    v.push_back(sound("9 code-page byte " + std::to_string(cp), kAcc,
+                      edit(kAcc, set_byte(29, static_cast<char>(cp)))));
+  v.push_back(sound("9 last-update date with month 0", kAcc,
+                    edit(kAcc, [](std::string& s) { s[2] = '\0'; })));
+  v.push_back(sound("9 last-update date with day 0", kAcc,
+                    edit(kAcc, [](std::string& s) { s[3] = '\0'; })));
   v.push_back(sound("9 last-update date impossible", kAcc,
                     edit(kAcc, [](std::string& s) { s.replace(1, 3, "\xFF\x0D\x20"); })));
   v.push_back(sound("9 an 11-character field name with no NUL", kAcc,

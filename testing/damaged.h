@@ -45,6 +45,8 @@ struct Damage {
   // Read faithfully: the whole records the file holds after those its header counts, which are
   // not read (and which a run names on the console).
   uint32_t uncounted = 0;
+  // Read faithfully: the table has a memo field and its memo file is missing.
+  bool memo_missing = false;
 
   // Only an ordinary user is kept from reading the file (root reads it anyway).
   bool needs_ordinary_user = false;

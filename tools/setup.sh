@@ -16,9 +16,10 @@ packages_of() {
   case $1 in
     build) echo cmake g++ make ;;
     # unit tests and benchmarks; other dBASE readers of the tables; the terminal test; the fixed
-    # date; the report's pages, read by a browser; the format check; exFAT sticks (through FUSE)
+    # date; the report's pages, read by a browser; the format check; exFAT sticks (through FUSE);
+    # the table engine's fuzzing
     test) echo libgtest-dev libbenchmark-dev python3 python3-dbf python3-dbfread tmux faketime \
-      chromium clang-format exfat-fuse exfatprogs ;;
+      chromium clang-format exfat-fuse exfatprogs clang-14 libclang-rt-14-dev ;;
     # the cross-build; wine runs it; the small sample folder is made by a Python script
     windows) echo g++-mingw-w64-x86-64 wine wine64 faketime tmux python3 ;;
     # CPack's Debian package (dpkg-shlibdeps, file), its check, the zip, and wine for its check

@@ -838,6 +838,32 @@ TEST(Prx2sdfSample, RecordsAfterAHeadersCountAreNamedNotConverted) {
   }
 }
 
+// A family table without its memo file converts as if its families had no notes (no import file
+// holds them), and the report names the table.
+TEST(Prx2sdfSample, FamilyTableWithoutItsMemoFileConvertsAndTheReportSaysSo) {
+  auto without_memo = [](const Dir& d) {
+    make_sample(d);
+    for (const auto& e : std::filesystem::directory_iterator(d.root()))
+      if (lower(e.path().filename().string()) == "family.dbt") std::filesystem::remove(e.path());
+  };
+  const testing::FolderRun sound = testing::run_folder(run_prx2sdf, make_sample, "/R");
+  const testing::FolderRun run = testing::run_folder(run_prx2sdf, without_memo, "/R");
+  ASSERT_EQ(run.exit, 0) << run.console;
+  EXPECT_EQ(run.console, sound.console);
+  for (const auto& [name, data] : sound.added)
+    if (name != "Report.htm") {
+      EXPECT_EQ(run.added.at(name), data) << name;
+    }
+  const std::string& report = run.added.at("Report.htm");
+  const size_t at = report.find("<p class=\"memo-missing\">");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(report.substr(at, report.find("</p>", at) - at),
+            "<p class=\"memo-missing\">family.dbf"
+            " has no memo file (.DBT) beside it: its records were read without their notes. "
+            "No import file holds the notes, so nothing is missing from the conversion.");
+  EXPECT_EQ(sound.added.at("Report.htm").find("memo-missing"), std::string::npos);
+}
+
 // --- Every line at its full length, whatever the content --------------------------------------
 
 // `width` bytes cycling through `pattern`: accented code page 437 letters, blanks between words.
