@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/error.h"
 #include "base/value.h"
 #include "console/dosfs.h"
 #include "names/family_id.h"
@@ -680,15 +679,9 @@ void write_report(Run& r) {
 bool written_by_us(const Dir& dir) {
   const std::optional<std::string> name = dir.find(kReportFile);
   if (!name || !dir.holds_bytes(*name)) return false;
-  try {
-    const std::string page = dir.read(*name);
-    // The mark stands in the page's head, within its first lines.
-    const std::string mark =
-        "<meta name=\"generator\" content=\"" + std::string(kReportMark) + "\">";
-    return std::string_view(page).substr(0, 1024).find(mark) != std::string_view::npos;
-  } catch (const Error&) {
-    return false;
-  }
+  // The mark stands in the page's head, within its first lines: only they are read.
+  const std::string mark = "<meta name=\"generator\" content=\"" + std::string(kReportMark) + "\">";
+  return dir.read_start(*name, 1024).find(mark) != std::string::npos;
 }
 
 }  // namespace prx
