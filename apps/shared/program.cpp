@@ -272,20 +272,19 @@ std::vector<FileProblem> unreadable_tables(Run& r, const Error& first) {
 // in the report is taken from them too.
 std::vector<std::string> office_lines(Run& r, const Error& e) {
   Ending& ending = r.facts.ending;
+  if (e.stop() == Stop::kGiverMissing) {
+    // The phase has shown the record and the advice; the report's cause says it in one line.
+    ending.lines = {"A contribution has an envelope number that belongs to no giver."};
+    for (const std::string& l : orphan_advice(r.product)) ending.lines.push_back(l);
+    return {};
+  }
   std::vector<std::string> lines;
   if (e.stop() == Stop::kIdentifierLimit) {
     // How many families the folder holds is known only from the whole conversion.
     ending.families = std::max(r.check ? r.ids.drawn() : count_families(r), kFamilyIdLimit + 1);
     lines = families_lines(ending.families);
-    ending.lines = {e.line()};
-    ending.lines.insert(ending.lines.end(), lines.begin(), lines.end());
   } else if (e.stop() == Stop::kEnvelopesExhausted) {
     lines = envelopes_advice(r.product);
-    ending.lines = {e.line()};
-    ending.lines.insert(ending.lines.end(), lines.begin(), lines.end());
-  } else if (e.stop() == Stop::kGiverMissing) {
-    ending.lines = {"A contribution has an envelope number that belongs to no giver."};
-    for (const std::string& l : orphan_advice(r.product)) ending.lines.push_back(l);
   } else if (e.exit() == Exit::kFatal) {
     const bool table = unreadable_table(e.code()) && r.started;
     const std::vector<FileProblem> all =
@@ -297,12 +296,10 @@ std::vector<std::string> office_lines(Run& r, const Error& e) {
         lines.insert(lines.end(), all[i].advice.begin(), all[i].advice.end());
     }
     if (table) ending.unreadable = all;
-    ending.lines = {e.line()};
-    ending.lines.insert(ending.lines.end(), lines.begin(), lines.end());
-  } else {
-    ending.lines = {e.line()};
-    ending.lines.insert(ending.lines.end(), e.more().begin(), e.more().end());
   }
+  ending.lines = {e.line()};
+  ending.lines.insert(ending.lines.end(), e.more().begin(), e.more().end());
+  ending.lines.insert(ending.lines.end(), lines.begin(), lines.end());
   return lines;
 }
 
