@@ -196,18 +196,6 @@ void MoneyTally::add_to(ReportFacts& facts) const {
 }
 
 Money& ReportFacts::money(std::string_view number, std::string_view name, int year) {
-  std::array<char, 2 + 20> key{};
-  if (money_key(number, name, key)) {
-    MoneySlot& slot = money_slots_[money_hash(key, year) & (money_slots_.size() - 1)];
-    if (slot.money && slot.year == year && slot.key == key) return *slot.money;
-    Money& m = counted_money(number, name, year);
-    slot = {key, year, &m};
-    return m;
-  }
-  return counted_money(number, name, year);
-}
-
-Money& ReportFacts::counted_money(std::string_view number, std::string_view name, int year) {
   AccountMoney& account = accounts[fixed<2>(number)];
   const std::string_view spelled = trim(name);
   if (std::none_of(account.names.begin(), account.names.end(),

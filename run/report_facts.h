@@ -275,16 +275,6 @@ class ReportFacts {
 
  private:
   std::array<TableFate, kInputCount> tables_;
-  // money() for the account, spelling and year of a contribution met before: millions of
-  // contributions name a few hundred of them, and the report's counting goes at the pace of the
-  // lines. A slot holds the stored bytes of the account's number and name and the year.
-  struct MoneySlot {
-    std::array<char, 2 + 20> key{};
-    int year = -1;
-    Money* money = nullptr;
-  };
-  std::vector<MoneySlot> money_slots_ = std::vector<MoneySlot>(1024);
-  Money& counted_money(std::string_view number, std::string_view name, int year);
 };
 
 }  // namespace prx
