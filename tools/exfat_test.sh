@@ -58,9 +58,7 @@ source "$root/tools/run_lib.sh"
 
 fail() {
   echo "exfat_test: $what: $*" >&2
-  echo "--- console:" >&2
-  tr '\r' '\n' <"$work/run.log" | grep -v '^$' | tail -12 >&2 || true
-  ls -la "$dir" >&2 || true
+  show_failed_run 12
   exit 1
 }
 

@@ -56,3 +56,12 @@ start_program() {
   ) &
   pid=$!
 }
+
+# LINES: for a failure's message, the last LINES lines of the run's console ($work/run.log) and
+# what the folder $dir holds.
+# shellcheck disable=SC2154 # $work and $dir are the sourcing script's
+show_failed_run() {
+  echo "--- console:" >&2
+  tr '\r' '\n' <"$work/run.log" | grep -v '^$' | tail -"$1" >&2 || true
+  ls -la "$dir" >&2 || true
+}

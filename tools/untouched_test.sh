@@ -28,9 +28,7 @@ source "$root/tools/run_lib.sh"
 
 fail() {
   echo "untouched_test: $*" >&2
-  echo "--- console:" >&2
-  tr '\r' '\n' <"$work/run.log" | grep -v '^$' | tail -15 >&2 || true
-  ls -la "$dir" >&2 || true
+  show_failed_run 15
   exit 1
 }
 
