@@ -13,8 +13,8 @@
 #include <string>
 
 #include "base/envelope.h"
-#include "console/interrupt.h"
-#include "console/os.h"
+#include "platform/interrupt.h"
+#include "platform/os.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "console/interrupt.h"
+#include "platform/interrupt.h"
 
 namespace prx {
 namespace {
@@ -666,7 +666,7 @@ TEST(StdConsole, StopLineFollowsEverythingPutOnTheScreen) {
     if (::tcsetattr(slave, TCSANOW, &raw) != 0 || ::dup2(slave, STDOUT_FILENO) < 0 ||
         ::dup2(nothing, STDIN_FILENO) < 0)
       ::_exit(99);
-    interrupt::install();
+    interrupt::install(write_gathered_screen);
     auto c = make_std_console();
     c->line("Working");  // written at once: the marks after it are gathered
     for (char m : marks) c->put(std::string(1, m));

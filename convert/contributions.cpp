@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/error.h"
-#include "console/parallel.h"
 #include "convert/envelope_keys.h"
 #include "convert/phases.h"
 #include "names/render.h"
 #include "names/text.h"
+#include "platform/parallel.h"
 #include "run/problems.h"
 
 namespace prx {

@@ -1,9 +1,9 @@
 #include <vector>
 
-#include "console/parallel.h"
 #include "convert/envelope_keys.h"
 #include "convert/people1.h"
 #include "convert/phases.h"
+#include "platform/parallel.h"
 
 namespace prx {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/envelope.h"
-#include "console/parallel.h"
 #include "convert/envelope_keys.h"
 #include "convert/free_envelope.h"
 #include "convert/phases.h"
 #include "names/text.h"
+#include "platform/parallel.h"
 
 namespace prx {
 

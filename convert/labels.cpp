@@ -1,9 +1,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/dosfs.h"
 #include "convert/phases.h"
 #include "names/text.h"
+#include "platform/dosfs.h"
 
 namespace prx {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "base/value.h"
-#include "console/dosfs.h"
-#include "console/parallel.h"
 #include "convert/phases.h"
 #include "names/render.h"
 #include "names/text.h"
+#include "platform/dosfs.h"
+#include "platform/parallel.h"
 
 namespace prx {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "base/value.h"
-#include "console/parallel.h"
 #include "output/lines.h"
 #include "output/sdf_file.h"
 #include "output/writers.h"
+#include "platform/parallel.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/value.h"
-#include "console/dosfs.h"
 #include "names/family_id.h"
 #include "names/text.h"
 #include "output/html.h"
+#include "platform/dosfs.h"
 
 namespace prx {
 

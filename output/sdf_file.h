@@ -11,8 +11,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "console/dosfs.h"
-#include "console/parallel.h"
+#include "platform/dosfs.h"
+#include "platform/parallel.h"
 #include "tables/table.h"
 
 namespace prx {

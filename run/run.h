@@ -14,9 +14,9 @@
 
 #include "base/clock.h"
 #include "console/console.h"
-#include "console/dosfs.h"
-#include "console/folder_lock.h"
 #include "names/family_id.h"
+#include "platform/dosfs.h"
+#include "platform/folder_lock.h"
 #include "run/problems.h"
 #include "run/report_facts.h"
 #include "tables/layouts.h"

@@ -8,7 +8,7 @@
 #include <numeric>
 
 #include "base/value.h"
-#include "console/parallel.h"
+#include "platform/parallel.h"
 #include "tables/little_endian.h"
 #include "tables/prefetch.h"
 

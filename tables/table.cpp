@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "base/error.h"
-#include "console/big_buffer.h"
-#include "console/parallel.h"
+#include "platform/big_buffer.h"
+#include "platform/parallel.h"
 #include "tables/dbf.h"
 #include "tables/index.h"
 #include "tables/memo.h"

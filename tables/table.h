@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "base/value.h"
-#include "console/dosfs.h"
+#include "platform/dosfs.h"
 #include "tables/layouts.h"
 
 namespace prx {
@@ -37,7 +37,7 @@ class Index;
 class MemoFile;
 
 // One record read without making it current, as Table's reads give it: for a loop spread over
-// threads (console/parallel.h), each reading records of its own while nothing changes the table.
+// threads (platform/parallel.h), each reading records of its own while nothing changes the table.
 // Valid until the table next changes; the field handles must be bound to the record's table.
 class RecordView {
  public:

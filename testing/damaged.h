@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "console/dosfs.h"
+#include "platform/dosfs.h"
 #include "tables/layouts.h"
 #include "testing/fixture.h"
 

@@ -14,8 +14,8 @@
 
 #include "base/value.h"
 #include "console/console.h"
-#include "console/dosfs.h"
 #include "names/family_id.h"
+#include "platform/dosfs.h"
 #include "tables/layouts.h"
 
 namespace prx::testing {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/dosfs.h"
 #include "names/family_id.h"  // DateSource
+#include "platform/dosfs.h"
 #include "testing/fixture.h"
 
 namespace prx::testing {

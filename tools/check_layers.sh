@@ -12,15 +12,16 @@ link_flags=${3:-}
 # folder | library | the folders (and their libraries) it may use, lowest first
 layers=(
   "base|prx_base|"
-  "console|prx_console|base"
-  "tables|prx_tables|base console"
+  "platform|prx_platform|base"
+  "console|prx_console|base platform"
+  "tables|prx_tables|base platform"
   "names|prx_names|base"
-  "run|prx_run|base console tables names"
-  "convert|prx_convert|base console tables names run"
-  "output|prx_output|base console tables names run"
-  "apps/shared|prx_shared|base console tables names run output"
-  "apps/prx2sdf|prx_app|base console tables names run convert output apps/shared"
-  "apps/gablev14|prx_gable|base console tables names run convert output apps/shared"
+  "run|prx_run|base platform console tables names"
+  "convert|prx_convert|base platform console tables names run"
+  "output|prx_output|base platform console tables names run"
+  "apps/shared|prx_shared|base platform console tables names run output"
+  "apps/prx2sdf|prx_app|base platform console tables names run convert output apps/shared"
+  "apps/gablev14|prx_gable|base platform console tables names run convert output apps/shared"
 )
 
 declare -A lib_of

@@ -18,7 +18,7 @@
 
 #include "base/error.h"
 #include "base/value.h"
-#include "console/dosfs.h"
+#include "platform/dosfs.h"
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tables/table.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/dosfs.h"
+#include "platform/dosfs.h"
 
 namespace prx::gen {
 

@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "base/error.h"
-#include "console/dosfs.h"
+#include "platform/dosfs.h"
 #include "tools/generator.h"
 
 namespace {

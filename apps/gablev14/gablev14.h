@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/dosfs.h"
 #include "names/family_id.h"
+#include "platform/dosfs.h"
 #include "run/run.h"
 
 namespace prx {

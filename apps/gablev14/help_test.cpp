@@ -16,7 +16,7 @@
 
 #include "apps/gablev14/gablev14.h"
 #include "apps/prx2sdf/prx2sdf.h"
-#include "console/folder_lock.h"
+#include "platform/folder_lock.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 #include "testing/fixture.h"

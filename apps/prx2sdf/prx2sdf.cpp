@@ -10,11 +10,11 @@
 #include "apps/shared/program.h"
 #include "apps/shared/safekeeping.h"
 #include "base/error.h"
-#include "console/interrupt.h"
 #include "convert/phases.h"
 #include "names/text.h"
 #include "output/report.h"
 #include "output/writers.h"
+#include "platform/interrupt.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 

@@ -15,7 +15,7 @@
 #include "apps/shared/program.h"
 #include "apps/shared/safekeeping.h"
 #include "base/error.h"
-#include "console/folder_lock.h"
+#include "platform/folder_lock.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
 

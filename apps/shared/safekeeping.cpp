@@ -10,8 +10,8 @@
 #include "base/clock.h"
 #include "base/error.h"
 #include "base/value.h"
-#include "console/folder_lock.h"
 #include "output/report.h"
+#include "platform/folder_lock.h"
 
 namespace prx {
 

@@ -1,4 +1,4 @@
-#include "console/parallel.h"
+#include "platform/parallel.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/interrupt.h"
+#include "platform/interrupt.h"
 
 namespace prx {
 

@@ -1,4 +1,4 @@
-#include "console/parallel.h"
+#include "platform/parallel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/dosfs.h"
+#include "platform/dosfs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "base/error.h"
-#include "console/big_buffer.h"
-#include "console/interrupt.h"
-#include "console/os.h"
-#include "console/parallel.h"
+#include "platform/big_buffer.h"
+#include "platform/interrupt.h"
+#include "platform/os.h"
+#include "platform/parallel.h"
 
 namespace prx {
 

@@ -1,4 +1,4 @@
-#include "console/dosfs.h"
+#include "platform/dosfs.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// The POSIX side of the operating-system seam (console/os.h): file services, the folder's lock and
+// The POSIX side of the operating-system seam (platform/os.h): file services, the folder's lock and
 // the signals.
 #if !defined(_WIN32)
 
@@ -15,11 +15,10 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
-#include "console/dosfs.h"
-#include "console/folder_lock.h"
-#include "console/interrupt.h"
-#include "console/os.h"
+#include "platform/dosfs.h"
+#include "platform/folder_lock.h"
+#include "platform/interrupt.h"
+#include "platform/os.h"
 
 namespace prx {
 
@@ -175,7 +174,7 @@ extern "C" void on_signal(int signal) {
   if (g_have_terminal && ::tcgetattr(STDIN_FILENO, &now) == 0 &&
       std::memcmp(&now, &g_terminal, sizeof now) != 0)
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
-  write_gathered_screen();  // what the run put on the screen comes before the stop's line
+  write_screen();  // what the run put on the screen comes before the stop's line
   ssize_t ignored = ::write(STDOUT_FILENO, kStopped, sizeof kStopped - 1);
   (void)ignored;
   ::_exit(exit_code(signal));
@@ -183,7 +182,8 @@ extern "C" void on_signal(int signal) {
 
 }  // namespace
 
-void install() {
+void install(ScreenWriter screen) {
+  set_screen_writer(screen);
   // The list exists before the first signal can come: the handler must not be the one to make it
   // (making it allocates, which a signal handler may not).
   (void)registered_files();

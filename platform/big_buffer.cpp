@@ -1,8 +1,8 @@
-#include "console/big_buffer.h"
+#include "platform/big_buffer.h"
 
 #include <cstdint>
 
-#include "console/os.h"
+#include "platform/os.h"
 
 namespace prx {
 

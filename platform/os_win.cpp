@@ -1,4 +1,4 @@
-// The Windows side of the operating-system seam (console/os.h): file services, the folder's lock
+// The Windows side of the operating-system seam (platform/os.h): file services, the folder's lock
 // and the console control events.
 #if defined(_WIN32)
 
@@ -10,11 +10,10 @@
 #include <cerrno>
 #include <string>
 
-#include "console/console.h"
-#include "console/dosfs.h"
-#include "console/folder_lock.h"
-#include "console/interrupt.h"
-#include "console/os.h"
+#include "platform/dosfs.h"
+#include "platform/folder_lock.h"
+#include "platform/interrupt.h"
+#include "platform/os.h"
 
 namespace prx {
 
@@ -197,7 +196,7 @@ BOOL WINAPI on_event(DWORD) {
   EnterCriticalSection(&g_lock);
   for (int pass = 0; pass < 2; ++pass)
     for (const fs::path& f : registered_files()) DeleteFileW(f.c_str());
-  write_gathered_screen();  // what the run put on the screen, before the stop's line
+  write_screen();  // what the run put on the screen, before the stop's line
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD written = 0;
   if (out != INVALID_HANDLE_VALUE) WriteFile(out, kStopped, sizeof kStopped - 1, &written, nullptr);
@@ -208,7 +207,8 @@ BOOL WINAPI on_event(DWORD) {
 
 }  // namespace
 
-void install() {
+void install(ScreenWriter screen) {
+  set_screen_writer(screen);
   (void)registered_files();  // made now, not by the handler's first look at it
   InitializeCriticalSection(&g_lock);
   g_installed = true;

@@ -1,4 +1,4 @@
-#include "console/folder_lock.h"
+#include "platform/folder_lock.h"
 
 #include <string>
 

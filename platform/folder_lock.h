@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/dosfs.h"
+#include "platform/dosfs.h"
 
 namespace prx {
 

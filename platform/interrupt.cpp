@@ -1,10 +1,10 @@
-#include "console/interrupt.h"
+#include "platform/interrupt.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "console/os.h"
+#include "platform/os.h"
 
 namespace prx::interrupt {
 
@@ -32,6 +32,16 @@ void forget(const fs::path& file) {
 
 Remembered::Remembered(fs::path file) : file_(std::move(file)) { remember(file_); }
 Remembered::~Remembered() { forget(file_); }
+
+namespace {
+ScreenWriter g_screen = nullptr;
+}
+
+void set_screen_writer(ScreenWriter screen) { g_screen = screen; }
+
+void write_screen() noexcept {
+  if (g_screen) g_screen();
+}
 
 int exit_code(int signal) { return 128 + signal; }
 

@@ -17,9 +17,20 @@
 
 namespace prx::interrupt {
 
+// What the stop of an interruption shows first: what the console has gathered and not yet shown,
+// so that the stop's line follows everything the run put on the screen. Called with interruptions
+// held (on POSIX, in the signal handler), so it may only do what a signal handler may.
+using ScreenWriter = void (*)() noexcept;
+
 // Takes over the signals (console control events on Windows) for the rest of the process. Until
-// then an interruption ends the process as the system does by default.
-void install();
+// then an interruption ends the process as the system does by default. `screen`, when given, is
+// called before the stop's line is written.
+void install(ScreenWriter screen = nullptr);
+
+// The writer install() was given, called where there is one (the platforms' handlers).
+void write_screen() noexcept;
+// Keeps the writer: install()'s first step on each platform.
+void set_screen_writer(ScreenWriter screen);
 
 // A file the run is about to make and that an interruption must take away: registered before it
 // is made, forgotten once it is gone or has become part of what the run leaves. Removing a name
