@@ -507,12 +507,19 @@ TEST(TerminalConsole, GathersMarksAndCountersIntoRefreshes) {
   EXPECT_EQ(t.screen.pending, "");
 }
 
+// At the end of the input the wait returns at once, having shown everything put before it and
+// nothing of its own; the next line follows on the screen as if there had been no wait.
 TEST(WaitKey, ReturnsAtEndOfInput) {
   for (bool terminal : {false, true}) {
     Captured c(terminal);
     c.console->line("Press any key");
+    c.console->put("--");
     c.console->wait_key();
+    EXPECT_EQ(c.out.str(), "\r\nPress any key--") << "terminal " << terminal;
     c.console->wait_key();
+    c.console->line("Done");
+    c.console->flush();
+    EXPECT_EQ(c.out.str(), "\r\nPress any key--\r\nDone") << "terminal " << terminal;
   }
 }
 
