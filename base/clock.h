@@ -1,6 +1,6 @@
-// The system clock in the office's local time, and the two sources of "now" a run is given: the
-// date (identifiers, table headers) and the date and time the report shows. Both are injectable so
-// that tests fix them; the programs' main gives the system's.
+// The two sources of "now" a run is given: the date (identifiers, table headers) and the date and
+// time the report shows, in the office's local time. Both are injectable so that tests fix them;
+// the programs' main gives the system's (platform/clock.h).
 #pragma once
 
 #include <ctime>
@@ -10,23 +10,10 @@
 
 namespace prx {
 
-// `t` broken down in local time: one place for the platforms' two spellings.
-inline std::tm local_time(std::time_t t) {
-  std::tm tm{};
-#if defined(_WIN32)
-  localtime_s(&tm, &t);
-#else
-  localtime_r(&t, &tm);
-#endif
-  return tm;
-}
-
 // Today's date. Read anew at every call.
 using DateSource = std::function<Date()>;
-DateSource system_date();
 
 // The office's local time now.
 using Clock = std::function<std::tm()>;
-Clock local_clock();
 
 }  // namespace prx

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <istream>
@@ -14,53 +13,11 @@
 
 #include "base/envelope.h"
 #include "platform/interrupt.h"
-#include "platform/os.h"
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
-#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
-#endif
-#include <conio.h>
-#else
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
+#include "platform/os_console.h"
 
 namespace prx {
 
 namespace {
-
-// One key from the keyboard, without waiting for Enter; false when standard input is no keyboard
-// (a file, a pipe), where a line is read instead.
-bool read_one_key() {
-#if defined(_WIN32)
-  if (!_isatty(_fileno(stdin))) return false;
-  // An arrow or function key comes as two codes, the first 0 or 0xE0: both are taken.
-  int key = _getch();
-  if (key == 0 || key == 0xE0) _getch();
-  return true;
-#else
-  if (!::isatty(STDIN_FILENO)) return false;
-  termios saved{};
-  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return false;
-  termios raw = saved;
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
-  // An arrow or function key arrives as a few bytes at once: they are read together, and what
-  // is left of them is dropped, so that nothing of the key reaches the shell afterwards.
-  char keys[32];
-  ssize_t got = ::read(STDIN_FILENO, keys, sizeof keys);
-  ::tcflush(STDIN_FILENO, TCIFLUSH);
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  return got >= 0;
-#endif
-}
 
 constexpr int32_t kMaxNumber = kLastEnvelope;
 constexpr std::string_view kRefusal = "Please enter a number from 0 to 9999.";
@@ -185,9 +142,7 @@ class StreamConsole : public Console {
       put("Press any key to close this window.");
       take_key();
     }
-#if !defined(_WIN32)
-    if (!at_line_start()) end_row();
-#endif
+    if (os::prompt_follows_cursor() && !at_line_start()) end_row();
     flush();
   }
 
@@ -212,7 +167,7 @@ class StreamConsole : public Console {
   // Everything shown, then one key (or one line of input); at once at end of input.
   void take_key() {
     flush();
-    if (single_key_ && read_one_key()) return;
+    if (single_key_ && os::read_key()) return;
     if (in_) in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   }
 };
@@ -455,111 +410,14 @@ std::unique_ptr<Console> make_console(std::ostream& out, std::istream& in, bool 
   return std::make_unique<PlainConsole>(out, in);
 }
 
-#if defined(_WIN32)
-// Output to a console window goes through WriteConsoleW (WriteConsoleA): those are the calls for
-// which every Windows console, wine's included, interprets the control sequences; bytes written to
-// the console handle as to a file can reach the screen uninterpreted. The programs' text is UTF-8
-// (the messages are ASCII, a file name may be in any language), so it goes to the screen as wide
-// characters, whatever the console's code page; bytes that are not UTF-8 go as they always did,
-// in the console's code page.
-//
-// The bytes are gathered and written with interruptions held: the stop of an interrupted run, on
-// the console control thread while the program's own goes on, writes what is gathered, and from
-// then on holds the screen for good.
-class ConsoleWindowBuf final : public GatheringBuf {
- public:
-  explicit ConsoleWindowBuf(HANDLE h) : h_(h) {
-    gathered_.reserve(kWriteAt);
-    instance() = this;
-  }
-  ~ConsoleWindowBuf() override {
-    interrupt::Deferred held;
-    instance() = nullptr;
-    drain(true);
-  }
-
-  // The stop's write, with interruptions held by the stop itself.
-  static void write_gathered() {
-    if (ConsoleWindowBuf* self = instance()) self->drain(true);
-  }
-
-  size_t since_mark() const override { return gathered_.size() - mark_; }
-  void mark() override { mark_ = gathered_.size(); }
-  void redo(std::string_view bytes) override {
-    interrupt::Deferred held;
-    gathered_.replace(mark_, std::string::npos, bytes);
-    mark_ = gathered_.size();
-  }
-
- protected:
-  void gather(std::string_view bytes) override {
-    interrupt::Deferred held;
-    gathered_ += bytes;
-    if (gathered_.size() >= kWriteAt) drain(false);
-  }
-  int sync() override {
-    interrupt::Deferred held;
-    return drain(false) ? 0 : -1;
-  }
-
- private:
-  // Gathered bytes beyond this go out even before a refresh is due.
-  static constexpr size_t kWriteAt = 64 * 1024;
-
-  static std::atomic<ConsoleWindowBuf*>& instance() {
-    static std::atomic<ConsoleWindowBuf*> self{nullptr};
-    return self;
-  }
-
-  // Writes the gathered bytes out; unless `all`, a UTF-8 character cut off by their end stays,
-  // to be completed by what comes next.
-  bool drain(bool all) {
-    const char* begin = gathered_.data();
-    const char* end = begin + gathered_.size();
-    size_t cut = 0;
-    if (!all) {
-      while (cut < 3 && end - cut > begin && (end[-1 - cut] & 0xC0) == 0x80) ++cut;
-      const unsigned char lead = end - cut > begin ? static_cast<unsigned char>(end[-1 - cut]) : 0;
-      const size_t needs = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      cut = needs > cut + 1 ? cut + 1 : 0;
-    }
-    const bool ok = write(begin, gathered_.size() - cut);
-    gathered_.erase(0, gathered_.size() - cut);
-    mark_ = 0;
-    return ok;
-  }
-
-  bool write(const char* text, size_t size) {
-    if (size == 0) return true;
-    const int n = static_cast<int>(size);
-    wide_.resize(size);  // never more UTF-16 units than UTF-8 bytes
-    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, n, wide_.data(), n);
-    for (int at = 0, left = units > 0 ? units : n; left > 0;) {
-      DWORD done = 0;
-      const DWORD count = static_cast<DWORD>(left);
-      const BOOL ok = units > 0 ? WriteConsoleW(h_, wide_.data() + at, count, &done, nullptr)
-                                : WriteConsoleA(h_, text + at, count, &done, nullptr);
-      if (!ok || done == 0) return false;
-      at += static_cast<int>(done);
-      left -= static_cast<int>(done);
-    }
-    return true;
-  }
-
-  HANDLE h_;
-  std::string gathered_;
-  size_t mark_ = 0;
-  std::wstring wide_;
-};
-
-#else
-
-// The terminal's bytes on their way to standard output. They are gathered here, in storage of
-// fixed size, rather than in a FILE or a library stream buffer, so that the signal handler of an
-// interrupted run can write them before its own message. The program copies bytes in and then
-// counts them, so that the handler sees only whole puts; it writes them, and replaces the row's
-// changes, with interruptions held, so that the handler comes before or after and never shows a
-// byte twice or leaves one out.
+// The terminal's bytes on their way to the screen. They are gathered here, in storage of fixed
+// size, rather than in a FILE or a library stream buffer, so that the stop of an interrupted run
+// can write them before its own message: on POSIX from the signal handler, on Windows from the
+// console control thread while the program's own goes on. The program copies bytes in and then
+// counts them, so that the stop sees only whole puts; it writes them, and replaces the row's
+// changes, with interruptions held, so that the stop comes before or after and never shows a byte
+// twice or leaves one out. On Windows the stop then holds the screen for good: the program's next
+// write waits for it.
 namespace {
 namespace screen {
 
@@ -569,41 +427,45 @@ std::atomic<size_t> g_gathered{0};  // g_bytes[0, g_gathered) are complete and n
 static_assert(std::atomic<size_t>::is_always_lock_free, "read in a signal handler");
 size_t g_mark = 0;  // where the current row's changes begin
 
-// All of `text` to standard output, as far as it is taken: what a terminal that has gone away
-// refuses is dropped. Safe in a signal handler.
-void write_all(const char* text, size_t size) noexcept {
-  while (size > 0) {
-    const ssize_t done = ::write(STDOUT_FILENO, text, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return;
-    text += done;
-    size -= static_cast<size_t>(done);
-  }
+// How many of the last of `n` bytes are a UTF-8 character not yet complete: a console window shows
+// it only whole.
+size_t cut_character(const char* bytes, size_t n) {
+  size_t cut = 0;
+  while (cut < 3 && cut < n && (bytes[n - 1 - cut] & 0xC0) == 0x80) ++cut;
+  const unsigned char lead = cut < n ? static_cast<unsigned char>(bytes[n - 1 - cut]) : 0;
+  const size_t needs = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return needs > cut + 1 ? cut + 1 : 0;
 }
 
-void send() noexcept {
+// Writes what is gathered; unless `all`, a character cut off at its end stays, to be completed by
+// what comes next.
+void send(bool all) noexcept {
   interrupt::Deferred held;
-  write_all(g_bytes, g_gathered.load());
-  g_gathered.store(0);
-  g_mark = 0;
+  const size_t gathered = g_gathered.load();
+  const size_t keep = all ? 0 : cut_character(g_bytes, gathered);
+  os::write_screen(g_bytes, gathered - keep);
+  std::memmove(g_bytes, g_bytes + gathered - keep, keep);
+  g_gathered.store(keep);
+  g_mark = keep;
 }
 
 void append(std::string_view bytes) noexcept {
-  if (bytes.size() > kSize - g_gathered.load()) send();
-  if (bytes.size() >= kSize) {  // more than the store holds: straight out
+  if (bytes.size() > kSize - g_gathered.load()) send(false);
+  if (bytes.size() > kSize - g_gathered.load()) {  // more than the store holds: straight out
     interrupt::Deferred held;
-    write_all(bytes.data(), bytes.size());
+    send(true);
+    os::write_screen(bytes.data(), bytes.size());
     return;
   }
   const size_t at = g_gathered.load();
   std::memcpy(g_bytes + at, bytes.data(), bytes.size());
-  g_gathered.store(at + bytes.size());  // only now can the handler see them
+  g_gathered.store(at + bytes.size());  // only now can the stop see them
 }
 
-// Standard output as a gathering buffer over the store.
-class TerminalBuf final : public GatheringBuf {
+// The screen as a gathering buffer over the store.
+class ScreenBuf final : public GatheringBuf {
  public:
-  ~TerminalBuf() override { send(); }
+  ~ScreenBuf() override { send(true); }
 
   size_t since_mark() const override { return g_gathered.load() - g_mark; }
   void mark() override { g_mark = g_gathered.load(); }
@@ -617,72 +479,39 @@ class TerminalBuf final : public GatheringBuf {
  protected:
   void gather(std::string_view bytes) override { append(bytes); }
   int sync() override {
-    send();
+    send(false);
     return 0;
   }
 };
 
 }  // namespace screen
 }  // namespace
-#endif
 
 std::unique_ptr<Console> make_std_console() {
-  bool terminal = false;
-#if defined(_WIN32)
-  // The console writes its own CR LF; text mode would turn each into CR CR LF in a log file.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  if (_isatty(_fileno(stdout))) {
-    HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    const bool window = h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
-    terminal = window && SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-    const bool own = window && os::console_window_is_own();
-    std::unique_ptr<StreamConsole> c;
-    if (terminal) {
-      static ConsoleWindowBuf screen(h);
-      // The width of the screen buffer, where the console wraps a line.
-      auto width = [h] {
-        CONSOLE_SCREEN_BUFFER_INFO info{};
-        return GetConsoleScreenBufferInfo(h, &info) ? static_cast<int>(info.dwSize.X) : 0;
-      };
-      c = std::make_unique<TerminalConsole>(screen, std::cin, RefreshClock(), width);
-      c->use_keyboard();
-    } else if (own) {
-      c = std::make_unique<PlainConsole>(std::cout, std::cin);  // a window without the sequences
-      c->use_keyboard();
-    }
-    if (c) {
-      if (own) c->keep_window_open();
-      return c;
-    }
-  }
-#else
-  terminal = ::isatty(STDOUT_FILENO) != 0;
-  if (terminal) {
+  os::keep_line_ends();
+  const os::Screen shows = os::open_screen();
+  // A window of the program's own closes with it: the user is given time to read it first.
+  const bool own = shows != os::Screen::kNone && os::console_window_is_own();
+  std::unique_ptr<StreamConsole> c;
+  if (shows == os::Screen::kTerminal) {
     std::cout.flush();  // nothing of the library's own buffer may follow the terminal's bytes
-    static screen::TerminalBuf buf;
-    auto width = [] {
-      winsize size{};
-      return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? static_cast<int>(size.ws_col) : 0;
-    };
-    auto c = std::make_unique<TerminalConsole>(buf, std::cin, RefreshClock(), width);
+    static screen::ScreenBuf buf;
+    c = std::make_unique<TerminalConsole>(buf, std::cin, RefreshClock(),
+                                          ScreenWidth(os::screen_width));
     c->use_keyboard();
-    return c;
+  } else if (own) {
+    c = std::make_unique<PlainConsole>(std::cout, std::cin);  // a window without the sequences
+    c->use_keyboard();
+  } else {
+    return make_console(std::cout, std::cin, false);
   }
-#endif
-  return make_console(std::cout, std::cin, false);
+  if (own) c->keep_window_open();
+  return c;
 }
 
 void write_gathered_screen() noexcept {
-#if defined(_WIN32)
-  ConsoleWindowBuf::write_gathered();
-#else
-  const int saved = errno;
-  screen::write_all(screen::g_bytes, screen::g_gathered.load());
+  os::write_screen(screen::g_bytes, screen::g_gathered.load());
   screen::g_gathered.store(0);
-  errno = saved;
-#endif
 }
 
 }  // namespace prx

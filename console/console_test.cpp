@@ -507,12 +507,19 @@ TEST(TerminalConsole, GathersMarksAndCountersIntoRefreshes) {
   EXPECT_EQ(t.screen.pending, "");
 }
 
+// At the end of the input the wait returns at once, having shown everything put before it and
+// nothing of its own; the next line follows on the screen as if there had been no wait.
 TEST(WaitKey, ReturnsAtEndOfInput) {
   for (bool terminal : {false, true}) {
     Captured c(terminal);
     c.console->line("Press any key");
+    c.console->put("--");
     c.console->wait_key();
+    EXPECT_EQ(c.out.str(), "\r\nPress any key--") << "terminal " << terminal;
     c.console->wait_key();
+    c.console->line("Done");
+    c.console->flush();
+    EXPECT_EQ(c.out.str(), "\r\nPress any key--\r\nDone") << "terminal " << terminal;
   }
 }
 
@@ -643,20 +650,20 @@ TEST(Console, ErrorTextGoesToTheErrorOutput) {
 }
 
 #if !defined(_WIN32)
-// Ctrl-C on the program's own terminal: the stop's line comes after every mark and counter the run
-// had put, those still gathered for the next refresh included. The run is a child process whose
-// standard output is a pseudo-terminal; the test reads everything the terminal received.
-TEST(StdConsole, StopLineFollowsEverythingPutOnTheScreen) {
+// What a child process shows on a pseudo-terminal, its standard output, while `body` runs there
+// with the program's own console and the stop of an interruption installed; and how it ended.
+struct OnTerminal {
+  std::string got;  // every byte the terminal received
+  int status = 0;   // as waitpid tells it
+};
+OnTerminal run_on_terminal(const std::function<void(Console&)>& body) {
+  OnTerminal seen;
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
+  EXPECT_GE(master, 0);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return seen;
   const std::string slave_name = ::ptsname(master);
-  std::string marks;
-  for (int i = 0; i < 200; ++i) marks += i % 2 ? "-" : "+";
-
   const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
+  EXPECT_GE(child, 0);
   if (child == 0) {
     const int slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
     const int nothing = ::open("/dev/null", O_RDONLY);
@@ -668,27 +675,65 @@ TEST(StdConsole, StopLineFollowsEverythingPutOnTheScreen) {
       ::_exit(99);
     interrupt::install(write_gathered_screen);
     auto c = make_std_console();
-    c->line("Working");  // written at once: the marks after it are gathered
-    for (char m : marks) c->put(std::string(1, m));
-    c->counter(11, 42);
-    ::raise(SIGINT);
-    ::_exit(98);  // not reached: the stop ends the process
+    body(*c);
+    ::_exit(98);
   }
-  std::string got;
   char buf[4096];
   for (;;) {
     const ssize_t n = ::read(master, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // EIO: the child's end of the terminal is closed
-    got.append(buf, static_cast<size_t>(n));
+    seen.got.append(buf, static_cast<size_t>(n));
   }
   ::close(master);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), interrupt::exit_code(SIGINT));
-  EXPECT_EQ(got, "\r\nWorking" + marks + "\r\x1b[11C        42" +
-                     "\r\nStopped at your request. Your data files were not changed.\r\n");
+  EXPECT_EQ(::waitpid(child, &seen.status, 0), child);
+  return seen;
+}
+
+const std::string kStopLine = "\r\nStopped at your request. Your data files were not changed.\r\n";
+
+// Ctrl-C on the program's own terminal: the stop's line comes after every mark and counter the run
+// had put, those still gathered for the next refresh included.
+TEST(StdConsole, StopLineFollowsEverythingPutOnTheScreen) {
+  std::string marks;
+  for (int i = 0; i < 200; ++i) marks += i % 2 ? "-" : "+";
+  const OnTerminal seen = run_on_terminal([&](Console& c) {
+    c.line("Working");  // written at once: the marks after it are gathered
+    for (char m : marks) c.put(std::string(1, m));
+    c.counter(11, 42);
+    ::raise(SIGINT);  // the stop ends the process
+  });
+  ASSERT_TRUE(WIFEXITED(seen.status));
+  EXPECT_EQ(WEXITSTATUS(seen.status), interrupt::exit_code(SIGINT));
+  EXPECT_EQ(seen.got, "\r\nWorking" + marks + "\r\x1b[11C        42" + kStopLine);
+}
+
+// The terminal's store of gathered bytes fills many times over, one put is larger than the whole
+// store, and characters come in two puts with a write between them (the console keeps the first
+// part back, and writes it before anything that follows): every byte reaches the terminal once and
+// in order, the stop's line after them.
+TEST(StdConsole, EveryByteReachesTheTerminalOnceAndInOrder) {
+  const std::string euro = "\xe2\x82\xac";
+  std::string wide;  // far more than the store holds
+  for (int i = 0; i < 40000; ++i) wide += "\u00e9";
+  std::string many;
+  for (int i = 0; i < 40000; ++i) many += "\u00fc";
+  const OnTerminal seen = run_on_terminal([&](Console& c) {
+    c.line("Working");
+    c.put("--");
+    c.put(euro.substr(0, 2));
+    c.flush();
+    c.put(euro.substr(2) + wide);  // in one put
+    for (int i = 0; i < 40000; ++i) c.put("\u00fc");
+    c.put(euro.substr(0, 1));
+    c.flush();
+    c.put(euro.substr(1));
+    ::raise(SIGINT);
+  });
+  ASSERT_TRUE(WIFEXITED(seen.status));
+  EXPECT_EQ(WEXITSTATUS(seen.status), interrupt::exit_code(SIGINT));
+  EXPECT_TRUE(seen.got == "\r\nWorking--" + euro + wide + many + euro + kStopLine)
+      << seen.got.size() << " bytes received";
 }
 #endif
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "platform/clock.h"
 #include "testing/fixture.h"
 
 namespace prx {

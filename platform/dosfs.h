@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/clock.h"
 #include "base/file_names.h"
+#include "platform/clock.h"
 
 namespace prx {
 

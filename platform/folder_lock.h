@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/dosfs.h"
+#include "platform/os.h"
 
 namespace prx {
 
@@ -30,11 +31,7 @@ class FolderLock {
   // The lock file cannot be made: throws the fatal error kLock saying why.
   [[noreturn]] static void cannot_lock(const std::string& why);
   std::filesystem::path path_;
-#if defined(_WIN32)
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  os::Handle handle_ = os::kNoHandle;  // the open lock file; none when never taken
 };
 
 }  // namespace prx

@@ -11,10 +11,6 @@
 
 #include <filesystem>
 
-#if !defined(_WIN32)
-#include <signal.h>
-#endif
-
 namespace prx::interrupt {
 
 // What the stop of an interruption shows first: what the console has gathered and not yet shown,
@@ -51,18 +47,14 @@ class Remembered {
 };
 
 // An interruption waits for the end of the scope and is handled right after it: for a change that
-// must not be cut in the middle (a file made and registered, a lock let go and forgotten).
+// must not be cut in the middle (a file made and registered, a lock let go and forgotten). Scopes
+// may be nested; the interruption waits for the end of a thread's outermost one.
 class Deferred {
  public:
   Deferred() noexcept;
   ~Deferred();
   Deferred(const Deferred&) = delete;
   Deferred& operator=(const Deferred&) = delete;
-
-#if !defined(_WIN32)
- private:
-  sigset_t saved_;
-#endif
 };
 
 // The process exit code of an interruption by `signal` (POSIX), so that tests can name it.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -62,11 +63,6 @@ std::optional<uint64_t> free_bytes(const std::filesystem::path& folder);
 // nothing written), else the error number that says why not.
 int write_denied(const std::filesystem::path& p);
 
-// The console window the program writes to is its own: no other process (a command prompt) shares
-// it, so it closes the moment the program ends. So it is when the program was started from File
-// Explorer. Never on POSIX, where a terminal outlives the programs run in it.
-bool console_window_is_own();
-
 }  // namespace prx::os
 
 namespace prx::interrupt {
@@ -77,3 +73,15 @@ namespace prx::interrupt {
 std::vector<std::filesystem::path>& registered_files();
 
 }  // namespace prx::interrupt
+
+namespace prx::os {
+
+// A file the system holds open for the program outside the C library's streams: a descriptor
+// (POSIX) or a HANDLE (Windows), kept in one type for both; kNoHandle is none.
+using Handle = std::intptr_t;
+inline constexpr Handle kNoHandle = -1;
+
+// `t` broken down in the office's local time (the system's time zone).
+std::tm local_time(std::time_t t);
+
+}  // namespace prx::os

@@ -104,8 +104,6 @@ int write_denied(const fs::path& p) {
   return 0;
 }
 
-bool console_window_is_own() { return false; }
-
 }  // namespace os
 
 // An interruption takes away the lock file this run holds, and only that one: it must not come
@@ -138,7 +136,7 @@ std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
     }, named{};
     if (::fstat(fd, &held) == 0 && ::stat(path, &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
-      lock->fd_ = fd;
+      lock->handle_ = fd;
       // Only a lock this run holds is taken away by an interruption, never another run's.
       interrupt::remember(lock->path_);
       return lock;
@@ -149,10 +147,10 @@ std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
 }
 
 FolderLock::~FolderLock() {
-  if (fd_ < 0) return;  // never taken: the file is another run's
+  if (handle_ == os::kNoHandle) return;  // never taken: the file is another run's
   interrupt::Deferred held;
   ::unlink(path_.c_str());
-  ::close(fd_);
+  ::close(static_cast<int>(handle_));
   interrupt::forget(path_);
 }
 
@@ -206,16 +204,96 @@ void install(ScreenWriter screen) {
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
+namespace {
+// The Deferred scopes open on this thread, and the signal mask from before the outermost.
+thread_local int t_deferred = 0;
+thread_local sigset_t t_saved;
+}  // namespace
+
 Deferred::Deferred() noexcept {
+  if (t_deferred++ > 0) return;
   sigset_t set;
   sigemptyset(&set);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
-  sigprocmask(SIG_BLOCK, &set, &saved_);
+  sigprocmask(SIG_BLOCK, &set, &t_saved);
 }
-Deferred::~Deferred() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+Deferred::~Deferred() {
+  if (--t_deferred == 0) sigprocmask(SIG_SETMASK, &t_saved, nullptr);
+}
 
 }  // namespace interrupt
 
 }  // namespace prx
+
+// ---- The console (platform/os_console.h) -------------------------------------------------------
+
+#include <sys/ioctl.h>
+
+#include "platform/os_console.h"
+
+namespace prx::os {
+
+// The bytes written are the bytes that go out: nothing to do.
+void keep_line_ends() {}
+
+// A terminal interprets the control sequences itself.
+Screen open_screen() { return ::isatty(STDOUT_FILENO) ? Screen::kTerminal : Screen::kNone; }
+
+int screen_width() {
+  winsize size{};
+  return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? static_cast<int>(size.ws_col) : 0;
+}
+
+bool console_window_is_own() { return false; }
+
+bool read_key() {
+  if (!::isatty(STDIN_FILENO)) return false;
+  termios saved{};
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
+  // An arrow or function key arrives as a few bytes at once: they are read together, and what
+  // is left of them is dropped, so that nothing of the key reaches the shell afterwards.
+  char keys[32];
+  ssize_t got = ::read(STDIN_FILENO, keys, sizeof keys);
+  ::tcflush(STDIN_FILENO, TCIFLUSH);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  return got >= 0;
+}
+
+void write_screen(const char* text, size_t size) noexcept {
+  const int saved = errno;
+  while (size > 0) {
+    const ssize_t done = ::write(STDOUT_FILENO, text, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) break;
+    text += done;
+    size -= static_cast<size_t>(done);
+  }
+  errno = saved;
+}
+
+bool prompt_follows_cursor() { return true; }
+
+std::string_view readme_line() {
+  return "More in /usr/share/doc/prx2sdf/README.md, the README of the source.\r\n";
+}
+
+}  // namespace prx::os
+
+// ---- The clock (platform/os.h) ---------------------------------------------------------------
+
+namespace prx::os {
+
+std::tm local_time(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return tm;
+}
+
+}  // namespace prx::os
 
 #endif

@@ -144,13 +144,6 @@ int write_denied(const fs::path& p) {
   return 0;
 }
 
-bool console_window_is_own() {
-  // The processes attached to the console: a command prompt that started the program is one of
-  // them. The count is given even when it is more than the list holds; 0 means no console.
-  DWORD ids[2];
-  return GetConsoleProcessList(ids, 2) == 1;
-}
-
 }  // namespace os
 
 std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
@@ -169,12 +162,12 @@ std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
       return nullptr;
     cannot_lock("system error " + std::to_string(err));
   }
-  lock->handle_ = h;
+  lock->handle_ = reinterpret_cast<os::Handle>(h);
   return lock;
 }
 
 FolderLock::~FolderLock() {
-  if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+  if (handle_ != os::kNoHandle) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 namespace interrupt {
@@ -225,5 +218,97 @@ Deferred::~Deferred() {
 }  // namespace interrupt
 
 }  // namespace prx
+
+// ---- The console (platform/os_console.h) -------------------------------------------------------
+
+#include <conio.h>
+
+#include "platform/os_console.h"
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+namespace prx::os {
+
+void keep_line_ends() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+Screen open_screen() {
+  if (!_isatty(_fileno(stdout))) return Screen::kNone;
+  HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (h == INVALID_HANDLE_VALUE || !GetConsoleMode(h, &mode)) return Screen::kNone;  // NUL, say
+  return SetConsoleMode(h, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) ? Screen::kTerminal
+                                                                      : Screen::kWindow;
+}
+
+// The width of the screen buffer, where the console wraps a line.
+int screen_width() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  return GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)
+             ? static_cast<int>(info.dwSize.X)
+             : 0;
+}
+
+bool console_window_is_own() {
+  // The processes attached to the console: a command prompt that started the program is one of
+  // them. The count is given even when it is more than the list holds; 0 means no console.
+  DWORD ids[2];
+  return GetConsoleProcessList(ids, 2) == 1;
+}
+
+bool read_key() {
+  if (!_isatty(_fileno(stdin))) return false;
+  // An arrow or function key comes as two codes, the first 0 or 0xE0: both are taken.
+  int key = _getch();
+  if (key == 0 || key == 0xE0) _getch();
+  return true;
+}
+
+// Output to a console window goes through WriteConsoleW (WriteConsoleA): those are the calls for
+// which every Windows console, wine's included, interprets the control sequences; bytes written to
+// the console handle as to a file can reach the screen uninterpreted. The programs' text is UTF-8
+// (the messages are ASCII, a file name may be in any language), so it goes to the screen as wide
+// characters, whatever the console's code page; bytes that are not UTF-8 go as they always did,
+// in the console's code page.
+void write_screen(const char* text, size_t size) noexcept {
+  if (size == 0) return;
+  const int saved = errno;
+  HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  const int n = static_cast<int>(size);
+  std::wstring wide(size, L'\0');  // never more UTF-16 units than UTF-8 bytes
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, n, wide.data(), n);
+  for (int at = 0, left = units > 0 ? units : n; left > 0;) {
+    DWORD done = 0;
+    const DWORD count = static_cast<DWORD>(left);
+    const BOOL ok = units > 0 ? WriteConsoleW(h, wide.data() + at, count, &done, nullptr)
+                              : WriteConsoleA(h, text + at, count, &done, nullptr);
+    if (!ok || done == 0) break;
+    at += static_cast<int>(done);
+    left -= static_cast<int>(done);
+  }
+  errno = saved;
+}
+
+// cmd.exe starts its prompt on a new line by itself.
+bool prompt_follows_cursor() { return false; }
+
+std::string_view readme_line() { return "More in README.TXT, which comes with the program.\r\n"; }
+
+}  // namespace prx::os
+
+// ---- The clock (platform/os.h) ---------------------------------------------------------------
+
+namespace prx::os {
+
+std::tm local_time(std::time_t t) {
+  std::tm tm{};
+  localtime_s(&tm, &t);
+  return tm;
+}
+
+}  // namespace prx::os
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "names/family_id.h"
+#include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "run/run.h"
 

@@ -1,5 +1,6 @@
 #include "apps/gablev14/gablev14.h"
 #include "apps/shared/program.h"
+#include "platform/clock.h"
 #include "platform/interrupt.h"
 
 int main(int argc, char** argv) {

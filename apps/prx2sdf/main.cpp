@@ -1,5 +1,6 @@
 #include "apps/prx2sdf/prx2sdf.h"
 #include "apps/shared/program.h"
+#include "platform/clock.h"
 #include "platform/interrupt.h"
 
 int main(int argc, char** argv) {

@@ -12,6 +12,7 @@
 #include "names/family_id.h"
 #include "names/text.h"
 #include "output/report.h"
+#include "platform/os_console.h"
 #include "run/problems.h"
 
 namespace prx {
@@ -91,20 +92,11 @@ constexpr std::string_view kUsageEnd =
     "0xC000013A interrupted (Windows).\r\n"
     "\r\n";
 
-// Where each release puts the README: beside the programs in the Windows zip, with the Debian
-// package's documentation elsewhere.
-const std::string_view kReadmeLine =
-#if defined(_WIN32)
-    "More in README.TXT, which comes with the program.\r\n";
-#else
-    "More in /usr/share/doc/prx2sdf/README.md, the README of the source.\r\n";
-#endif
-
 }  // namespace
 
 std::optional<int> answer_request(Console& c, std::string_view raw_tail, const About& about) {
   const std::string usage = std::string(about.version) + std::string(about.usage) +
-                            std::string(kUsageEnd) + std::string(kReadmeLine);
+                            std::string(kUsageEnd) + std::string(os::readme_line());
   switch (request_of(normalize_tail(raw_tail))) {
     case Request::kConvert:
       return std::nullopt;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.h"
 #include "base/error.h"
 #include "base/value.h"
 #include "output/report.h"
 #include "platform/folder_lock.h"
+#include "platform/os.h"
 
 namespace prx {
 
@@ -26,7 +26,7 @@ std::string describe(const Dir& dir, const std::string& name) {
   const std::string size = bytes ? grouped(*bytes) : std::string("?");
   char when[32] = "";
   if (const std::optional<std::time_t> written = dir.modified(name)) {
-    const std::tm tm = local_time(*written);
+    const std::tm tm = os::local_time(*written);
     std::strftime(when, sizeof when, "%m/%d/%Y %H:%M", &tm);
   }
   char line[160];
