@@ -18,6 +18,7 @@
 #include "platform/folder_lock.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
+#include "testing/phase_testing.h"
 
 namespace prx {
 namespace {
@@ -328,7 +329,7 @@ TEST(Prx2sdfRun, AStopLeavesTheFolderAsItWasBeforeItWaitsForAKey) {
   make_prx_folder(tmp.dir());
   auto original = snapshot(tmp.path());
   KeyWatch console(tmp.path());
-  prx::Run r(tmp.dir(), console, testing::fixed_date());
+  prx::Run r(tmp.dir(), console, {}, testing::fixed_run_clock());
   int code = guarded(r, [&]() -> Exit {
     open_folder(r);
     start_conversion(r);
