@@ -144,5 +144,24 @@ TEST(RunTables, RecordsAfterTheHeadersCountAreKeptInTheFacts) {
   EXPECT_EQ(r.facts.uncounted(), std::vector<const TableFate*>{&members});
 }
 
+// The run's clock is read at every identifier drawn, so that those drawn after midnight carry the
+// new day; the sequence's counters go on.
+TEST(RunClock, EachFamilyIdentifierIsDatedWhenItIsDrawn) {
+  TempDir tmp;
+  CapturedConsole cap;
+  Date today{1993, 3, 2};
+  int reads = 0;
+  prx::Run r(tmp.dir(), *cap.console, {},
+             {[&] {
+                ++reads;
+                return today;
+              },
+              fixed_clock()});
+  EXPECT_EQ(r.next_family_id(), "3#\"!!!");
+  today = Date{1993, 3, 3};
+  EXPECT_EQ(r.next_family_id(), "3##!!\"");
+  EXPECT_EQ(reads, 2);
+}
+
 }  // namespace
 }  // namespace prx
