@@ -52,8 +52,8 @@ struct Folder {
 };
 
 TEST(CombineHouseholds, PersonsAndFamiliesOfTheThreeGroupsInOrderWithOriginLetters) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   const Row m1 = {{"env_num", "  12"},
                   {"familyid", "3#\"!!!"},
                   {"lname", "Smith"},
@@ -90,9 +90,6 @@ TEST(CombineHouseholds, PersonsAndFamiliesOfTheThreeGroupsInOrderWithOriginLette
   make_table(dir, "COMB_M.DBF", kMembersLayout, {{{"lname", "Stale"}}});
   make_table(dir, "comb_f.dbf", kFamilyLayout, {{{"note_pad", "stale memo"}}});
   const auto folder = snapshot(tmp.path());
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   combine_households(r);
   r.console.line("Next phase");
@@ -117,14 +114,11 @@ TEST(CombineHouseholds, PersonsAndFamiliesOfTheThreeGroupsInOrderWithOriginLette
 }
 
 TEST(CombineHouseholds, EmptyGroupsGiveEmptyWorkTablesAndNoNumbers) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   Folder f;
   f.p_mem = {{{"env_num", "   1"}, {"lname", "Only"}}};
   f.make(dir);
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   combine_households(r);
 
@@ -204,7 +198,7 @@ struct Generated {
 // The member-side phases on `dir`; the combined tables are written to `out` to be looked at.
 void run_member_side(const Dir& dir, const Dir& out) {
   CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
+  prx::Run r(dir, *cap.console, {}, fixed_run_clock());
   r.keep_released = true;
   screen_zero_envelopes(r);
   convert_family_ids(r);

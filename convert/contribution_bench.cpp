@@ -131,7 +131,7 @@ void BM_ContributionSide(benchmark::State& state) {
     std::ostringstream out;
     std::istringstream in;
     auto console = make_console(out, in, false);
-    Run r(work.dir(), *console, [] { return Date{1993, 3, 2}; });
+    Run r(work.dir(), *console, {}, {[] { return Date{1993, 3, 2}; }, [] { return std::tm{}; }});
     state.ResumeTiming();
 
     screen_contributors(r);

@@ -166,7 +166,7 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
       if (found.find(bytes) != 0 || missing.find(bytes) != 0) continue;
       if (!people1.seek(envelope)) {
         missing.add(bytes, 1);
-        if (r.check) continue;
+        if (r.options.check) continue;
         r.console.line("Envelope #: " + std::string(envelope));
         r.console.line("There is a problem. Could not find a person in PEOPLE1.DBF.");
         Ending& ending = facts.ending;

@@ -60,8 +60,8 @@ Row in_account1(const Row& row, const std::string& family) {
 }
 
 TEST(BuildContributionRecords, EnvelopeOrderTiedToGiversAndTablesHandedOver) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   make_table(dir, "accounts.dbf", kAccountsWithNote, {kA20, kA12, kA0012, kA12b, kA20Deleted});
   make_table(dir, "People1.DBF", kPeople1Layout, kGivers);
   make_table(dir, "Comb_M.DBF", kMembersLayout, kPersons);
@@ -70,9 +70,6 @@ TEST(BuildContributionRecords, EnvelopeOrderTiedToGiversAndTablesHandedOver) {
   make_table(dir, "TEMPACC.DBF", kAccountsLayout, {{{"env_num", "OLD "}}});
   make_table(dir, "account1.dbf", kAccount1Layout, {{{"env_num", "OLD "}}});
   const auto folder = snapshot(tmp.path());
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   build_contribution_records(r);
 
@@ -104,15 +101,12 @@ TEST(BuildContributionRecords, EnvelopeOrderTiedToGiversAndTablesHandedOver) {
 }
 
 TEST(BuildContributionRecords, EmptyAccountsGiveAnEmptyAccount1) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   make_table(dir, "accounts.dbf", kAccountsLayout, {});
   make_table(dir, "People1.DBF", kPeople1Layout, kGivers);
   make_table(dir, "Comb_M.DBF", kMembersLayout, {});
   make_table(dir, "Comb_F.DBF", kFamilyLayout, {});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   build_contribution_records(r);
   r.close_all();
@@ -134,17 +128,14 @@ void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 class MissingPerson : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(MissingPerson, ShowsTheEnvelopeWaitsForAKeyAndStops) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run("\n");
+  auto& [tmp, dir, cap, r] = run;
   make_table(dir, "accounts.dbf", kAccountsLayout,
              {{{"env_num", "  12"}, {"amount", "1"}}, {{"env_num", "0012"}, {"amount", "2"}}});
   make_table(dir, "People1.DBF", kPeople1Layout,
              {{{"lname", "Smith"}, {"env_num", "  12"}, {"familyid", "FAM012"}}});
   make_table(dir, "Comb_M.DBF", kMembersLayout, {});
   make_table(dir, "Comb_F.DBF", kFamilyLayout, {});
-  CapturedConsole cap("\n");
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   try {
     GetParam().phase(r);
@@ -169,13 +160,10 @@ INSTANTIATE_TEST_SUITE_P(BothPrograms, MissingPerson,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TieGableContributions, AccountsStraightIntoAccount1InRecordOrder) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   make_table(dir, "accounts.dbf", kAccountsWithNote, {kA20, kA12, kA0012, kA12b, kA20Deleted});
   make_table(dir, "People1.DBF", kPeople1Layout, kGivers);
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   tie_gable_contributions(r);
 

@@ -42,15 +42,12 @@ void make_folder(const Dir& dir) {
 }
 
 TEST(ScreenContributors, KeepsGiversWithContributionsAndHandsPeople1AndCombMOverByLastName) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   make_folder(dir);
   // An earlier, interrupted run left a People1.DBF: it is replaced, not appended to.
   make_table(dir, "PEOPLE1.dbf", kPeople1Layout, {{{"lname", "Stale"}, {"familyid", "OLD001"}}});
   const auto folder = snapshot(tmp.path());
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   screen_contributors(r);
 
@@ -81,13 +78,10 @@ TEST(ScreenContributors, KeepsGiversWithContributionsAndHandsPeople1AndCombMOver
 }
 
 TEST(ScreenContributors, WithoutContributionsEveryGiverGoesAndPeople1IsEmpty) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   make_folder(dir);
   make_table(dir, "accounts.dbf", kAccountsLayout, {});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   screen_contributors(r);
   EXPECT_TRUE(r.open(kPeople1).eof());
@@ -98,12 +92,9 @@ TEST(ScreenContributors, WithoutContributionsEveryGiverGoesAndPeople1IsEmpty) {
 }
 
 TEST(RemoveNonContributors, RemovesAndPacksOnlyAndClosesEverything) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   make_folder(dir);
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   remove_non_contributors(r);
 

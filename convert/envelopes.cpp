@@ -77,7 +77,7 @@ void store_usage(Table& dupenv, const Usage& u) {
 // next free number above the last one used in the new product.
 std::string settled(Run& r, Table& dupenv, const Usage& u, int32_t v) {
   if (u.once(v)) return envelope_form(v);
-  return next_free_envelope(dupenv, r.last_envelope);
+  return next_free_envelope(dupenv, r.options.last_envelope);
 }
 
 // Each group of contributions (one family, one envelope text, consecutive in account1) is settled

@@ -48,8 +48,8 @@ struct Folder {
 };
 
 TEST(DedupeEnvelopes, SharedNumbersRenumberedGiversFirstUniqueOnesInNormalForm) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   Folder f;
   f.persons = {
       person("  12", "F1", "Member"),    // giver of the 12s, shares 12 with the prospect
@@ -69,9 +69,6 @@ TEST(DedupeEnvelopes, SharedNumbersRenumberedGiversFirstUniqueOnesInNormalForm) 
       contribution("0015", "F3"),  contribution("0030", "F6"),
   };
   f.make(dir);
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   dedupe_envelopes(r);
 
@@ -81,7 +78,7 @@ TEST(DedupeEnvelopes, SharedNumbersRenumberedGiversFirstUniqueOnesInNormalForm) 
   EXPECT_FALSE(r.is_open(kAccount1));
   // 1 is taken: the member who gave gets 2 with his contributions, the giver of 0030 gets 3,
   // the prospect 4 in the pass over the persons.
-  EXPECT_EQ(r.last_envelope, 4);
+  EXPECT_EQ(r.options.last_envelope, 4);
   expect_table(r, "Comb_M.DBF", kMembersLayout,
                {person("   2", "F1", "Member"), person("   4", "F2", "Prospect"),
                 person("  15", "F3"), person("  20", "F4"), person("   3", "F6"),
@@ -129,30 +126,24 @@ TEST(DedupeEnvelopes, NewNumbersLieAboveTheLastUsedAndSkipNumbersInUse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir tmp;
-    Dir dir = tmp.dir();
+    PhaseRun run;
+    auto& [tmp, dir, cap, r] = run;
     c.before.make(dir);
-    CapturedConsole cap;
-    prx::Run r(dir, *cap.console, fixed_date());
-    r.keep_released = true;
-    r.last_envelope = 500;
+    r.options.last_envelope = 500;
 
     dedupe_envelopes(r);
 
-    EXPECT_EQ(r.last_envelope, c.last_envelope);
+    EXPECT_EQ(r.options.last_envelope, c.last_envelope);
     expect_table(r, "Comb_M.DBF", kMembersLayout, c.persons);
     expect_table(r, "Account1.DBF", kAccount1Layout, c.contributions);
   }
 }
 
 TEST(DedupeEnvelopes, EmptyTablesStillGiveTheUsageTable) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   Folder{}.make(dir);
   make_table(dir, "DUPENV.dbf", kDupenvLayout, {{{"comb_m", "5"}}});  // left by an earlier run
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   dedupe_envelopes(r);
 
@@ -161,15 +152,12 @@ TEST(DedupeEnvelopes, EmptyTablesStillGiveTheUsageTable) {
 }
 
 TEST(DedupeEnvelopes, NoFreeNumberLeftStopsTheRun) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   Folder f;
   f.persons = {person("  12", "F1"), person("  12", "F2")};
   f.make(dir);
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
-  r.last_envelope = 9999;
+  r.options.last_envelope = 9999;
 
   try {
     dedupe_envelopes(r);
@@ -295,15 +283,12 @@ TEST(ContributionSide, FromGiversToSettledEnvelopes) {
   };
   for (const Chain& c : chains) {
     SCOPED_TRACE(c.what);
-    TempDir tmp;
-    Dir dir = tmp.dir();
+    PhaseRun run;
+    auto& [tmp, dir, cap, r] = run;
     make_table(dir, "people.dbf", kPeopleLayout, c.givers);
     make_table(dir, "accounts.dbf", kAccountsLayout, c.contributions);
     make_table(dir, "Comb_M.DBF", kMembersLayout, c.persons);
     make_table(dir, "Comb_F.DBF", kFamilyLayout, c.families);
-    CapturedConsole cap;
-    prx::Run r(dir, *cap.console, fixed_date());
-    r.keep_released = true;
 
     screen_contributors(r);
     match_family_ids(r);
@@ -317,7 +302,7 @@ TEST(ContributionSide, FromGiversToSettledEnvelopes) {
     EXPECT_EQ(r.find("TempAcc.DBF"), nullptr) << "no sorted copy of accounts is made";
     expect_table(r, "Account1.DBF", kAccount1Layout, c.account1);
     expect_table(r, "Comb_M.DBF", kMembersLayout, c.persons_after);
-    EXPECT_EQ(r.last_envelope, c.last_envelope);
+    EXPECT_EQ(r.options.last_envelope, c.last_envelope);
     EXPECT_EQ(cap.text(),
               "\r\nFinding/Removing those that have not contributed."
               "\r\nCreating a temp database called People1.DBF and adding data from People.DBF"

@@ -48,7 +48,7 @@ void convert_pair(Run& r, const Pair& p, bool first_pair) {
 
   for (uint32_t rec : family_order) {
     families.go(rec);
-    const std::string id = r.ids.next();  // drawn for every family, with persons or without
+    const std::string id = r.next_family_id();  // drawn for every family, with persons or without
     auto group = persons_of.find(std::string(families.text(family_id)));
     if (group != persons_of.end()) {
       for (uint32_t person : group->second) {

@@ -24,8 +24,8 @@ Row person(std::string id, std::string tag) { return {{"familyid", id}, {"lname"
 // Families are visited in old-identifier order and draw one identifier each; a family's persons
 // are those that carried its old identifier when the group's conversion began.
 TEST(ConvertFamilyIds, EveryFamilyAndItsPersonsGetOneNewIdentifier) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   // Visiting order: blank (F6), "3#"!!!" (F3), A00001 (F2, then its twin F4), B00002 (F1), ZZZZZZ.
   make_table(dir, "family.dbf", kFamilyLayout,
              {family("B00002", "F1"), family("A00001", "F2"), family(d1, "F3"),
@@ -39,9 +39,6 @@ TEST(ConvertFamilyIds, EveryFamilyAndItsPersonsGetOneNewIdentifier) {
              {person("C00003", "P1"), person("A00001", "P2"), person("B00002", "P3")});
   make_table(dir, "pros_f.dbf", kFamilyLayout, {});
   make_table(dir, "pros_m.dbf", kMembersLayout, {person("A00001", "R1")});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   convert_family_ids(r);
 
@@ -61,23 +58,20 @@ TEST(ConvertFamilyIds, EveryFamilyAndItsPersonsGetOneNewIdentifier) {
   for (const char* index :
        {"temp5.fdx", "temp6.fdx", "temp7.fdx", "temp8.fdx", "temp9.fdx", "temp10.fdx"})
     EXPECT_FALSE(dir.exists(index)) << index;
-  EXPECT_EQ(r.ids.next(), "3#\"!!)") << "the sequence runs on for the later phases";
+  EXPECT_EQ(r.next_family_id(), "3#\"!!)") << "the sequence runs on for the later phases";
 }
 
 // A new identifier equal to a later family's old one: without care, that family's search would
 // find the persons just given it and take them over. Here the first family's new identifier d1 is
 // the old identifier of the second; each keeps its own persons.
 TEST(ConvertFamilyIds, NewIdentifierEqualToALaterOldOneTakesNoPersonsAcross) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   make_table(dir, "family.dbf", kFamilyLayout, {family(d1, "Later"), family("111111", "First")});
   make_table(dir, "members.dbf", kMembersLayout,
              {person("111111", "OfFirst"), person(d1, "OfLater"), person("111111", "OfFirst2")});
   for (const char* f : {"p_fam.dbf", "pros_f.dbf"}) make_table(dir, f, kFamilyLayout, {});
   for (const char* f : {"p_mem.dbf", "pros_m.dbf"}) make_table(dir, f, kMembersLayout, {});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   convert_family_ids(r);
 
@@ -87,27 +81,24 @@ TEST(ConvertFamilyIds, NewIdentifierEqualToALaterOldOneTakesNoPersonsAcross) {
 }
 
 TEST(ConvertFamilyIds, EmptyFamilyTablesDrawNoIdentifier) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   for (const char* f : {"family.dbf", "p_fam.dbf", "pros_f.dbf"})
     make_table(dir, f, kFamilyLayout, {});
   for (const char* f : {"members.dbf", "p_mem.dbf", "pros_m.dbf"})
     make_table(dir, f, kMembersLayout, {person("A00001", "Alone")});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   convert_family_ids(r);
 
   expect_table(r, "members.dbf", kMembersLayout, {person("A00001", "Alone")});
   EXPECT_EQ(cap.text(), "\r\nConverting existing FamilyID's to new format.");
-  EXPECT_EQ(r.ids.next(), d1);
+  EXPECT_EQ(r.next_family_id(), d1);
 }
 
 // The 60th identifier of a run moves the middle counter on: "!", '"', blank in positions 4-6.
 TEST(ConvertFamilyIds, SixtiethFamilyGetsTheNextMiddleCounter) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   std::vector<Row> families, persons;
   for (int i = 0; i < 61; ++i) {
     char id[7];
@@ -119,9 +110,6 @@ TEST(ConvertFamilyIds, SixtiethFamilyGetsTheNextMiddleCounter) {
   make_table(dir, "members.dbf", kMembersLayout, persons);
   for (const char* f : {"p_fam.dbf", "pros_f.dbf"}) make_table(dir, f, kFamilyLayout, {});
   for (const char* f : {"p_mem.dbf", "pros_m.dbf"}) make_table(dir, f, kMembersLayout, {});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   convert_family_ids(r);
 

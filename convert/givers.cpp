@@ -8,7 +8,8 @@ namespace prx {
 void give_givers_family_ids(Run& r) {
   Table& people1 = make_people1(r);
   const Field family_id = people1.field("familyid");
-  for (people1.first(); !people1.eof(); people1.skip()) people1.set_text(family_id, r.ids.next());
+  for (people1.first(); !people1.eof(); people1.skip())
+    people1.set_text(family_id, r.next_family_id());
   r.close_all();
 }
 

@@ -18,12 +18,9 @@ const Row kBaker = {{"lname", "BAKER"}, {"fname", "Bob"}, {"env_num", "  20"}};
 const Row kZero = {{"lname", "Zero"}, {"fname", "Zed"}, {"env_num", "0012"}};
 
 TEST(GiveGiversFamilyIds, OneNewIdentifierPerGiverInLastNameOrder) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   make_table(dir, "people.dbf", kPeopleLayout, {kSmith, kAdams, kBaker, kZero});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   give_givers_family_ids(r);
 

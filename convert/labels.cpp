@@ -79,7 +79,7 @@ void convert_labels(Run& r) {
     const std::string_view code = postal_code(city);
     const std::string street_text = label_text(street);
     const std::string name_text = label_text(name);
-    const std::string id = r.ids.next();
+    const std::string id = r.next_family_id();
     comb_f.append_blank();
     comb_f.set_text(zip, code);
     comb_f.set_text(address, street_text);

@@ -38,8 +38,8 @@ Row family(std::string id, std::string name, std::string address, std::string zi
 }
 
 TEST(ConvertLabels, ShortLabelsBecomeFamiliesTheOthersAreListed) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   const std::vector<Row> labels = {
       label("JOHN Q SMITH", "123 MAIN ST", "SPRINGFIELD IL 62701"),
       label("Ann Lee", "4 Oak Rd", "Salem OR 97301", "c/o Bob"),  // line 4: listed
@@ -58,10 +58,7 @@ TEST(ConvertLabels, ShortLabelsBecomeFamiliesTheOthersAreListed) {
                         {"misc_code", "   M"},
                         {"note_pad", "kept"}};
   make_table(dir, "Comb_F.DBF", kFamilyLayout, {existing});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
-  EXPECT_EQ(r.ids.next(), "3#\"!!!");  // drawn by an earlier phase
+  EXPECT_EQ(r.next_family_id(), "3#\"!!!");  // drawn by an earlier phase
 
   convert_labels(r);
   r.written.name_all();  // the run's files take their names, as at its end
@@ -78,14 +75,11 @@ TEST(ConvertLabels, ShortLabelsBecomeFamiliesTheOthersAreListed) {
 }
 
 TEST(ConvertLabels, EmptyLabelsTableGivesAnEmptyProblemList) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   make_table(dir, "Labels.DBF", kLabelsLayout, {});
   make_table(dir, "Comb_F.DBF", kFamilyLayout, {});
   write_file(tmp.path() / "Labels.BAD", "from an earlier run");
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   convert_labels(r);
   r.written.name_all();  // the run's files take their names, as at its end

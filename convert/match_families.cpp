@@ -118,7 +118,7 @@ void assign_new_families(Run& r) {
   for (people1.first(); !people1.eof(); people1.skip()) {
     if (!all_blank(people1.text(p_fam))) continue;
     r.console.put("+");
-    const std::string id = r.ids.next();
+    const std::string id = r.next_family_id();
     std::string label(trim_right(people1.text(p_fname)));
     label += ' ';
     const std::string_view middle = trim_right(people1.text(p_mi));

@@ -92,16 +92,13 @@ const Row kGiverIsabella = {{"lname", "Montgomery-Smyt"},
 TEST(MatchFamilyIds, MethodsInOrderThenNewFamilies) {
   for (bool other_orders : {false, true}) {
     SCOPED_TRACE(other_orders ? "handed over in other orders" : "opened afresh");
-    TempDir tmp;
-    Dir dir = tmp.dir();
+    PhaseRun run;
+    auto& [tmp, dir, cap, r] = run;
     make_table(dir, "Comb_F.DBF", kFamilyLayout, kFamilies);
     make_table(dir, "Comb_M.DBF", kMembersLayout, {kMary, kJohn, kRobert, kAlice, kFred});
     make_table(dir, "People1.DBF", kPeople1Layout,
                {kGiverSmith, kGiverMary, kGiverBob, kGiverBobby, kGiverLowerBob, kGiverNoName,
                 kGiverHenry, kGiverJane, kGiverIsabella});
-    CapturedConsole cap;
-    prx::Run r(dir, *cap.console, fixed_date());
-    r.keep_released = true;
     if (other_orders) {
       r.open(kCombM).build_index(kCombinedPersonsByFamily);
       r.open(kPeople1).build_index(kGiversByEnvelope);
@@ -150,16 +147,13 @@ TEST(MatchFamilyIds, MethodsInOrderThenNewFamilies) {
 // Method 2 finds the family by address, but none of its persons passes a test: the giver is not
 // placed there and gets a family of his own.
 TEST(MatchFamilyIds, FamilyFoundByAddressWithoutAPassingPersonIsNotTaken) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   make_table(dir, "Comb_F.DBF", kFamilyLayout, kFamilies);
   make_table(dir, "Comb_M.DBF", kMembersLayout, {kRobert});
   const Row giver = {
       {"lname", "Stranger"}, {"fname", "Sam"}, {"env_num", "  50"}, {"address", "12 Oak Street"}};
   make_table(dir, "People1.DBF", kPeople1Layout, {giver});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   match_family_ids(r);
 
@@ -168,14 +162,11 @@ TEST(MatchFamilyIds, FamilyFoundByAddressWithoutAPassingPersonIsNotTaken) {
 }
 
 TEST(MatchFamilyIds, NoGiversGivesTheHeadingsAndNoMarks) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   make_table(dir, "Comb_F.DBF", kFamilyLayout, kFamilies);
   make_table(dir, "Comb_M.DBF", kMembersLayout, {kMary});
   make_table(dir, "People1.DBF", kPeople1Layout, {});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   match_family_ids(r);
 

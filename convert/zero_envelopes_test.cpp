@@ -50,8 +50,8 @@ const Row kDeletedWithEnvelope = {{"*", ""}, {"env_num", "0044"}, {"lname", "Mar
 const Row kDeletedWithout = {{"*", ""}, {"env_num", "   0"}, {"lname", "Marked"}};
 
 TEST(ScreenZeroEnvelopes, ListsAndRemovesEveryRecordWithoutAPositiveEnvelope) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   std::vector<Row> members = kMembers;
   members.insert(members.begin() + 2, kDeletedWithout);
   members.push_back(kDeletedWithEnvelope);
@@ -72,9 +72,6 @@ TEST(ScreenZeroEnvelopes, ListsAndRemovesEveryRecordWithoutAPositiveEnvelope) {
         {"accountnam", "Building"},
         {"amount", "-1234.5"},
         {"date", "19930115"}}});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   screen_zero_envelopes(r);
   r.written.name_all();  // the run's files take their names, as at its end
@@ -117,16 +114,13 @@ TEST(ScreenZeroEnvelopes, ListsAndRemovesEveryRecordWithoutAPositiveEnvelope) {
 }
 
 TEST(ScreenZeroEnvelopes, CleanTablesGiveTheFiveHeadingsAndOnlyTheNotes) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   for (const char* file : {"members.dbf", "pros_m.dbf", "p_mem.dbf"})
     make_table(dir, file, kMembersLayout, {{{"env_num", "   1"}}});
   make_table(dir, "people.dbf", kPeopleLayout, {});
   make_table(dir, "accounts.dbf", kAccountsLayout, {});
   write_file(tmp.path() / "ENVZERO.BAD", "left from an earlier run\r\n");
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   screen_zero_envelopes(r);
   r.written.name_all();  // the run's files take their names, as at its end
@@ -145,17 +139,14 @@ TEST(ScreenZeroEnvelopes, CleanTablesGiveTheFiveHeadingsAndOnlyTheNotes) {
 }
 
 TEST(ScreenGableZeroEnvelopes, PeopleThenAccountsIntoPeopleBadWithoutNotes) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   make_table(dir, "PEOPLE.DBF", kPeopleLayout,
              {{{"env_num", "  12"}, {"lname", "Kept"}},
               {{"env_num", "    "}, {"lname", "Gone"}, {"fname", "Gail"}}});
   make_table(dir, "Accounts.DBF", kAccountsLayout,
              {{{"env_num", "0"}, {"accountnum", "3"}, {"amount", "0.5"}, {"date", "19931231"}}});
   // The Gable tables only: the member-side tables are not looked at.
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   screen_gable_zero_envelopes(r);
   r.written.name_all();  // the run's files take their names, as at its end
@@ -171,13 +162,10 @@ TEST(ScreenGableZeroEnvelopes, PeopleThenAccountsIntoPeopleBadWithoutNotes) {
 }
 
 TEST(ScreenGableZeroEnvelopes, BothHeadingsEvenWhenNothingIsRemoved) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   make_table(dir, "people.dbf", kPeopleLayout, {});
   make_table(dir, "accounts.dbf", kAccountsLayout, {});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   screen_gable_zero_envelopes(r);
   r.written.name_all();  // the run's files take their names, as at its end
@@ -191,15 +179,12 @@ TEST(ScreenGableZeroEnvelopes, BothHeadingsEvenWhenNothingIsRemoved) {
 // A members table of another version (no envelope field) stops the run with the engine's error
 // before the problem list is made.
 TEST(ScreenZeroEnvelopes, TableWithoutADeclaredFieldIsFatal) {
-  TempDir tmp;
-  Dir dir = tmp.dir();
+  PhaseRun run;
+  auto& [tmp, dir, cap, r] = run;
   std::vector<FieldDef> fields(kMembersLayout.fields.begin(), kMembersLayout.fields.end());
   fields.erase(fields.begin());  // env_num
   const Layout old_members{"members", fields};
   make_table(dir, "members.dbf", old_members, {{{"lname", "Smith"}}});
-  CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
-  r.keep_released = true;
 
   try {
     screen_zero_envelopes(r);

@@ -1,12 +1,8 @@
 #include "names/family_id.h"
 
-#include <utility>
-
 #include "base/error.h"
 
 namespace prx {
-
-FamilyIds::FamilyIds(DateSource today) : today_(std::move(today)) {}
 
 namespace {
 
@@ -14,9 +10,7 @@ char code(int c) { return static_cast<char>(static_cast<unsigned char>(c)); }
 
 }  // namespace
 
-std::string FamilyIds::next() {
-  // The date is read at every call, so identifiers made after midnight carry the new day.
-  Date d = today_();
+std::string FamilyIds::next(Date d) {
   int year = d.year < 1992 ? 1992 : d.year;
   std::string id(6, ' ');
   id[0] = code(year - 1992 + 50);

@@ -1,11 +1,11 @@
-// The family identifier generator: one sequence for the whole run, run date in the first three
-// characters, three counter characters after them; at most 28,739 identifiers per run.
+// The family identifier generator: one sequence for the whole run, the date it is drawn on in the
+// first three characters, three counter characters after them; at most 28,739 identifiers per run.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "base/clock.h"
+#include "base/value.h"
 
 namespace prx {
 
@@ -14,11 +14,10 @@ inline constexpr uint32_t kFamilyIdLimit = 28739;
 
 class FamilyIds {
  public:
-  explicit FamilyIds(DateSource today);
-  // The next six-character identifier. The 28,740th call is the identifier limit: it throws the
-  // data stop Stop::kIdentifierLimit, "Too Many Records to convert using this method" - unless the
-  // sequence only counts (count_past_limit()).
-  std::string next();
+  // The next six-character identifier, dated `today`. The 28,740th call is the identifier limit: it
+  // throws the data stop Stop::kIdentifierLimit, "Too Many Records to convert using this method" -
+  // unless the sequence only counts (count_past_limit()).
+  std::string next(Date today);
   // A check of the folder goes on past the limit to learn how many families it holds: from now on
   // next() gives identifiers past the limit (unique, but beyond what the new product reads).
   void count_past_limit() { count_past_limit_ = true; }
@@ -26,7 +25,6 @@ class FamilyIds {
   uint32_t drawn() const { return drawn_; }
 
  private:
-  DateSource today_;
   uint32_t drawn_ = 0;
   bool count_past_limit_ = false;
   uint16_t low_ = 1, middle_ = 1, high_ = 1;

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "platform/clock.h"
 #include "testing/fixture.h"
@@ -18,13 +19,14 @@ std::string codes(int a, int b, int c, int d, int e, int f) {
 }
 
 TEST(FamilyIds, FirstIdentifiersCarryDateAndCounters) {
-  FamilyIds ids(testing::fixed_date(Date{1993, 3, 2}));
-  EXPECT_EQ(ids.next(), codes(51, 35, 34, 33, 33, 33));
-  EXPECT_EQ(ids.next(), codes(51, 35, 34, 33, 33, 34));
-  for (int i = 3; i < 59; ++i) ids.next();
-  EXPECT_EQ(ids.next(), codes(51, 35, 34, 33, 33, 91));  // the 59th
-  EXPECT_EQ(ids.next(), codes(51, 35, 34, 33, 34, 32));  // the 60th: low counter back at 0
-  EXPECT_EQ(ids.next(), codes(51, 35, 34, 33, 34, 33));
+  const Date today{1993, 3, 2};
+  FamilyIds ids;
+  EXPECT_EQ(ids.next(today), codes(51, 35, 34, 33, 33, 33));
+  EXPECT_EQ(ids.next(today), codes(51, 35, 34, 33, 33, 34));
+  for (int i = 3; i < 59; ++i) ids.next(today);
+  EXPECT_EQ(ids.next(today), codes(51, 35, 34, 33, 33, 91));  // the 59th
+  EXPECT_EQ(ids.next(today), codes(51, 35, 34, 33, 34, 32));  // the 60th: low counter back at 0
+  EXPECT_EQ(ids.next(today), codes(51, 35, 34, 33, 34, 33));
 }
 
 // Years before 1992 count as 1992.
@@ -37,40 +39,33 @@ TEST(FamilyIds, DateCharacters) {
       {{1992, 6, 15}, "2&/"}, {{1985, 6, 15}, "2&/"}, {{2024, 2, 29}, "R\"="},
   };
   for (const auto& c : cases) {
-    FamilyIds ids(testing::fixed_date(c.date));
-    EXPECT_EQ(ids.next().substr(0, 3), c.prefix) << c.date.yyyymmdd();
+    FamilyIds ids;
+    EXPECT_EQ(ids.next(c.date).substr(0, 3), c.prefix) << c.date.yyyymmdd();
   }
 }
 
-TEST(FamilyIds, DateIsReadAtEveryCallAcrossMidnight) {
-  Date today{1993, 3, 2};
-  int reads = 0;
-  FamilyIds ids([&] {
-    ++reads;
-    return today;
-  });
-  EXPECT_EQ(ids.next(), codes(51, 35, 34, 33, 33, 33));
-  EXPECT_EQ(ids.next(), codes(51, 35, 34, 33, 33, 34));
-  today = Date{1993, 3, 3};
-  EXPECT_EQ(ids.next(), codes(51, 35, 35, 33, 33, 35));  // new day, counters go on
-  today = Date{1994, 1, 1};
-  EXPECT_EQ(ids.next(), codes(52, 33, 33, 33, 33, 36));
-  EXPECT_EQ(reads, 4);
+TEST(FamilyIds, CountersGoOnAcrossMidnight) {
+  FamilyIds ids;
+  EXPECT_EQ(ids.next(Date{1993, 3, 2}), codes(51, 35, 34, 33, 33, 33));
+  EXPECT_EQ(ids.next(Date{1993, 3, 2}), codes(51, 35, 34, 33, 33, 34));
+  EXPECT_EQ(ids.next(Date{1993, 3, 3}), codes(51, 35, 35, 33, 33, 35));  // new day, counters go on
+  EXPECT_EQ(ids.next(Date{1994, 1, 1}), codes(52, 33, 33, 33, 33, 36));
 }
 
 TEST(FamilyIds, RunHandsOutAtMost28739DistinctIdentifiers) {
-  FamilyIds ids(testing::fixed_date());
+  const Date today{1993, 3, 2};
+  FamilyIds ids;
   std::set<std::string> seen;
   std::string last;
   for (int i = 0; i < 28739; ++i) {
-    last = ids.next();
+    last = ids.next(today);
     ASSERT_EQ(last.size(), 6u);
     seen.insert(last);
   }
   EXPECT_EQ(seen.size(), 28739u);
   EXPECT_EQ(last, codes(51, 35, 34, 40, 91, 91));  // high 8, middle 59, low 59
   try {
-    ids.next();
+    ids.next(today);
     FAIL() << "the 28,740th identifier was handed out";
   } catch (const Error& e) {
     EXPECT_EQ(e.exit(), Exit::kData);

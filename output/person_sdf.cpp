@@ -88,7 +88,7 @@ void write_person_sdf(Run& r) {
   const size_t lines = write_lines(
       t, file, kPersonLineLength,
       [&](const RecordView& rec, std::string& line) {
-        person_line(f.read(rec), r.job_text, line);
+        person_line(f.read(rec), r.options.job_text, line);
         return true;
       },
       [&](uint32_t recno, std::optional<std::string_view>) {

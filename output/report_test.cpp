@@ -7,6 +7,7 @@
 #include <string>
 
 #include "testing/fixture.h"
+#include "testing/phase_testing.h"
 
 namespace prx {
 namespace {
@@ -17,7 +18,7 @@ using testing::TempDir;
 TEST(Report, RowsThatDoNotAddUpAreRed) {
   TempDir tmp;
   CapturedConsole cap;
-  prx::Run r(tmp.dir(), *cap.console, testing::fixed_date());
+  prx::Run r(tmp.dir(), *cap.console, {}, testing::fixed_run_clock());
   ReportFacts& f = r.facts;
   f.on = true;
   f.program = "PRX2SDF";

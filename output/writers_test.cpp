@@ -12,6 +12,7 @@
 #include "tables/table.h"
 #include "testing/fixture.h"
 #include "testing/import_layouts.h"
+#include "testing/phase_testing.h"
 
 namespace prx {
 namespace {
@@ -34,7 +35,7 @@ using testing::TempDir;
 struct Folder {
   TempDir tmp;
   CapturedConsole cap;
-  Run r{tmp.dir(), *cap.console, testing::fixed_date()};
+  Run r{tmp.dir(), *cap.console, {}, testing::fixed_run_clock()};
 
   // What the folder holds once the run's files have taken their names, as at its end.
   std::string file(std::string_view name) {
@@ -288,7 +289,7 @@ TEST(PersonSdf, OneLinePerPersonByFamilySequenceAndEnvelope) {
   for (bool job_text : {false, true}) {
     Folder f;
     make_table(f.r.dir, "Comb_M.DBF", kMembersLayout, rows);
-    f.r.job_text = job_text;
+    f.r.options.job_text = job_text;
 
     write_person_sdf(f.r);
 

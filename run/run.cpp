@@ -107,8 +107,8 @@ void take_out_deleted(Table& t, Input input, ReportFacts& facts) {
 
 }  // namespace
 
-Run::Run(Dir d, Console& c, DateSource today)
-    : dir(d.root(), today), console(c), ids(std::move(today)) {}
+Run::Run(Dir d, Console& c, Options o, RunClock run_clock)
+    : options(o), dir(d.root(), run_clock.today), console(c), clock(std::move(run_clock)) {}
 
 Table& Run::open(const TableDef& def) {
   auto it = open_.find(def.name);

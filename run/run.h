@@ -17,6 +17,7 @@
 #include "names/family_id.h"
 #include "platform/dosfs.h"
 #include "platform/folder_lock.h"
+#include "run/options.h"
 #include "run/problems.h"
 #include "run/report_facts.h"
 #include "tables/layouts.h"
@@ -24,26 +25,35 @@
 
 namespace prx {
 
+// The run's one clock: the date its family identifiers and the tables it makes carry, and the
+// office's local time its report shows. Both are read anew at every call.
+struct RunClock {
+  DateSource today;
+  Clock now;
+};
+
 class Run {
  public:
-  // `today` dates the run's identifiers and every table it writes (the folder `dir` is given it).
-  Run(Dir dir, Console& console, DateSource today);
+  // The folder `dir` is given the clock's date, to date the tables it makes.
+  Run(Dir dir, Console& console, Options options, RunClock clock);
 
+  // --- what the run was asked for: the command tail's options, set once at the start ----------
+  Options options;
+  Product product;  // the program and the old product, as the stop messages name them
+
+  // --- the services every phase takes ---------------------------------------------------------
   Dir dir;
   Console& console;
-  FamilyIds ids;              // one identifier sequence for the whole run
-  int32_t last_envelope = 0;  // last envelope number used in the new product ("/N")
-  bool job_text = false;      // "/J": Person.SDF carries the job text
-  // "/C": a check of the folder, which converts as a run does but writes no import file and no
-  // problem list, carries on past every problem it can, and writes only the report.
-  bool check = false;
+  RunClock clock;
   // A check's console, hushed while its phases work; null for a run.
   HushedConsole* hush = nullptr;
-  // A check made only to count what a stopped run needs: it writes and shows nothing.
-  bool count_only = false;
-  Product product;  // the program and the old product, as the stop messages name them
   // The folder's lock, held from the first look at the folder until it is clean again.
   std::unique_ptr<FolderLock> lock;
+
+  // --- the run's state ------------------------------------------------------------------------
+  FamilyIds ids;  // one identifier sequence for the whole run
+  // A check made only to count what a stopped run needs: it writes and shows nothing.
+  bool count_only = false;
   // What a killed run left was removed at the start (the console says so).
   bool recovered = false;
   // The conversion has begun: the inputs are there and their tables are being read.
@@ -53,6 +63,9 @@ class Run {
   // The import files, problem lists and report written whole, named together at the end of the
   // run or at its stop.
   WrittenFiles written;
+
+  // The next family identifier of the run's sequence, dated today.
+  std::string next_family_id() { return ids.next(clock.today()); }
 
   // The tables of a run live in memory: a user's table is read from its file once, at its first
   // open, and every change a phase makes to it stays here; a work table exists only here. No

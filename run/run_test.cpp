@@ -27,7 +27,7 @@ TEST(RunTables, ChangesStayInTheRunAndTheFolderIsOnlyRead) {
   make_table(dir, "People1.DBF", kPeople1Layout, {{{"lname", "Stale"}}});
   const auto before = snapshot(tmp.path());
   CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
+  prx::Run r(dir, *cap.console, {}, fixed_run_clock());
   {
     Table& t = r.open(kPeople);
     // The last-name order of people1; people has the same field.
@@ -103,7 +103,7 @@ TEST(RunTables, RecordsDeletedInTheOldProductAreTakenOutAsATableIsRead) {
     make_table(tmp.dir(), c.def->file, *c.def->layout, {kept, c.deleted, kept});
     for (const bool report : {false, true}) {
       CapturedConsole cap;
-      prx::Run r(tmp.dir(), *cap.console, fixed_date());
+      prx::Run r(tmp.dir(), *cap.console, {}, fixed_run_clock());
       r.facts.on = report;
       const bool stays = c.cells.empty();
       EXPECT_EQ(r.open(*c.def).count(), stays ? 3u : 2u);
@@ -134,7 +134,7 @@ TEST(RunTables, RecordsAfterTheHeadersCountAreKeptInTheFacts) {
   put_le32(image, 4, 2);
   write_file(tmp.path() / "MEMBERS.DBF", image);
   CapturedConsole cap;
-  prx::Run r(dir, *cap.console, fixed_date());
+  prx::Run r(dir, *cap.console, {}, fixed_run_clock());
   EXPECT_EQ(r.open(kMembers).count(), 2u);
   EXPECT_EQ(r.open(kPMem).count(), 5u);
   const TableFate& members = r.facts.table(Input::kMembers);
@@ -142,6 +142,25 @@ TEST(RunTables, RecordsAfterTheHeadersCountAreKeptInTheFacts) {
   EXPECT_EQ(members.read, 2u);
   EXPECT_EQ(members.uncounted, 3u);
   EXPECT_EQ(r.facts.uncounted(), std::vector<const TableFate*>{&members});
+}
+
+// The run's clock is read at every identifier drawn, so that those drawn after midnight carry the
+// new day; the sequence's counters go on.
+TEST(RunClock, EachFamilyIdentifierIsDatedWhenItIsDrawn) {
+  TempDir tmp;
+  CapturedConsole cap;
+  Date today{1993, 3, 2};
+  int reads = 0;
+  prx::Run r(tmp.dir(), *cap.console, {},
+             {[&] {
+                ++reads;
+                return today;
+              },
+              fixed_clock()});
+  EXPECT_EQ(r.next_family_id(), "3#\"!!!");
+  today = Date{1993, 3, 3};
+  EXPECT_EQ(r.next_family_id(), "3##!!\"");
+  EXPECT_EQ(reads, 2);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/value.h"
 #include "console/console.h"
 #include "names/family_id.h"

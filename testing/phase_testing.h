@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "run/run.h"
@@ -13,6 +14,24 @@
 #include "testing/fixture.h"
 
 namespace prx::testing {
+
+// The run's clock of the tests: the fixed date (fixed_date()) and local time (fixed_clock()).
+inline RunClock fixed_run_clock(Date d = Date{1993, 3, 2}) {
+  return {fixed_date(d), fixed_clock()};
+}
+
+// A run of a phase test: a fresh folder, a console captured in memory (its input `input`) and a
+// run of that folder on the fixed date, whose released tables stay in memory to be looked at. The
+// test makes its tables in the folder, then calls the phase. Taken apart where it is made:
+//   PhaseRun run;
+//   auto& [tmp, dir, cap, r] = run;
+struct PhaseRun {
+  explicit PhaseRun(std::string input = "") : cap(std::move(input)) { r.keep_released = true; }
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  CapturedConsole cap;
+  Run r{dir, *cap.console, {}, fixed_run_clock()};
+};
 
 // dump_table() of the table `file` as the run holds it.
 inline std::string dump_table(const Run& r, std::string_view file, const Layout& layout) {

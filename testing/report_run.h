@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/clock.h"
 #include "console/console.h"
-#include "names/family_id.h"  // DateSource
 #include "platform/dosfs.h"
 #include "testing/fixture.h"
 

@@ -26,7 +26,7 @@ constexpr InputCheck kInputs[] = {
 
 constexpr std::string_view kVersion = "Gablev14.EXE Version 1.0  2/26/94";
 
-// The usage text of a help request (the version line comes first, the README's line last).
+// What the usage text says before the options (the version line comes first).
 constexpr std::string_view kUsage =
     "\r\n"
     "\r\n"
@@ -37,12 +37,10 @@ constexpr std::string_view kUsage =
     "\r\n"
     "Run it in the folder that holds the Gable ver 1.4 tables (PEOPLE.DBF,\r\n"
     "ACCOUNTS.DBF, ACC_NUM.DBF), without arguments:   gablev14\r\n"
-    "\r\n"
-    "Options, anywhere on the command line, in either letter case:\r\n"
-    "  /R   also writes Report.htm, a report of the conversion for a web browser\r\n"
-    "  /C   checks the folder: converts nothing, lists every problem that would stop\r\n"
-    "       a run and writes only Report.htm\r\n"
-    "  /V   shows the version line\r\n";
+    "\r\n";
+
+// The options, in the order the usage text lists them.
+constexpr OptionDef kOptions[] = {kReportOption, kCheckOption, kVersionOption};
 
 constexpr ClosingLine kClosing[] = {
     {1, "************************ IMPORTANT, PLEASE READ ALL **********************"},
@@ -103,28 +101,22 @@ Exit convert(Run& r) {
 
 int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, DateSource today,
                  Clock clock) {
-  if (auto answered = answer_request(console, raw_tail, {"gablev14", kVersion, kUsage}))
+  if (auto answered = answer_request(console, raw_tail, {"gablev14", kVersion, kUsage, kOptions}))
     return *answered;
-  std::string tail = normalize_tail(raw_tail);
+  const Options options = parse_options(raw_tail, kOptions);
+  if (options.version) return show_version(console, kVersion);
   // A check's phases work on a console of their own, hushed while they work.
   HushedConsole hushed(console);
-  const bool check = contains(tail, "/C");
-  Run r(dir, check ? hushed : console, std::move(today));
+  Run r(dir, options.check ? hushed : console, options, {std::move(today), std::move(clock)});
   r.product = {"GABLEV14",   "Gable ver 1.4", "Gable ver 2", kTables,
                kImportFiles, convert,         kWrites,       kProblemLists};
-  if (contains(tail, "/V")) return show_version(console, kVersion);
-  ReportFacts& facts = r.facts;
-  begin_report(facts, contains(tail, "/R"), "Gablev14", kVersion, raw_tail);
-  if (check) {
-    make_check(r, hushed);
-    facts.options.push_back({"/C", "a check: nothing is converted, only this report is written"});
-  } else if (facts.on) {
-    facts.options.push_back({"/R", "this report, " + std::string(kReportFile)});
-  }
+  begin_report(r, "Gablev14", kVersion, raw_tail);
+  if (options.check) make_check(r, hushed);
   return guarded(r, [&]() -> Exit {
-    take_folder(r, clock);
+    take_folder(r);
     if (!inputs_ready(r, kInputs, kMissingAdvice)) return Exit::kNotStarted;
     refuse_to_replace_report(r);
+    name_options(r, kOptions);
     return convert(r);
   });
 }

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -310,6 +311,26 @@ TEST(Gablev14Folder, VersionLineInLowerCaseChangesNothing) {
   EXPECT_EQ(run(tmp, " /v ", cap), static_cast<int>(Exit::kComplete));
   EXPECT_EQ(cap.text(), "\r\nGablev14.EXE Version 1.0  2/26/94");
   EXPECT_EQ(snapshot(tmp.path()), before);
+}
+
+// The options of PRX2SDF are none of this program's: no number is asked for, no job text and no
+// table is made, and the run is the one without them.
+TEST(Gablev14Folder, SwitchesOfTheOtherProgramMeanNothing) {
+  const std::pair<std::string_view, std::string_view> kSame[] = {{"/N /J /T", ""},
+                                                                 {"/n/j/t /r", "/r"}};
+  for (const auto& [tail, same] : kSame) {
+    TempDir a, b;
+    make_gable_folder(a.dir());
+    make_gable_folder(b.dir());
+    CapturedConsole x, y;
+    EXPECT_EQ(run(a, tail, x), 0) << tail;
+    EXPECT_EQ(run(b, same, y), 0) << same;
+    EXPECT_EQ(x.text(), y.text()) << tail;
+    auto files_a = snapshot(a.path()), files_b = snapshot(b.path());
+    // The report names the tail as typed; the rest is the same byte for byte.
+    EXPECT_EQ(files_a.erase("Report.htm"), files_b.erase("Report.htm"));
+    EXPECT_EQ(files_a, files_b) << tail;
+  }
 }
 
 TEST(Gablev14Folder, MissingAccountNamesStopBeforeAnythingIsCopied) {

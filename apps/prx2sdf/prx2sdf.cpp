@@ -93,7 +93,7 @@ constexpr InputCheck kInputs[] = {
 
 constexpr std::string_view kVersion = "PRX2SDF.EXE Version 1.2 Jul 7th 1993";
 
-// The usage text of a help request (the version line comes first, the README's line last).
+// What the usage text says before the options (the version line comes first).
 constexpr std::string_view kUsage =
     "\r\n"
     "\r\n"
@@ -105,15 +105,30 @@ constexpr std::string_view kUsage =
     "\r\n"
     "Run it in the folder that holds the PRX ver 3 tables (MEMBERS.DBF, FAMILY.DBF,\r\n"
     "PEOPLE.DBF, ...), without arguments:   prx2sdf\r\n"
-    "\r\n"
-    "Options, anywhere on the command line, in either letter case:\r\n"
-    "  /N   asks for the last envelope number used in VNT; new numbers go above it\r\n"
-    "  /J   Person.SDF carries each person's job text\r\n"
-    "  /T   creates the missing member-side tables empty (a folder of Gable tables)\r\n"
-    "  /R   also writes Report.htm, a report of the conversion for a web browser\r\n"
-    "  /C   checks the folder: converts nothing, lists every problem that would stop\r\n"
-    "       a run and writes only Report.htm\r\n"
-    "  /V   shows the version line\r\n";
+    "\r\n";
+
+std::optional<std::string> number_meaning(const OptionsTaken& taken) {
+  return "last envelope number used in VNT: " + std::to_string(taken.options.last_envelope);
+}
+std::optional<std::string> job_text_meaning(const OptionsTaken&) {
+  return "Person.SDF carries each person's job text";
+}
+std::optional<std::string> create_meaning(const OptionsTaken& taken) {
+  if (taken.created.empty()) return "no member-side table was missing";
+  return "member-side tables created empty: " + std::string(taken.created);
+}
+
+// The options, in the order the usage text lists them.
+constexpr OptionDef kOptions[] = {
+    {"/N", &Options::ask_number,
+     "asks for the last envelope number used in VNT; new numbers go above it", number_meaning},
+    {"/J", &Options::job_text, "Person.SDF carries each person's job text", job_text_meaning},
+    {"/T", &Options::create_missing,
+     "creates the missing member-side tables empty (a folder of Gable tables)", create_meaning},
+    kReportOption,
+    kCheckOption,
+    kVersionOption,
+};
 
 // The end of the input at the "/N" question.
 constexpr std::string_view kNoNumber =
@@ -178,22 +193,10 @@ Exit convert(Run& r) {
 
 int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, DateSource today,
                 Clock clock) {
-  if (auto answered = answer_request(console, raw_tail, {"prx2sdf", kVersion, kUsage}))
+  if (auto answered = answer_request(console, raw_tail, {"prx2sdf", kVersion, kUsage, kOptions}))
     return *answered;
-  std::string tail = normalize_tail(raw_tail);
-  // A check's phases work on a console of their own, hushed while they work.
-  HushedConsole hushed(console);
-  const bool check = contains(tail, "/C");
-  Run r(dir, check ? hushed : console, std::move(today));
-  r.product = {"PRX2SDF", "the Gable module", "VNT", kTables, kImportFiles, convert,
-               kWrites,   kProblemLists};
-  bool ask_number = contains(tail, "/N");
-  bool version = contains(tail, "/V");
-  bool job_text = contains(tail, "/J");
-  bool create_missing = contains(tail, "/T");
-  bool report = contains(tail, "/R");
-
-  if (ask_number) {
+  Options options = parse_options(raw_tail, kOptions);
+  if (options.ask_number) {
     console.clear();
     console.put("Enter number of the last envelope # used in VNT:");
     console.put(" ");
@@ -204,32 +207,25 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
       console.line(kNoNumber);
       return static_cast<int>(Exit::kNotStarted);
     }
-    r.last_envelope = *typed;
+    options.last_envelope = *typed;
   }
-  if (version) return show_version(console, kVersion);
-  r.job_text = job_text;
-  ReportFacts& facts = r.facts;
-  begin_report(facts, report, "PRX2SDF", kVersion, raw_tail);
-  if (check) {
-    make_check(r, hushed);
-    report = true;
-    facts.options.push_back({"/C", "a check: nothing is converted, only this report is written"});
-  }
-  if (report) {
-    if (ask_number)
-      facts.options.push_back(
-          {"/N", "last envelope number used in VNT: " + std::to_string(r.last_envelope)});
-    if (job_text) facts.options.push_back({"/J", "Person.SDF carries each person's job text"});
-  }
+  if (options.version) return show_version(console, kVersion);
+  // A check's phases work on a console of their own, hushed while they work.
+  HushedConsole hushed(console);
+  Run r(dir, options.check ? hushed : console, options, {std::move(today), std::move(clock)});
+  r.product = {"PRX2SDF", "the Gable module", "VNT", kTables, kImportFiles, convert,
+               kWrites,   kProblemLists};
+  begin_report(r, "PRX2SDF", kVersion, raw_tail);
+  if (options.check) make_check(r, hushed);
 
   return guarded(r, [&]() -> Exit {
-    take_folder(r, clock);
+    take_folder(r);
     std::vector<CreatedTable> made;
     std::string made_names;
-    if (create_missing) {
+    if (options.create_missing) {
       for (const auto& c : kCreatable) {
         if (dir.exists(c.tested)) continue;
-        made.emplace_back(dir, c.created, *c.layout);
+        made.emplace_back(r.dir, c.created, *c.layout);
         made_names += (made_names.empty() ? "" : ", ") + std::string(c.created);
       }
     }
@@ -237,12 +233,7 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
     if (!inputs_ready(r, kInputs, kMissingAdvice)) return Exit::kNotStarted;
     refuse_to_replace_report(r);
     for (auto& m : made) m.keep();
-    if (report && create_missing)
-      facts.options.push_back({"/T", made.empty()
-                                         ? "no member-side table was missing"
-                                         : "member-side tables created empty: " + made_names});
-    if (report && !check)
-      facts.options.push_back({"/R", "this report, " + std::string(kReportFile)});
+    name_options(r, kOptions, made_names);
     return convert(r);
   });
 }

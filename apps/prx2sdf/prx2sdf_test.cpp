@@ -18,6 +18,7 @@
 #include "platform/folder_lock.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
+#include "testing/phase_testing.h"
 
 namespace prx {
 namespace {
@@ -195,6 +196,51 @@ TEST(Prx2sdfStartUp, TCreatesTheMemberSideTablesButNeverTheGableOnes) {
   for (const char* f : {"Members.DBF", "Family.DBF", "Family.DBT", "P_Mem.DBF", "P_Fam.DBF",
                         "P_Fam.DBT", "Pros_M.DBF", "Pros_F.DBF", "Pros_F.DBT", "Labels.DBF"})
     EXPECT_TRUE(fs::exists(tmp.path() / f)) << f;
+  // Dated by the run's clock, as every table the run makes: 2 March 1993.
+  EXPECT_EQ(testing::read_file(tmp.path() / "Members.DBF").substr(1, 3), "\x5d\x03\x02");
+}
+
+// The report names the options the run was given, each with what it did, a check's first; in a
+// check "/R" adds nothing.
+TEST(Prx2sdfReport, NamesTheOptionsTheRunWasGiven) {
+  constexpr std::string_view kMade =
+      "<b>/T</b> member-side tables created empty: Members.DBF, Family.DBF, P_Mem.DBF, "
+      "P_Fam.DBF, Pros_M.DBF, Pros_F.DBF, Labels.DBF<br>\n";
+  const struct Case {
+    std::string_view tail, input;
+    bool gable_only;  // the folder holds only the Gable module's tables
+    std::string rows;
+  } cases[] = {
+      {"/r", "", false, "<b>/R</b> this report, Report.htm<br>\n"},
+      {"/T /R /J /N", "500\n", true,
+       "<b>/N</b> last envelope number used in VNT: 500<br>\n"
+       "<b>/J</b> Person.SDF carries each person's job text<br>\n" +
+           std::string(kMade) + "<b>/R</b> this report, Report.htm<br>\n"},
+      {"/t/r", "", false,
+       "<b>/T</b> no member-side table was missing<br>\n<b>/R</b> this report, Report.htm<br>\n"},
+      {"/r /c /t", "", true,
+       "<b>/C</b> a check: nothing is converted, only this report is written<br>\n" +
+           std::string(kMade)},
+      {"/n/C", "\n", false,
+       "<b>/C</b> a check: nothing is converted, only this report is written<br>\n"
+       "<b>/N</b> last envelope number used in VNT: 0<br>\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    if (c.gable_only) {
+      Table::create(tmp.dir(), "PEOPLE.DBF", kPeopleLayout);
+      Table::create(tmp.dir(), "ACCOUNTS.DBF", kAccountsLayout);
+      Table::create(tmp.dir(), "ACC_NUM.DBF", kAccNumLayout);
+    } else {
+      make_prx_folder(tmp.dir());
+    }
+    CapturedConsole cap{std::string(c.input)};
+    ASSERT_EQ(run(tmp, c.tail, cap), 0) << c.tail << cap.text();
+    const std::string report = testing::read_file(tmp.path() / "Report.htm");
+    const std::string_view head = "<th scope=\"row\">Options</th><td>";
+    const size_t from = report.find(head) + head.size();
+    EXPECT_EQ(report.substr(from, report.find("as typed:", from) - from), c.rows) << c.tail;
+  }
 }
 
 TEST(Prx2sdfRun, CompleteRunLeavesEveryTableByteIdenticalUnderItsOwnName) {
@@ -328,7 +374,7 @@ TEST(Prx2sdfRun, AStopLeavesTheFolderAsItWasBeforeItWaitsForAKey) {
   make_prx_folder(tmp.dir());
   auto original = snapshot(tmp.path());
   KeyWatch console(tmp.path());
-  prx::Run r(tmp.dir(), console, testing::fixed_date());
+  prx::Run r(tmp.dir(), console, {}, testing::fixed_run_clock());
   int code = guarded(r, [&]() -> Exit {
     open_folder(r);
     start_conversion(r);

@@ -64,7 +64,6 @@ void show_summary(Run& r) {
 }  // namespace
 
 void make_check(Run& r, HushedConsole& hush) {
-  r.check = true;
   r.hush = &hush;
   r.facts.on = true;
   r.facts.ending.check = true;
@@ -89,8 +88,8 @@ uint32_t count_families(Run& r) {
   if (!r.product.convert) return 0;
   r.discard_all();  // first: the memory it frees is what the count needs
   HushedConsole quiet(r.console);
-  const Date today = r.dir.today();
-  Run count(Dir(r.dir.root(), [today] { return today; }), quiet, [today] { return today; });
+  const Date today = r.clock.today();
+  Run count(Dir(r.dir.root()), quiet, r.options, {[today] { return today; }, r.clock.now});
   count.product = r.product;
   make_check(count, quiet);
   count.count_only = true;

@@ -8,10 +8,10 @@
 
 namespace prx {
 
-// Makes `r` a check: its import files and problem lists are only counted, the family identifiers
-// go on past the limit of one run, every problem a run stops at that a check can carry on past
-// is set aside and named, and the report is always written.
-// `hush` is the run's console: it is hushed from the start of the conversion until the check ends.
+// Makes `r`, a run given "/C", a check: its import files and problem lists are only counted, the
+// family identifiers go on past the limit of one run, every problem a run stops at that a check can
+// carry on past is set aside and named, and the report is always written. `hush` is the run's
+// console: it is hushed from the start of the conversion until the check ends.
 void make_check(Run& r, HushedConsole& hush);
 
 // The end of a check that went through every phase: the tables let go, the report written and

@@ -96,7 +96,8 @@ constexpr std::string_view kUsageEnd =
 
 std::optional<int> answer_request(Console& c, std::string_view raw_tail, const About& about) {
   const std::string usage = std::string(about.version) + std::string(about.usage) +
-                            std::string(kUsageEnd) + std::string(os::readme_line());
+                            options_usage(about.options) + std::string(kUsageEnd) +
+                            std::string(os::readme_line());
   switch (request_of(normalize_tail(raw_tail))) {
     case Request::kConvert:
       return std::nullopt;
@@ -123,16 +124,21 @@ int show_version(Console& c, std::string_view version) {
   return static_cast<int>(Exit::kComplete);
 }
 
-void begin_report(ReportFacts& facts, bool on, std::string_view program, std::string_view version,
+void begin_report(Run& r, std::string_view program, std::string_view version,
                   std::string_view raw_tail) {
-  facts.on = on;
+  ReportFacts& facts = r.facts;
+  facts.on = r.options.report || r.options.check;
   facts.program = program;
   facts.version = version;
   facts.tail = std::string(raw_tail);
 }
 
-void take_folder(Run& r, const Clock& clock) {
-  if (r.facts.on) r.facts.started = clock();
+void name_options(Run& r, std::span<const OptionDef> table, std::string_view created) {
+  if (r.facts.on) r.facts.options = option_rows(table, {r.options, created});
+}
+
+void take_folder(Run& r) {
+  if (r.facts.on) r.facts.started = r.clock.now();
   open_folder(r);
 }
 
@@ -224,7 +230,7 @@ void start_conversion(Run& r) {
 
 Exit finish_conversion(Run& r, std::span<const ClosingLine> closing) {
   r.facts.ending.finished = true;
-  if (r.check) return finish_check(r);
+  if (r.options.check) return finish_check(r);
   clean_up(r);
   if (r.facts.on) write_report(r);
   r.written.name_all();
@@ -273,7 +279,8 @@ std::vector<std::string> office_lines(Run& r, const Error& e) {
   std::vector<std::string> lines;
   if (e.stop() == Stop::kIdentifierLimit) {
     // How many families the folder holds is known only from the whole conversion.
-    ending.families = std::max(r.check ? r.ids.drawn() : count_families(r), kFamilyIdLimit + 1);
+    ending.families =
+        std::max(r.options.check ? r.ids.drawn() : count_families(r), kFamilyIdLimit + 1);
     lines = families_lines(ending.families);
   } else if (e.stop() == Stop::kEnvelopesExhausted) {
     lines = envelopes_advice(r.product);
@@ -335,13 +342,13 @@ void put_back(Run& r) {
     try {
       write_report(r);
       r.written.name_all();
-      r.console.line("A report of this " + std::string(r.check ? "check" : "run") + " is in " +
-                     std::string(kReportFile) + ": open it in a web browser.");
+      r.console.line("A report of this " + std::string(r.options.check ? "check" : "run") +
+                     " is in " + std::string(kReportFile) + ": open it in a web browser.");
     } catch (const Error& e) {
       r.console.line(e.line());
     }
   }
-  if (!r.check) name_earlier_import_files(r);
+  if (!r.options.check) name_earlier_import_files(r);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "apps/shared/options.h"
 #include "base/error.h"
 #include "run/run.h"
 
@@ -37,12 +38,14 @@ std::string_view unknown_option(std::string_view tail);
 struct About {
   std::string_view name;     // as the package names the program: "prx2sdf"
   std::string_view version;  // the version line of "/V"
-  std::string_view usage;    // what the program does and its options, for the usage text
+  std::string_view usage;    // what the program does, for the usage text before its options
+  std::span<const OptionDef> options;
 };
 
 // Answers a request of the command tail `raw_tail` (request_of) where the cursor stands, with no
 // screen cleared and nothing in the folder looked at: for help the usage text (the version line,
-// `usage`, the help requests, the exit codes and the line that says where the README is), for
+// `usage`, the options, the help requests, the exit codes and the line that says where the README
+// is), for
 // "--version" the program's name and the package's version above the version line (exit code 0);
 // for an option it does not know, one line naming it and the usage text, on the error output
 // (exit code 1). None when the tail asks for a conversion.
@@ -51,14 +54,17 @@ std::optional<int> answer_request(Console& c, std::string_view raw_tail, const A
 // "/V": the version line on a cleared screen, and nothing else. Returns the exit code (0).
 int show_version(Console& c, std::string_view version);
 
-// Starts the report's facts ("/R" when `on`): the program, its version line (both constants of the
-// program), the command tail.
-void begin_report(ReportFacts& facts, bool on, std::string_view program, std::string_view version,
+// Starts the report's facts (written with "/R" and in a check): the program, its version line
+// (both constants of the program), the command tail.
+void begin_report(Run& r, std::string_view program, std::string_view version,
                   std::string_view raw_tail);
+// The report's rows of the options the run was given (option_rows()), once the conversion is
+// about to start; `created` names the tables "/T" made.
+void name_options(Run& r, std::span<const OptionDef> table, std::string_view created = {});
 
 // The start of a guarded run: the report's start time (with "/R"), then the folder's lock and
 // its first look (open_folder()).
-void take_folder(Run& r, const Clock& clock);
+void take_folder(Run& r);
 
 struct InputCheck {
   std::string_view file;

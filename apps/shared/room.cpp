@@ -36,11 +36,11 @@ uint64_t records_of(const Run& r, std::string_view file) {
 
 uint64_t bytes_to_write(const Run& r) {
   const bool report = r.facts.on;
-  uint64_t bytes = r.check ? 0 : kFixed;
+  uint64_t bytes = r.options.check ? 0 : kFixed;
   if (report) bytes += kReportFixed;
   for (const WritesPerRecord& w : r.product.writes) {
     if (!r.dir.exists(w.table->file)) continue;
-    const uint64_t per = (r.check ? 0 : w.bytes) + (report ? w.report_bytes : 0);
+    const uint64_t per = (r.options.check ? 0 : w.bytes) + (report ? w.report_bytes : 0);
     if (per > 0) bytes += records_of(r, w.table->file) * per;
   }
   return bytes;
@@ -68,7 +68,7 @@ void check_room(const Run& r) {
   if (!free) return;
   // The files of an earlier run that this one replaces give their room back as it writes.
   std::vector<std::string_view> replaced;
-  if (!r.check) {
+  if (!r.options.check) {
     replaced.assign(r.product.import_files.begin(), r.product.import_files.end());
     replaced.insert(replaced.end(), r.product.problem_lists.begin(), r.product.problem_lists.end());
   }

@@ -125,7 +125,7 @@ void say_recovered(Run& r) {
 
 void clean_up(Run& r) {
   r.discard_all();
-  if (r.check) return;  // nothing of the folder is taken away
+  if (r.options.check) return;  // nothing of the folder is taken away
   // No index file is left (an older version of the programs wrote them); the first that cannot be
   // removed is named once the others are gone.
   std::string failed;
