@@ -13,6 +13,7 @@
 #include "names/family_id.h"
 #include "names/text.h"
 #include "output/html.h"
+#include "output/import_file.h"
 #include "platform/dosfs.h"
 
 namespace prx {
@@ -571,7 +572,7 @@ void envelope_table(Page& p, const ReportFacts& f, std::string_view id,
     p.raw("<tr><td>").value(c->last);
     if (!trim(c->first).empty()) p.raw(", ").value(c->first);
     p.raw("</td>").cell(f.table(c->table).file, "file");
-    p.cell(c->table == Input::kPeople ? "Gables.SDF" : "Person.SDF", "file");
+    p.cell(c->table == Input::kPeople ? kGablesSdf : kPersonSdf, "file");
     p.cell(envelope_shown(c->before), "n").cell(envelope_shown(c->after), "n").raw("</tr>\n");
   }
   p.raw("</tbody>\n</table>\n");
@@ -643,8 +644,7 @@ void problems_section(Page& p, const ReportFacts& f) {
 
 void write_report(Run& r) {
   const ReportFacts& f = r.facts;
-  if (f.ending.finished && !f.ending.check)
-    r.console.line("Creating a file called " + std::string(kReportFile));
+  if (f.ending.finished && !f.ending.check) announce_creating(r.console, kReportFile);
   const Checks checks = checks_of(f);
   // A check writes nothing else, so its report is named at once; a run's waits for the others.
   std::optional<TextFile> file;
