@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "output/report.h"
+#include "base/file_names.h"
 #include "tables/little_endian.h"
 
 namespace prx {
