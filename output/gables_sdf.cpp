@@ -40,13 +40,14 @@ void write_contributions(Run& r, bool with_envelope) {
   const Field date = t.field("date");
   const Field amount = t.field("amount");
   const Field accountnam = t.field("accountnam");
+  TextFile& file = out.create();
   ReportFacts& facts = r.facts;
   TableFate& contributions = facts.table(Input::kAccounts);
   contributions.into = out.name();
   // The money written, tallied where the lines are made: a tally per part.
   std::vector<MoneyTally> tallies(facts.on ? workers() : 0);
   const size_t lines = write_lines(
-      t, out.file(), kGablesLineLength,
+      t, file, kGablesLineLength,
       [&](const RecordView& rec, std::string& line, size_t part) {
         // An amount stored in the line's form already (as nearly all are) is copied as it
         // stands instead of being read and written again.
@@ -89,10 +90,11 @@ void write_gable_accounts(Run& r) {
   Table& t = out.table();
   t.clear_index();  // the account names in their record order
   const Field acc_num = t.field("acc_num");
+  TextFile& file = out.create();
   TableFate& names = r.facts.table(Input::kAccNum);
   names.into = out.name();
   const size_t lines = write_lines(
-      t, out.file(), kAccountLineLength,
+      t, file, kAccountLineLength,
       [&](const RecordView& rec, std::string& line) {
         account_line(rec.text(acc_num), line);
         return true;

@@ -19,15 +19,16 @@ void announce_creating(Console& c, std::string_view name) {
 }
 
 ImportFile::ImportFile(Run& r, std::string_view name, const TableDef& from, Announced when)
-    : r_(r),
-      name_(name),
-      table_(open_announced(r, name, from, when)),
-      file_(r.dir, name, r.written) {
-  if (when == Announced::kOnceCreated) announce_creating(r.console, name);
+    : r_(r), name_(name), when_(when), table_(open_announced(r, name, from, when)) {}
+
+TextFile& ImportFile::create() {
+  file_.emplace(r_.dir, name_, r_.written);
+  if (when_ == Announced::kOnceCreated) announce_creating(r_.console, name_);
+  return *file_;
 }
 
 void ImportFile::close(size_t lines) {
-  file_.close();
+  file_->close();
   r_.facts.wrote(name_, lines);
 }
 

@@ -73,8 +73,9 @@ void write_labels_sdf(Run& r) {
   Table& t = out.table();
   t.build_index(kCombinedFamiliesById);
   const FamilyFields f(t);
+  TextFile& file = out.create();
   const size_t lines = write_lines(
-      t, out.file(), kLabelsLineLength,
+      t, file, kLabelsLineLength,
       [&](const RecordView& rec, std::string& line) {
         const FamilyRecord family = f.read(rec);
         // A family without an identifier is left out, silently.
@@ -99,10 +100,11 @@ void write_gable_labels_sdf(Run& r) {
   Table& t = out.table();
   t.clear_index();  // givers in record order, the order of the user's people table
   const GiverFields f(t);
+  TextFile& file = out.create();
   TableFate& givers = r.facts.table(Input::kPeople);
   givers.into = out.name();
   const size_t lines = write_lines(
-      t, out.file(), kGiverLabelsLineLength,
+      t, file, kGiverLabelsLineLength,
       [&](const RecordView& rec, std::string& line) {
         const GiverRecord giver = f.read(rec);
         if (blank_familyid(giver.familyid)) return false;

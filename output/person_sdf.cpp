@@ -84,9 +84,10 @@ void write_person_sdf(Run& r) {
   Table& t = out.table();
   t.build_index(kCombinedPersonsByFamily);
   const PersonFields f(t);
+  TextFile& file = out.create();
   ReportFacts& facts = r.facts;
   const size_t lines = write_lines(
-      t, out.file(), kPersonLineLength,
+      t, file, kPersonLineLength,
       [&](const RecordView& rec, std::string& line) {
         person_line(f.read(rec), r.job_text, line);
         return true;

@@ -15,6 +15,7 @@
 #include "output/html.h"
 #include "output/import_file.h"
 #include "platform/dosfs.h"
+#include "run/inputs.h"
 
 namespace prx {
 
@@ -123,8 +124,8 @@ struct Checks {
 
 Checks checks_of(const ReportFacts& f) {
   Checks c;
-  for (size_t i = 0; i < kInputCount; ++i) {
-    const TableFate& t = f.table(static_cast<Input>(i));
+  for (const InputTable& in : input_tables()) {
+    const TableFate& t = f.table(in.input);
     if (!t.file.empty() && !t.adds_up()) ++c.tables_wrong;
   }
   for (const auto& [number, account] : f.accounts)
@@ -324,8 +325,8 @@ void uncounted_part(Page& p, const ReportFacts& f) {
 // The tables read without their memo file: their memo texts were not there to copy, and no
 // import file holds memo texts; nothing when every memo file was there.
 void memo_missing_part(Page& p, const ReportFacts& f) {
-  for (size_t i = 0; i < kInputCount; ++i) {
-    const TableFate& t = f.table(static_cast<Input>(i));
+  for (const InputTable& in : input_tables()) {
+    const TableFate& t = f.table(in.input);
     if (t.file.empty() || !t.memo_missing) continue;
     p.raw("<p class=\"memo-missing\">").text(t.file);
     p.text(
@@ -343,8 +344,8 @@ void deleted_part(Page& p, const ReportFacts& f) {
       "names keep their lines in GableAcc.SDF, since an account is known by its place "
       "there.</p>\n");
   bool any = false;
-  for (size_t i = 0; i < kInputCount; ++i) {
-    const TableFate& t = f.table(static_cast<Input>(i));
+  for (const InputTable& in : input_tables()) {
+    const TableFate& t = f.table(in.input);
     const uint32_t n = t.left_out[static_cast<size_t>(LeftOut::kMarkedDeleted)];
     if (t.file.empty() || n == 0) continue;
     any = true;
@@ -372,8 +373,8 @@ void records_section(Page& p, const ReportFacts& f) {
   p.head_row(
       {"Table", "#Read", "#Converted", "into", "#Listed", "in", "#Left out", "why", "Adds up"});
   p.raw("<tbody>\n");
-  for (size_t i = 0; i < kInputCount; ++i) {
-    const TableFate& t = f.table(static_cast<Input>(i));
+  for (const InputTable& in : input_tables()) {
+    const TableFate& t = f.table(in.input);
     if (t.file.empty()) continue;
     // Before the end of a run that stopped, records are still on their way.
     const bool ok = t.adds_up() || !f.ending.finished;

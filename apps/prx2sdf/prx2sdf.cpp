@@ -16,6 +16,7 @@
 #include "output/report.h"
 #include "output/writers.h"
 #include "platform/interrupt.h"
+#include "run/inputs.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 

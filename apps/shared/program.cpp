@@ -12,6 +12,7 @@
 #include "names/family_id.h"
 #include "names/text.h"
 #include "output/report.h"
+#include "run/inputs.h"
 #include "run/problems.h"
 
 namespace prx {

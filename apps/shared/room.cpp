@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/file_names.h"
+#include "run/inputs.h"
 #include "tables/little_endian.h"
 
 namespace prx {
