@@ -62,4 +62,22 @@ std::string part_name(std::string_view name) {
   return std::string(name) + std::string(kPartSuffix);
 }
 
+FileKind kind_of(std::string_view name) {
+  // ".part" first: "Labels.SDF.part" is a half-written file, not an import file.
+  struct Ending {
+    std::string_view ext;
+    FileKind kind;
+  };
+  static constexpr Ending kEndings[] = {
+      {kPartSuffix, FileKind::kPart},  {".dbf", FileKind::kTable},       {".dbt", FileKind::kMemo},
+      {".xxf", FileKind::kTableCopy},  {".xxt", FileKind::kMemoCopy},    {".fdx", FileKind::kIndex},
+      {".sdf", FileKind::kImportFile}, {".bad", FileKind::kProblemList},
+  };
+  for (const Ending& e : kEndings)
+    if (name.size() > e.ext.size() && has_extension(name, e.ext)) return e.kind;
+  if (same_dos_name(name, kReportFile)) return FileKind::kReport;
+  if (same_dos_name(name, kLockFile)) return FileKind::kLock;
+  return FileKind::kOther;
+}
+
 }  // namespace prx

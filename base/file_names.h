@@ -1,9 +1,11 @@
-// The names of the files a run reads and makes, each derived from another in one place: DOS name
-// matching, a table's memo file, the copy names of older runs, the half-written "<name>.part".
+// The names of the files a run reads and makes: the files it makes, each spelt once; those derived
+// from another, each in one place (DOS name matching, a table's memo file, the copy names of older
+// runs, the half-written "<name>.part"); and what a file of the folder is by its name.
 // Names are compared and derived in ASCII letter case only, as DOS does; the letters of code
 // page 437 in field values fold otherwise (base/value.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,5 +36,34 @@ std::string original_name(std::string_view copy);
 // with this suffix found at the start of a run is what a killed run left half-written.
 constexpr std::string_view kPartSuffix = ".part";
 std::string part_name(std::string_view name);
+
+// The files a run makes, as it spells them: the import files, the problem lists, the report ("/R")
+// and the folder's lock, which both programs share.
+inline constexpr std::string_view kLabelsSdf = "Labels.SDF";
+inline constexpr std::string_view kPersonSdf = "Person.SDF";
+inline constexpr std::string_view kGablesSdf = "Gables.SDF";
+inline constexpr std::string_view kGableAccSdf = "GableAcc.SDF";
+inline constexpr std::string_view kEnvZeroBad = "EnvZero.BAD";
+inline constexpr std::string_view kLabelsBad = "Labels.BAD";
+inline constexpr std::string_view kPeopleBad = "People.BAD";
+inline constexpr std::string_view kReportFile = "Report.htm";
+inline constexpr std::string_view kLockFile = "CONVERT.LCK";
+
+// What a file of the folder is, by its name (letter case of A-Z ignored). A name that is only an
+// extension (".dbf") is none of these: DOS gives every file a name before its extension.
+enum class FileKind : uint8_t {
+  kOther,        // anything else: the user's, never touched
+  kTable,        // ".dbf"
+  kMemo,         // ".dbt", a table's memo file
+  kTableCopy,    // ".xxf", the copy name of a table that older runs kept
+  kMemoCopy,     // ".xxt", the copy name of a memo file
+  kIndex,        // ".fdx", an index file older versions wrote
+  kImportFile,   // ".sdf"
+  kProblemList,  // ".bad"
+  kReport,       // kReportFile
+  kPart,         // "<name>.part": a file of a run, half-written
+  kLock,         // kLockFile
+};
+FileKind kind_of(std::string_view name);
 
 }  // namespace prx

@@ -1,6 +1,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_names.h"
 #include "convert/phases.h"
 #include "names/text.h"
 #include "platform/dosfs.h"
@@ -37,10 +38,10 @@ std::string label_text(std::string_view line) { return proper(line.substr(0, 30)
 void convert_labels(Run& r) {
   Table& labels = r.open(kLabels);
   Table& comb_f = r.open(kCombF);
-  TextFile bad(r.dir, "Labels.BAD", r.written);
+  TextFile bad(r.dir, kLabelsBad, r.written);
   r.console.line("Converting Labels.DBF. ");
   for (std::string_view note : kLabelsNotes) r.console.line(note);
-  ProblemList& list = r.facts.problem_list("Labels.BAD", kLabelsNotes);
+  ProblemList& list = r.facts.problem_list(kLabelsBad, kLabelsNotes);
   ProblemGroup& listed = list.add_group("", kLabelColumns);
   TableFate& fate = r.facts.table(Input::kLabels);
   fate.listed_in = list.file;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_names.h"
 #include "base/value.h"
 #include "convert/phases.h"
 #include "names/render.h"
@@ -208,7 +209,7 @@ void screen_zero_envelopes(Run& r) {
       {&kPeople, kPeopleHeading, ListLine::kPerson},
       {&kAccounts, kContributionsHeading, ListLine::kContribution},
   };
-  screen(r, "EnvZero.BAD", tables, /*notes=*/true);
+  screen(r, kEnvZeroBad, tables, /*notes=*/true);
 }
 
 void screen_gable_zero_envelopes(Run& r) {
@@ -216,7 +217,7 @@ void screen_gable_zero_envelopes(Run& r) {
       {&kPeople, kPeopleHeading, ListLine::kPerson},
       {&kAccounts, kContributionsHeading, ListLine::kContribution},
   };
-  screen(r, "People.BAD", tables, /*notes=*/false);
+  screen(r, kPeopleBad, tables, /*notes=*/false);
 }
 
 }  // namespace prx

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/value.h"
+#include "output/import_file.h"
 #include "output/lines.h"
 #include "output/sdf_file.h"
 #include "output/writers.h"
@@ -30,8 +31,8 @@ void count_written(MoneyTally& tally, std::string_view accountnum, std::string_v
 
 // Both programs' Gables.SDF: every account1 record, by family, envelope and date (oldest first).
 void write_contributions(Run& r, bool with_envelope) {
-  r.console.line("Creating a file called Gables.SDF");
-  Table& t = r.open(kAccount1);
+  ImportFile out(r, kGablesSdf, kAccount1, ImportFile::Announced::kFirst);
+  Table& t = out.table();
   t.build_index(kContributionsByFamilyEnvelopeDate);
   const Field familyid = t.field("familyid");
   const Field env_num = t.field("env_num");
@@ -39,10 +40,10 @@ void write_contributions(Run& r, bool with_envelope) {
   const Field date = t.field("date");
   const Field amount = t.field("amount");
   const Field accountnam = t.field("accountnam");
-  TextFile file(r.dir, "Gables.SDF", r.written);
+  TextFile& file = out.create();
   ReportFacts& facts = r.facts;
   TableFate& contributions = facts.table(Input::kAccounts);
-  contributions.into = "Gables.SDF";
+  contributions.into = out.name();
   // The money written, tallied where the lines are made: a tally per part.
   std::vector<MoneyTally> tallies(facts.on ? workers() : 0);
   const size_t lines = write_lines(
@@ -73,8 +74,7 @@ void write_contributions(Run& r, bool with_envelope) {
     for (uint32_t n = 1; n <= t.count(); ++n)
       facts.contribution_written(n, with_envelope ? t.record(n).text(env_num) : kNone);
   }
-  file.close();
-  facts.wrote("Gables.SDF", lines);
+  out.close(lines);
   r.release(kAccount1);  // the last reader of the contributions
   r.close_all();
 }
@@ -86,13 +86,13 @@ void write_gables_sdf(Run& r) { write_contributions(r, true); }
 void write_gables_sdf_no_envelope(Run& r) { write_contributions(r, false); }
 
 void write_gable_accounts(Run& r) {
-  r.console.line("Creating a file called GableAcc.SDF");
-  Table& t = r.open(kAccNum);
+  ImportFile out(r, kGableAccSdf, kAccNum, ImportFile::Announced::kFirst);
+  Table& t = out.table();
   t.clear_index();  // the account names in their record order
   const Field acc_num = t.field("acc_num");
-  TextFile file(r.dir, "GableAcc.SDF", r.written);
+  TextFile& file = out.create();
   TableFate& names = r.facts.table(Input::kAccNum);
-  names.into = "GableAcc.SDF";
+  names.into = out.name();
   const size_t lines = write_lines(
       t, file, kAccountLineLength,
       [&](const RecordView& rec, std::string& line) {
@@ -100,8 +100,7 @@ void write_gable_accounts(Run& r) {
         return true;
       },
       [&](uint32_t, std::optional<std::string_view>) { ++names.lines; });
-  file.close();
-  r.facts.wrote("GableAcc.SDF", lines);
+  out.close(lines);
   // The last writer: everything the run still holds is closed before the clean-up.
   r.close_all();
 }

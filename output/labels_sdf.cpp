@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/import_file.h"
 #include "output/lines.h"
 #include "output/sdf_file.h"
 #include "output/writers.h"
@@ -68,11 +69,11 @@ struct GiverFields {
 }  // namespace
 
 void write_labels_sdf(Run& r) {
-  Table& t = r.open(kCombF);
+  ImportFile out(r, kLabelsSdf, kCombF, ImportFile::Announced::kOnceCreated);
+  Table& t = out.table();
   t.build_index(kCombinedFamiliesById);
   const FamilyFields f(t);
-  TextFile file(r.dir, "Labels.SDF", r.written);
-  r.console.line("Creating a file called Labels.SDF");
+  TextFile& file = out.create();
   const size_t lines = write_lines(
       t, file, kLabelsLineLength,
       [&](const RecordView& rec, std::string& line) {
@@ -84,25 +85,24 @@ void write_labels_sdf(Run& r) {
       },
       [&](uint32_t recno, std::optional<std::string_view> line) {
         TableFate& from = r.facts.table(family_source(t.record(recno).text(f.misc_code)));
-        from.into = "Labels.SDF";
+        from.into = out.name();
         if (line)
           ++from.lines;
         else
           ++from.left_out[static_cast<size_t>(LeftOut::kNoFamilyId)];
       });
-  file.close();
-  r.facts.wrote("Labels.SDF", lines);
+  out.close(lines);
   r.close_all();
 }
 
 void write_gable_labels_sdf(Run& r) {
-  Table& t = r.open(kPeople1);
+  ImportFile out(r, kLabelsSdf, kPeople1, ImportFile::Announced::kOnceCreated);
+  Table& t = out.table();
   t.clear_index();  // givers in record order, the order of the user's people table
   const GiverFields f(t);
-  TextFile file(r.dir, "Labels.SDF", r.written);
-  r.console.line("Creating a file called Labels.SDF");
+  TextFile& file = out.create();
   TableFate& givers = r.facts.table(Input::kPeople);
-  givers.into = "Labels.SDF";
+  givers.into = out.name();
   const size_t lines = write_lines(
       t, file, kGiverLabelsLineLength,
       [&](const RecordView& rec, std::string& line) {
@@ -117,8 +117,7 @@ void write_gable_labels_sdf(Run& r) {
         else
           ++givers.left_out[static_cast<size_t>(LeftOut::kNoFamilyId)];
       });
-  file.close();
-  r.facts.wrote("Labels.SDF", lines);
+  out.close(lines);
   r.close_all();
 }
 

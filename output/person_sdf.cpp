@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/import_file.h"
 #include "output/lines.h"
 #include "output/sdf_file.h"
 #include "output/writers.h"
@@ -79,11 +80,11 @@ struct PersonFields {
 }  // namespace
 
 void write_person_sdf(Run& r) {
-  Table& t = r.open(kCombM);
+  ImportFile out(r, kPersonSdf, kCombM, ImportFile::Announced::kOnceCreated);
+  Table& t = out.table();
   t.build_index(kCombinedPersonsByFamily);
   const PersonFields f(t);
-  TextFile file(r.dir, "Person.SDF", r.written);
-  r.console.line("Creating a file called Person.SDF");
+  TextFile& file = out.create();
   ReportFacts& facts = r.facts;
   const size_t lines = write_lines(
       t, file, kPersonLineLength,
@@ -93,15 +94,14 @@ void write_person_sdf(Run& r) {
       },
       [&](uint32_t recno, std::optional<std::string_view>) {
         TableFate& from = facts.table(facts.person_source(recno));
-        from.into = "Person.SDF";
+        from.into = out.name();
         ++from.lines;
         if (facts.on) {
           const RecordView rec = t.record(recno);
           facts.person_written(recno, rec.text(f.lname), rec.text(f.fname), rec.text(f.env_num));
         }
       });
-  file.close();
-  facts.wrote("Person.SDF", lines);
+  out.close(lines);
   r.release(kCombM);  // the last reader of the persons
   r.close_all();
 }

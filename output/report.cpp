@@ -13,7 +13,9 @@
 #include "names/family_id.h"
 #include "names/text.h"
 #include "output/html.h"
+#include "output/import_file.h"
 #include "platform/dosfs.h"
+#include "run/inputs.h"
 
 namespace prx {
 
@@ -122,8 +124,8 @@ struct Checks {
 
 Checks checks_of(const ReportFacts& f) {
   Checks c;
-  for (size_t i = 0; i < kInputCount; ++i) {
-    const TableFate& t = f.table(static_cast<Input>(i));
+  for (const InputTable& in : input_tables()) {
+    const TableFate& t = f.table(in.input);
     if (!t.file.empty() && !t.adds_up()) ++c.tables_wrong;
   }
   for (const auto& [number, account] : f.accounts)
@@ -323,8 +325,8 @@ void uncounted_part(Page& p, const ReportFacts& f) {
 // The tables read without their memo file: their memo texts were not there to copy, and no
 // import file holds memo texts; nothing when every memo file was there.
 void memo_missing_part(Page& p, const ReportFacts& f) {
-  for (size_t i = 0; i < kInputCount; ++i) {
-    const TableFate& t = f.table(static_cast<Input>(i));
+  for (const InputTable& in : input_tables()) {
+    const TableFate& t = f.table(in.input);
     if (t.file.empty() || !t.memo_missing) continue;
     p.raw("<p class=\"memo-missing\">").text(t.file);
     p.text(
@@ -342,8 +344,8 @@ void deleted_part(Page& p, const ReportFacts& f) {
       "names keep their lines in GableAcc.SDF, since an account is known by its place "
       "there.</p>\n");
   bool any = false;
-  for (size_t i = 0; i < kInputCount; ++i) {
-    const TableFate& t = f.table(static_cast<Input>(i));
+  for (const InputTable& in : input_tables()) {
+    const TableFate& t = f.table(in.input);
     const uint32_t n = t.left_out[static_cast<size_t>(LeftOut::kMarkedDeleted)];
     if (t.file.empty() || n == 0) continue;
     any = true;
@@ -371,8 +373,8 @@ void records_section(Page& p, const ReportFacts& f) {
   p.head_row(
       {"Table", "#Read", "#Converted", "into", "#Listed", "in", "#Left out", "why", "Adds up"});
   p.raw("<tbody>\n");
-  for (size_t i = 0; i < kInputCount; ++i) {
-    const TableFate& t = f.table(static_cast<Input>(i));
+  for (const InputTable& in : input_tables()) {
+    const TableFate& t = f.table(in.input);
     if (t.file.empty()) continue;
     // Before the end of a run that stopped, records are still on their way.
     const bool ok = t.adds_up() || !f.ending.finished;
@@ -571,7 +573,7 @@ void envelope_table(Page& p, const ReportFacts& f, std::string_view id,
     p.raw("<tr><td>").value(c->last);
     if (!trim(c->first).empty()) p.raw(", ").value(c->first);
     p.raw("</td>").cell(f.table(c->table).file, "file");
-    p.cell(c->table == Input::kPeople ? "Gables.SDF" : "Person.SDF", "file");
+    p.cell(c->table == Input::kPeople ? kGablesSdf : kPersonSdf, "file");
     p.cell(envelope_shown(c->before), "n").cell(envelope_shown(c->after), "n").raw("</tr>\n");
   }
   p.raw("</tbody>\n</table>\n");
@@ -643,8 +645,7 @@ void problems_section(Page& p, const ReportFacts& f) {
 
 void write_report(Run& r) {
   const ReportFacts& f = r.facts;
-  if (f.ending.finished && !f.ending.check)
-    r.console.line("Creating a file called " + std::string(kReportFile));
+  if (f.ending.finished && !f.ending.check) announce_creating(r.console, kReportFile);
   const Checks checks = checks_of(f);
   // A check writes nothing else, so its report is named at once; a run's waits for the others.
   std::optional<TextFile> file;

@@ -6,11 +6,11 @@
 
 #include <string_view>
 
+#include "base/file_names.h"
 #include "run/run.h"
 
 namespace prx {
 
-inline constexpr std::string_view kReportFile = "Report.htm";
 // What every report carries in its head, so that a later run knows the file as one of ours.
 inline constexpr std::string_view kReportMark = "PRX2SDF conversion report";
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_names.h"
 #include "names/text.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
@@ -430,12 +431,13 @@ struct Writer {
 
 const std::vector<Writer>& writers() {
   static const std::vector<Writer> all = {
-      {"labels", write_labels_sdf, &kCombF, "Labels.SDF", false},
-      {"gable labels", write_gable_labels_sdf, &kPeople1, "Labels.SDF", false},
-      {"person", write_person_sdf, &kCombM, "Person.SDF", false},
-      {"gables", write_gables_sdf, &kAccount1, "Gables.SDF", true},
-      {"gables without envelope", write_gables_sdf_no_envelope, &kAccount1, "Gables.SDF", true},
-      {"accounts", write_gable_accounts, &kAccNum, "GableAcc.SDF", true},
+      {"labels", write_labels_sdf, &kCombF, std::string(kLabelsSdf), false},
+      {"gable labels", write_gable_labels_sdf, &kPeople1, std::string(kLabelsSdf), false},
+      {"person", write_person_sdf, &kCombM, std::string(kPersonSdf), false},
+      {"gables", write_gables_sdf, &kAccount1, std::string(kGablesSdf), true},
+      {"gables without envelope", write_gables_sdf_no_envelope, &kAccount1, std::string(kGablesSdf),
+       true},
+      {"accounts", write_gable_accounts, &kAccNum, std::string(kGableAccSdf), true},
   };
   return all;
 }
@@ -452,13 +454,22 @@ TEST(Writers, EmptyTableGivesAnEmptyFileReplacingAnOldOne) {
   }
 }
 
+// A table that cannot be read stops the writer before its file is made: no half-written file,
+// and the file of an earlier run stays as it was (the stop names it as not to be imported).
 TEST(Writers, MissingTableStopsWithoutAFile) {
-  for (const Writer& w : writers()) {
-    Folder f;
-    EXPECT_THROW(w.write(f.r), Error) << w.name;
-    EXPECT_FALSE(f.has(w.file)) << w.name;
-    EXPECT_EQ(f.cap.text(), w.line_before_open ? "\r\nCreating a file called " + w.file : "")
-        << w.name;
+  for (const bool earlier : {false, true}) {
+    for (const Writer& w : writers()) {
+      Folder f;
+      if (earlier) testing::write_file(f.tmp.path() / w.file, "left from an earlier run\r\n");
+      EXPECT_THROW(w.write(f.r), Error) << w.name;
+      if (earlier)
+        EXPECT_EQ(f.file(w.file), "left from an earlier run\r\n") << w.name;
+      else
+        EXPECT_FALSE(f.has(w.file)) << w.name;
+      EXPECT_FALSE(fs::exists(f.tmp.path() / (w.file + ".part"))) << w.name;
+      EXPECT_EQ(f.cap.text(), w.line_before_open ? "\r\nCreating a file called " + w.file : "")
+          << w.name;
+    }
   }
 }
 

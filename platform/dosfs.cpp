@@ -114,7 +114,7 @@ fs::path Dir::path(std::string_view name) const {
 }
 
 std::vector<std::string> Dir::scan(std::string_view pattern) const {
-  // Only "*.ext" patterns are used by the programs.
+  // Only "*.ext" patterns and "*" are used by the programs.
   std::string_view ext = pattern.substr(
       pattern.find('.') == std::string_view::npos ? pattern.size() : pattern.find('.'));
   std::vector<std::string> out;

@@ -77,7 +77,7 @@ class Dir {
   [[nodiscard]] std::optional<uint64_t> free_space() const;
 
   // Every entry whose name matches a "*.ext" pattern (extension compared without regard to
-  // case), whatever its kind, in name order.
+  // case; "*" alone matches every entry), whatever its kind, in name order.
   std::vector<std::string> scan(std::string_view pattern) const;
 
   // Whole-file read with one buffered read; throws the fatal error kOpen when it cannot. The

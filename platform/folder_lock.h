@@ -16,7 +16,7 @@ namespace prx {
 class FolderLock {
  public:
   // The lock file, beside the tables; it exists only while a run holds the lock (or was killed).
-  static constexpr std::string_view kFile = "CONVERT.LCK";
+  static constexpr std::string_view kFile = kLockFile;
 
   // Takes the lock of `dir`: null when another run holds it. Throws the fatal error kLock when the
   // lock file cannot be made (a folder the user may not write).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "run/inputs.h"
 #include "run/report_facts.h"
 #include "tables/layouts.h"
 
@@ -18,27 +19,18 @@ namespace prx {
 class Run;
 
 // What a program's endings name: itself as typed, the old product whose data it converts and the
-// new one, in the words of their users; the tables it reads and the import files it writes; and
-// its conversion, from the start to the closing (for a stop that counts what a whole run needs).
-// What a run writes for one record of an input table: the line it becomes in an import file, CR LF
-// included (a record listed in a problem list instead takes about as much or less), and its row
-// of the report.
-struct WritesPerRecord {
-  const TableDef* table;
-  uint32_t bytes;
-  uint32_t report_bytes;
-};
-
+// new one, in the words of their users; which program it is (its tables, run/inputs.h) and the
+// import files it writes; and its conversion, from the start to the closing (for a stop that counts
+// what a whole run needs).
 struct Product {
   std::string_view program;  // "PRX2SDF"
   std::string_view gable;    // where givers and contributions are entered: "the Gable module"
   std::string_view target;   // where the import files go: "VNT"
-  std::span<const TableDef* const> inputs;
+  Program id = Program::kPrx2sdf;
   std::span<const std::string_view> import_files;
   Exit (*convert)(Run&) = nullptr;
-  // For the room a run needs (room.h): what it writes per record, and the problem lists it writes
-  // (beside the import files and the report).
-  std::span<const WritesPerRecord> writes;
+  // For the room a run needs (room.h): the problem lists it writes (beside the import files and
+  // the report).
   std::span<const std::string_view> problem_lists;
 };
 

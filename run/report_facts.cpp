@@ -12,11 +12,6 @@ namespace prx {
 
 namespace {
 
-// The catalogue's input tables, in the order of Input.
-const TableDef* const kInputDefs[kInputCount] = {&kMembers,  &kPMem,  &kProsM,  &kFamily,
-                                                 &kPFam,     &kProsF, &kLabels, &kPeople,
-                                                 &kAccounts, &kAccNum};
-
 template <size_t N>
 std::array<char, N> fixed(std::string_view text) {
   std::array<char, N> out;
@@ -36,12 +31,6 @@ bool same_but_case(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-
-std::optional<Input> input_of(const TableDef& def) {
-  for (size_t i = 0; i < kInputCount; ++i)
-    if (kInputDefs[i] == &def) return static_cast<Input>(i);
-  return std::nullopt;
-}
 
 Input family_source(std::string_view misc_code) {
   switch (misc_code.size() >= 4 ? misc_code[3] : ' ') {

@@ -16,27 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "run/inputs.h"
 #include "tables/layouts.h"
 
 namespace prx {
 
-// The input tables, in the order the report lists them.
-enum class Input : uint8_t {
-  kMembers,
-  kPMem,
-  kProsM,
-  kFamily,
-  kPFam,
-  kProsF,
-  kLabels,
-  kPeople,
-  kAccounts,
-  kAccNum,
-};
-inline constexpr size_t kInputCount = 10;
-
-// The input table `def` is; none for a work table.
-std::optional<Input> input_of(const TableDef& def);
 // The input a comb_f family came from, by its origin letter (the fourth character of misc_code):
 // the three family tables, the labels, or, for a family without a letter, a giver of the people
 // table.

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/file_names.h"
 #include "testing/fixture.h"
 
 namespace prx::testing {
@@ -36,8 +37,9 @@ void expect_report_run(const ReportRun& run) {
       << with.text();
 
   auto after = snapshot(reported.path());
-  std::string report = after["Report.htm"];
-  after.erase("Report.htm");
+  const std::string report_file(kReportFile);
+  std::string report = after[report_file];
+  after.erase(report_file);
   EXPECT_EQ(after, snapshot(plain.path()));
 
   const std::string out = without.text();
@@ -61,7 +63,7 @@ FolderRun run_folder(const Program& program, const std::function<void(const Dir&
   r.console = cap.text();
   for (auto& [name, data] : snapshot(tmp.path()))
     if (!before.count(name))
-      r.added[name] = name == "Report.htm" ? with_folder_named(data, tmp.path()) : data;
+      r.added[name] = name == kReportFile ? with_folder_named(data, tmp.path()) : data;
   return r;
 }
 
@@ -132,7 +134,7 @@ void expect_as_if_not_there(const Program& program, const CaseFolder& folder,
 
   const FolderRun reported = run_folder(program, made(c.with), "/R", "\n");
   ASSERT_EQ(reported.exit, 0) << reported.console;
-  const std::string& report = reported.added.at("Report.htm");
+  const std::string& report = reported.added.at(std::string(kReportFile));
   EXPECT_EQ(report.find("class=\"wrong\""), std::string::npos) << "every figure adds up";
   if (!c.file.empty()) {
     EXPECT_NE(report.find("<h4>" + c.file + ": "), std::string::npos) << c.file;

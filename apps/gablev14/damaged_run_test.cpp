@@ -15,6 +15,7 @@
 #include "apps/gablev14/gablev14.h"
 #include "apps/prx2sdf/prx2sdf.h"
 #include "base/value.h"
+#include "run/inputs.h"
 #include "run/problems.h"
 #include "testing/damaged.h"
 #include "testing/fixture.h"
@@ -39,6 +40,13 @@ Files snapshot(const fs::path& dir) {
   return files;
 }
 
+// The tables a program reads, as the catalogue spells them.
+std::set<std::string> tables_of(prx::Program p) {
+  std::set<std::string> files;
+  for (const InputTable* t : tables_read_by(p)) files.emplace(t->def->file);
+  return files;
+}
+
 struct Program {
   const char* name;
   std::function<int(std::string_view, const Dir&, Console&, DateSource, Clock)> run;
@@ -46,11 +54,8 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"prx2sdf",
-     run_prx2sdf,
-     {"members.dbf", "p_mem.dbf", "pros_m.dbf", "family.dbf", "p_fam.dbf", "pros_f.dbf",
-      "labels.dbf", "people.dbf", "accounts.dbf", "acc_num.dbf"}},
-    {"gablev14", run_gablev14, {"people.dbf", "accounts.dbf", "acc_num.dbf"}},
+    {"prx2sdf", run_prx2sdf, tables_of(prx::Program::kPrx2sdf)},
+    {"gablev14", run_gablev14, tables_of(prx::Program::kGablev14)},
 };
 
 struct Result {

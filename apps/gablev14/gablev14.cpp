@@ -8,6 +8,7 @@
 #include "apps/shared/program.h"
 #include "apps/shared/safekeeping.h"
 #include "base/error.h"
+#include "base/file_names.h"
 #include "convert/phases.h"
 #include "names/text.h"
 #include "output/report.h"
@@ -17,12 +18,6 @@
 namespace prx {
 
 namespace {
-
-constexpr InputCheck kInputs[] = {
-    {"PEOPLE.DBF", "The PEOPLE.DBF file was not found."},
-    {"Accounts.DBF", "The ACCOUNTS.DBF file was not found."},
-    {"ACC_NUM.DBF", "The ACC_NUM.DBF file was not found."},
-};
 
 constexpr std::string_view kVersion = "Gablev14.EXE Version 1.0  2/26/94";
 
@@ -65,13 +60,8 @@ constexpr std::string_view kMissingAdvice[] = {
     "",
 };
 
-constexpr const TableDef* kTables[] = {&kPeople, &kAccounts, &kAccNum};
-constexpr std::string_view kImportFiles[] = {"Labels.SDF", "Gables.SDF", "GableAcc.SDF"};
-constexpr std::string_view kProblemLists[] = {"People.BAD"};
-// Every giver a line of Labels.SDF, every contribution one of Gables.SDF, every account name one
-// of GableAcc.SDF; the report has a row for every giver (his envelope number is in no import file).
-constexpr WritesPerRecord kWrites[] = {
-    {&kPeople, 138, 160}, {&kAccounts, 43, 0}, {&kAccNum, 22, 0}};
+constexpr std::string_view kImportFiles[] = {kLabelsSdf, kGablesSdf, kGableAccSdf};
+constexpr std::string_view kProblemLists[] = {kPeopleBad};
 
 // The problem list `file` holds an entry under one of its headings (counted on every run).
 bool lists_anything(const ReportFacts& facts, std::string_view file) {
@@ -92,7 +82,7 @@ Exit convert(Run& r) {
   write_gables_sdf_no_envelope(r);
   write_gable_accounts(r);
   std::vector<ClosingLine> closing(std::begin(kClosing), std::end(kClosing));
-  if (lists_anything(r.facts, "People.BAD"))
+  if (lists_anything(r.facts, kPeopleBad))
     closing.insert(closing.end(), std::begin(kPrintPeopleBad), std::end(kPrintPeopleBad));
   return finish_conversion(r, closing);
 }
@@ -108,13 +98,13 @@ int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, Da
   // A check's phases work on a console of their own, hushed while they work.
   HushedConsole hushed(console);
   Run r(dir, options.check ? hushed : console, options, {std::move(today), std::move(clock)});
-  r.product = {"GABLEV14",   "Gable ver 1.4", "Gable ver 2", kTables,
-               kImportFiles, convert,         kWrites,       kProblemLists};
+  r.product = {"GABLEV14",   "Gable ver 1.4", "Gable ver 2", Program::kGablev14,
+               kImportFiles, convert,         kProblemLists};
   begin_report(r, "Gablev14", kVersion, raw_tail);
   if (options.check) make_check(r, hushed);
   return guarded(r, [&]() -> Exit {
     take_folder(r);
-    if (!inputs_ready(r, kInputs, kMissingAdvice)) return Exit::kNotStarted;
+    if (!inputs_ready(r, kMissingAdvice)) return Exit::kNotStarted;
     refuse_to_replace_report(r);
     name_options(r, kOptions);
     return convert(r);

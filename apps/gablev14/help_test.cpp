@@ -17,6 +17,7 @@
 #include "apps/gablev14/gablev14.h"
 #include "apps/prx2sdf/prx2sdf.h"
 #include "platform/folder_lock.h"
+#include "run/inputs.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
@@ -29,15 +30,12 @@ using testing::CapturedConsole;
 using testing::snapshot;
 using testing::TempDir;
 
-void prx_folder(const Dir& d) {
-  for (const TableDef* t : {&kMembers, &kPMem, &kProsM, &kFamily, &kPFam, &kProsF, &kLabels,
-                            &kPeople, &kAccounts, &kAccNum})
-    Table::create(d, t->file, *t->layout);
+// Every table the program reads, empty.
+void make_folder(const Dir& d, prx::Program p) {
+  for (const InputTable* t : tables_read_by(p)) Table::create(d, t->def->file, *t->def->layout);
 }
-
-void gable_folder(const Dir& d) {
-  for (const TableDef* t : {&kPeople, &kAccounts, &kAccNum}) Table::create(d, t->file, *t->layout);
-}
+void prx_folder(const Dir& d) { make_folder(d, prx::Program::kPrx2sdf); }
+void gable_folder(const Dir& d) { make_folder(d, prx::Program::kGablev14); }
 
 struct Program {
   const char* name;

@@ -10,31 +10,19 @@
 #include "apps/shared/program.h"
 #include "apps/shared/safekeeping.h"
 #include "base/error.h"
+#include "base/file_names.h"
 #include "convert/phases.h"
 #include "names/text.h"
 #include "output/report.h"
 #include "output/writers.h"
 #include "platform/interrupt.h"
+#include "run/inputs.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 
 namespace prx {
 
 namespace {
-
-// The member-side tables "/T" creates empty when they are missing, so that a folder holding only
-// the contribution module's tables can be converted.
-struct Creatable {
-  std::string_view tested;
-  std::string_view created;
-  const Layout* layout;
-};
-constexpr Creatable kCreatable[] = {
-    {"Members.dbf", "Members.DBF", &kMembersLayout}, {"Family.dbf", "Family.DBF", &kFamilyLayout},
-    {"P_Mem.dbf", "P_Mem.DBF", &kMembersLayout},     {"P_Fam.dbf", "P_Fam.DBF", &kFamilyLayout},
-    {"Pros_M.dbf", "Pros_M.DBF", &kMembersLayout},   {"Pros_F.dbf", "Pros_F.DBF", &kFamilyLayout},
-    {"Labels.dbf", "Labels.DBF", &kLabelsLayout},
-};
 
 // A table "/T" made: it stays only when the conversion starts, so that a run that cannot start has
 // changed nothing. Until then an interruption takes it away as well.
@@ -76,19 +64,6 @@ class CreatedTable {
   Dir dir_;
   std::string name_, memo_;
   bool kept_ = false;
-};
-
-constexpr InputCheck kInputs[] = {
-    {"Members.DBF", "The Members.DBF  file was not found. "},
-    {"P_Mem.DBF", "The P_Mem.DBF  file was not found."},
-    {"Pros_M.DBF", "The Pros_M.DBF  file was not found."},
-    {"FAMILY.DBF", "The FAMILY.DBF file was not found."},
-    {"P_FAM.DBF", "The P_FAM.DBF file was not found."},
-    {"Pros_F.DBF", "The Pros_F.DBF file was not found."},
-    {"PEOPLE.DBF", "The PEOPLE.DBF file was not found."},
-    {"Accounts.DBF", "The ACCOUNTS.DBF file was not found."},
-    {"ACC_NUM.DBF", "The ACC_NUM.DBF file was not found."},
-    {"Labels.DBF", "The Labels.DBF file was not found."},
 };
 
 constexpr std::string_view kVersion = "PRX2SDF.EXE Version 1.2 Jul 7th 1993";
@@ -155,20 +130,8 @@ constexpr std::string_view kMissingAdvice[] = {
     "If you are converting ONLY Gable files ENTER: PRX2SDF /T",
 };
 
-constexpr const TableDef* kTables[] = {&kMembers, &kPMem,   &kProsM,  &kFamily,   &kPFam,
-                                       &kProsF,   &kLabels, &kPeople, &kAccounts, &kAccNum};
-constexpr std::string_view kImportFiles[] = {"Labels.SDF", "Person.SDF", "Gables.SDF",
-                                             "GableAcc.SDF"};
-constexpr std::string_view kProblemLists[] = {"EnvZero.BAD", "Labels.BAD"};
-// Every person a line of Person.SDF; every family, label and giver (who may become a family of
-// his own) one of Labels.SDF; every contribution one of Gables.SDF, every account name one of
-// GableAcc.SDF. The report has a row for the few persons, givers and labels whose envelope number
-// changes or who are listed in a problem list (one in ten, each about 160 bytes).
-constexpr WritesPerRecord kWrites[] = {
-    {&kMembers, 405, 16}, {&kPMem, 405, 16}, {&kProsM, 405, 16},  {&kFamily, 228, 0},
-    {&kPFam, 228, 0},     {&kProsF, 228, 0}, {&kLabels, 228, 16}, {&kPeople, 228, 16},
-    {&kAccounts, 43, 0},  {&kAccNum, 22, 0},
-};
+constexpr std::string_view kImportFiles[] = {kLabelsSdf, kPersonSdf, kGablesSdf, kGableAccSdf};
+constexpr std::string_view kProblemLists[] = {kEnvZeroBad, kLabelsBad};
 
 // The conversion itself, from the first table read to the closing instructions: the run
 // sequence, one call per phase, in the order the phases depend on each other.
@@ -213,8 +176,8 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
   // A check's phases work on a console of their own, hushed while they work.
   HushedConsole hushed(console);
   Run r(dir, options.check ? hushed : console, options, {std::move(today), std::move(clock)});
-  r.product = {"PRX2SDF", "the Gable module", "VNT", kTables, kImportFiles, convert,
-               kWrites,   kProblemLists};
+  r.product = {"PRX2SDF", "the Gable module", "VNT", Program::kPrx2sdf, kImportFiles,
+               convert,   kProblemLists};
   begin_report(r, "PRX2SDF", kVersion, raw_tail);
   if (options.check) make_check(r, hushed);
 
@@ -223,14 +186,16 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
     std::vector<CreatedTable> made;
     std::string made_names;
     if (options.create_missing) {
-      for (const auto& c : kCreatable) {
-        if (dir.exists(c.tested)) continue;
-        made.emplace_back(r.dir, c.created, *c.layout);
-        made_names += (made_names.empty() ? "" : ", ") + std::string(c.created);
+      // The member-side tables, so that a folder holding only the Gable module's tables can be
+      // converted.
+      for (const InputTable* t : tables_created()) {
+        if (dir.exists(t->created)) continue;
+        made.emplace_back(r.dir, t->created, *t->def->layout);
+        made_names += (made_names.empty() ? "" : ", ") + std::string(t->created);
       }
     }
     // A run that does not start takes the tables "/T" made away again.
-    if (!inputs_ready(r, kInputs, kMissingAdvice)) return Exit::kNotStarted;
+    if (!inputs_ready(r, kMissingAdvice)) return Exit::kNotStarted;
     refuse_to_replace_report(r);
     for (auto& m : made) m.keep();
     name_options(r, kOptions, made_names);

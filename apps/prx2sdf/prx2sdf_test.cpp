@@ -189,10 +189,11 @@ TEST(Prx2sdfStartUp, TCreatesTheMemberSideTablesButNeverTheGableOnes) {
   // A run that cannot start changes nothing: the tables "/T" made are gone again.
   EXPECT_EQ(snapshot(tmp.path()), before);
 
-  // Once the conversion starts they stay, like every table of the folder.
+  // Once the conversion starts they stay, like every table of the folder; the report names them
+  // in the order they were made, each person table with its family table.
   Table::create(d, "PEOPLE.DBF", kPeopleLayout);
   CapturedConsole again;
-  EXPECT_EQ(run(tmp, "/t", again), 0) << again.text();
+  EXPECT_EQ(run(tmp, "/t /r", again), 0) << again.text();
   for (const char* f : {"Members.DBF", "Family.DBF", "Family.DBT", "P_Mem.DBF", "P_Fam.DBF",
                         "P_Fam.DBT", "Pros_M.DBF", "Pros_F.DBF", "Pros_F.DBT", "Labels.DBF"})
     EXPECT_TRUE(fs::exists(tmp.path() / f)) << f;
@@ -275,7 +276,7 @@ TEST(Prx2sdfRun, CompleteRunLeavesEveryTableByteIdenticalUnderItsOwnName) {
 
 // What a killed run leaves (copy names of its tables, as second names or as copies of the same
 // bytes, half-written files, its lock file) is removed by the next run, which then converts; a
-// copy without its table becomes the table again.
+// copy without its table becomes the table again. A ".part" of another kind is the user's.
 TEST(Prx2sdfRun, ARunAfterAKilledRunRemovesWhatItLeft) {
   TempDir tmp;
   make_prx_folder(tmp.dir());
@@ -288,11 +289,16 @@ TEST(Prx2sdfRun, ARunAfterAKilledRunRemovesWhatItLeft) {
   fs::remove(tmp.path() / "OTHER.DBF");  // its copy is all that is left
   testing::write_file(tmp.path() / "FAMILY.XXT.part", "half a copy");
   testing::write_file(tmp.path() / "Labels.SDF.part", "half an import file");
+  testing::write_file(tmp.path() / "Report.htm.part", "half a report");
+  testing::write_file(tmp.path() / "temp5.fdx.part", "half an index of an older version");
+  testing::write_file(tmp.path() / "Minutes.doc.part", "the user's");
   testing::write_file(tmp.path() / std::string(FolderLock::kFile), "");
 
   CapturedConsole cap;
   EXPECT_EQ(run(tmp, "", cap), 0) << cap.text();
-  EXPECT_EQ(tables_of(tmp.path()), original);
+  auto kept = original;
+  kept["Minutes.doc.part"] = "the user's";
+  EXPECT_EQ(tables_of(tmp.path()), kept);
   EXPECT_NE(cap.text().find("An earlier run did not finish: what it left was removed."),
             std::string::npos);
 }

@@ -13,6 +13,7 @@
 #include "names/text.h"
 #include "output/report.h"
 #include "platform/os_console.h"
+#include "run/inputs.h"
 #include "run/problems.h"
 
 namespace prx {
@@ -142,22 +143,21 @@ void take_folder(Run& r) {
   open_folder(r);
 }
 
-bool inputs_present(Run& r, std::span<const InputCheck> inputs) {
+bool inputs_present(Run& r) {
   bool all = true;
-  for (const auto& in : inputs) {
-    if (!r.dir.exists(in.file)) {
-      r.console.line(in.missing);
+  for (const InputTable* in : tables_looked_for(r.product.id)) {
+    if (!r.dir.exists(in->def->file)) {
+      r.console.line(in->missing);
       all = false;
     }
   }
   return all;
 }
 
-bool inputs_ready(Run& r, std::span<const InputCheck> inputs,
-                  std::span<const std::string_view> advice) {
+bool inputs_ready(Run& r, std::span<const std::string_view> advice) {
   r.console.clear();
   r.console.line("Working, Please wait....");
-  if (inputs_present(r, inputs)) return true;
+  if (inputs_present(r)) return true;
   for (std::string_view line : advice) r.console.line(line);
   return false;
 }
@@ -253,11 +253,10 @@ bool unreadable_table(Code c) {
 // that the office learns of all of them at once instead of one per run. In the catalogue's order.
 std::vector<FileProblem> unreadable_tables(Run& r, const Error& first) {
   std::vector<FileProblem> all{file_problem(first)};
-  for (const TableDef* def : r.product.inputs) {
-    const std::optional<Input> input = input_of(*def);
-    if ((input && !r.facts.table(*input).file.empty()) || !r.dir.exists(def->file)) continue;
+  for (const InputTable* t : tables_read_by(r.product.id)) {
+    if (!r.facts.table(t->input).file.empty() || !r.dir.exists(t->def->file)) continue;
     try {
-      (void)r.read_input(*def);
+      (void)r.read_input(*t->def);
     } catch (const Error& e) {
       if (e.line() != first.line()) all.push_back(file_problem(e));
     }

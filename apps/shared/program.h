@@ -66,16 +66,12 @@ void name_options(Run& r, std::span<const OptionDef> table, std::string_view cre
 // its first look (open_folder()).
 void take_folder(Run& r);
 
-struct InputCheck {
-  std::string_view file;
-  std::string_view missing;  // the line shown when the file is not there
-};
-// Tests every file (all of them, even after a miss), showing the line of each missing one.
-bool inputs_present(Run& r, std::span<const InputCheck> inputs);
-// Clears the screen for "Working, Please wait...." and tests the inputs; when one is missing, the
-// `advice` lines follow the missing ones and the run does not start (false).
-bool inputs_ready(Run& r, std::span<const InputCheck> inputs,
-                  std::span<const std::string_view> advice);
+// Looks for every input table of the run's program (all of them, even after a miss), in the order
+// of their missing-file lines (tables_looked_for()), showing the line of each missing one.
+bool inputs_present(Run& r);
+// Clears the screen for "Working, Please wait...." and looks for the inputs; when one is missing,
+// the `advice` lines follow the missing ones and the run does not start (false).
+bool inputs_ready(Run& r, std::span<const std::string_view> advice);
 
 struct ClosingLine {
   int breaks;  // line breaks before the text

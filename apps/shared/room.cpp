@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "output/report.h"
+#include "base/file_names.h"
+#include "run/inputs.h"
 #include "tables/little_endian.h"
 
 namespace prx {
@@ -38,10 +39,11 @@ uint64_t bytes_to_write(const Run& r) {
   const bool report = r.facts.on;
   uint64_t bytes = r.options.check ? 0 : kFixed;
   if (report) bytes += kReportFixed;
-  for (const WritesPerRecord& w : r.product.writes) {
-    if (!r.dir.exists(w.table->file)) continue;
+  for (const InputTable* t : tables_read_by(r.product.id)) {
+    if (!r.dir.exists(t->def->file)) continue;
+    const WritesPerRecord& w = t->writes(r.product.id);
     const uint64_t per = (r.options.check ? 0 : w.bytes) + (report ? w.report_bytes : 0);
-    if (per > 0) bytes += records_of(r, w.table->file) * per;
+    if (per > 0) bytes += records_of(r, t->def->file) * per;
   }
   return bytes;
 }

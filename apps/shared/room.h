@@ -12,7 +12,8 @@
 namespace prx {
 
 // The bytes the run will write in the folder, estimated from the record counts of the input
-// tables' headers (Product::writes) and whether it writes the report: for a check only the report.
+// tables' headers (WritesPerRecord, run/inputs.h) and whether it writes the report: for a check
+// only the report.
 uint64_t bytes_to_write(const Run& r);
 
 // A size as the office reads it, "112.4 MB", "640 KB" (units of 1,024 as Windows shows them),

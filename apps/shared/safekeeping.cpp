@@ -9,7 +9,6 @@
 
 #include "base/error.h"
 #include "base/value.h"
-#include "output/report.h"
 #include "platform/folder_lock.h"
 #include "platform/os.h"
 
@@ -34,18 +33,25 @@ std::string describe(const Dir& dir, const std::string& name) {
   return line;
 }
 
-// Every table, memo file and copy name of the folder.
-std::vector<std::string> table_names(const Dir& dir) {
-  std::vector<std::string> names;
-  for (std::string_view ext : {"*.dbf", "*.dbt", "*.xxf", "*.xxt"})
-    for (auto& n : dir.scan(ext)) names.push_back(std::move(n));
-  return names;
+// A table, memo file or copy name: the files one DOS name must stand for alone.
+bool table_or_copy(FileKind k) {
+  return k == FileKind::kTable || k == FileKind::kMemo || k == FileKind::kTableCopy ||
+         k == FileKind::kMemoCopy;
+}
+
+// What a killed run may have left half-written under "<name>.part": its import files, problem
+// lists and report, and the copies, tables and index files of older versions of the programs. Any
+// other ".part" is the user's.
+bool left_half_written(FileKind k) {
+  return table_or_copy(k) || k == FileKind::kIndex || k == FileKind::kImportFile ||
+         k == FileKind::kProblemList || k == FileKind::kReport;
 }
 
 // Two entries that are one DOS name: the old product sees one table, this run would see either.
-void refuse_second_names(const Dir& dir) {
+void refuse_second_names(const Dir& dir, const std::vector<std::string>& entries) {
   std::map<std::string, std::vector<std::string>> by_name;
-  for (const auto& n : table_names(dir)) by_name[dos_key(n)].push_back(n);
+  for (const auto& n : entries)
+    if (table_or_copy(kind_of(n))) by_name[dos_key(n)].push_back(n);
   std::vector<std::string> lines;
   for (const auto& [folded, names] : by_name) {
     if (names.size() < 2) continue;
@@ -64,15 +70,19 @@ void refuse_second_names(const Dir& dir) {
 void open_folder(Run& r) {
   r.lock = FolderLock::take(r.dir);
   if (!r.lock) throw Error::not_started({std::string(kBusy)});
-  refuse_second_names(r.dir);
+  // One look at the folder's names serves every check below: nothing is made in the folder until
+  // they are done.
+  const std::vector<std::string> entries = r.dir.scan("*");
+  refuse_second_names(r.dir, entries);
 
   // Copy names already here, left by an earlier version of this program or by another converter
   // that kept its copies so: one beside its table holding the same bytes is a leftover; anything
-  // else is the user's and is never put over a table.
+  // else is the user's and is never put over a table. The tables' copies first, then the memo
+  // files'.
   std::vector<std::string> leftovers, orphans, lines;
-  for (std::string_view pattern : {"*.xxf", "*.xxt"})
-    for (const auto& copy : r.dir.scan(pattern)) {
-      if (!r.dir.holds_bytes(copy)) continue;
+  for (const FileKind kind : {FileKind::kTableCopy, FileKind::kMemoCopy})
+    for (const auto& copy : entries) {
+      if (kind_of(copy) != kind || !r.dir.holds_bytes(copy)) continue;
       auto table = r.dir.find(original_name(copy));
       if (!table) {
         orphans.push_back(copy);
@@ -91,15 +101,14 @@ void open_folder(Run& r) {
     throw Error::not_started(std::move(lines));
   }
 
-  // Half-written files of a killed run: import files, problem lists and its report (and the copies
-  // and work files of older versions of the programs).
-  for (const auto& part : r.dir.scan(kPartSuffix)) {
-    std::string stem = part.substr(0, part.size() - kPartSuffix.size());
-    if (same_dos_name(stem, kReportFile) && r.dir.remove(part)) r.recovered = true;
-    for (std::string_view ext : {".xxf", ".xxt", ".dbf", ".dbt", ".fdx", ".sdf", ".bad"})
-      // One that cannot be removed is harmless (no import file or table is read under that
-      // name, and the next run tries again); only what was removed is reported.
-      if (has_extension(stem, ext) && r.dir.remove(part)) r.recovered = true;
+  // Half-written files of a killed run. One that cannot be removed is harmless (no import file or
+  // table is read under that name, and the next run tries again); only what was removed is
+  // reported.
+  for (const auto& part : entries) {
+    if (kind_of(part) != FileKind::kPart) continue;
+    const std::string_view stem =
+        std::string_view(part).substr(0, part.size() - kPartSuffix.size());
+    if (left_half_written(kind_of(stem)) && r.dir.remove(part)) r.recovered = true;
   }
   for (const auto& copy : leftovers) {
     if (!r.dir.remove(copy))
@@ -129,8 +138,8 @@ void clean_up(Run& r) {
   // No index file is left (an older version of the programs wrote them); the first that cannot be
   // removed is named once the others are gone.
   std::string failed;
-  for (const auto& idx : r.dir.scan("*.fdx"))
-    if (!r.dir.remove(idx) && failed.empty()) failed = idx;
+  for (const auto& idx : r.dir.scan("*"))
+    if (kind_of(idx) == FileKind::kIndex && !r.dir.remove(idx) && failed.empty()) failed = idx;
   if (!failed.empty())
     throw Error::fatal(Code::kDelete, failed, "the index file cannot be removed");
 }

@@ -1,0 +1,53 @@
+// An import file as its writer makes it: the table it is written from opened, the file created
+// beside its name, the console's line that names it, and at its close the file handed to the
+// run's other files and its lines counted for the report. Every writer makes its file so, each
+// step in the order the old programs took it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "console/console.h"
+#include "platform/dosfs.h"
+#include "run/run.h"
+#include "tables/layouts.h"
+#include "tables/table.h"
+
+namespace prx {
+
+// The console's line for a file the run begins to write: "Creating a file called Labels.SDF".
+void announce_creating(Console& c, std::string_view name);
+
+class ImportFile {
+ public:
+  // When the console names the file, as the old programs did: Labels.SDF and Person.SDF once
+  // they are created; Gables.SDF and GableAcc.SDF first, so that a table that cannot be read or a
+  // file that cannot be created stands below the line.
+  enum class Announced { kOnceCreated, kFirst };
+
+  // Opens the table the file is written from (announcing the file first where it is so announced).
+  ImportFile(Run& r, std::string_view name, const TableDef& from, Announced when);
+  ImportFile(const ImportFile&) = delete;
+  ImportFile& operator=(const ImportFile&) = delete;
+
+  std::string_view name() const { return name_; }
+  Table& table() { return table_; }
+
+  // Creates the file beside its name once its table is ready to be written out: a file of an
+  // earlier run is replaced only now, so that a table that cannot be read leaves it in the folder.
+  TextFile& create();
+
+  // Closes the file, which takes its name with the run's other files (WrittenFiles::name_all()),
+  // and counts its `lines` for the report. A file never closed is removed (a stop in the middle).
+  void close(size_t lines);
+
+ private:
+  Run& r_;
+  std::string_view name_;
+  Announced when_;
+  Table& table_;
+  std::optional<TextFile> file_;
+};
+
+}  // namespace prx
