@@ -3,8 +3,8 @@
 
 #include <string_view>
 
+#include "base/clock.h"
 #include "console/console.h"
-#include "names/family_id.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "run/run.h"
