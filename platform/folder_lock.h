@@ -3,6 +3,7 @@
 // when the process dies in any way, so a lock file left by a killed run is simply taken over.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,11 +31,7 @@ class FolderLock {
   // The lock file cannot be made: throws the fatal error kLock saying why.
   [[noreturn]] static void cannot_lock(const std::string& why);
   std::filesystem::path path_;
-#if defined(_WIN32)
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  intptr_t handle_ = -1;  // the system's, of the lock file this run holds
 };
 
 }  // namespace prx
