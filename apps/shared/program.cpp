@@ -257,9 +257,9 @@ std::vector<FileProblem> unreadable_tables(Run& r, const Error& first) {
   std::vector<FileProblem> all{file_problem(first)};
   for (const TableDef* def : r.product.inputs) {
     const std::optional<Input> input = input_of(*def);
-    if ((input && !r.facts.table(*input).file.empty()) || !r.dir.exists(def->file)) continue;
+    if (input && !r.facts.table(*input).file.empty()) continue;
     try {
-      (void)r.read_input(*def);
+      if (r.dir.exists(def->file)) (void)r.read_input(*def);
     } catch (const Error& e) {
       if (e.line() != first.line()) all.push_back(file_problem(e));
     }
@@ -311,8 +311,12 @@ void name_earlier_import_files(Run& r) {
     const bool this_run = std::any_of(r.facts.import_files.begin(), r.facts.import_files.end(),
                                       [&](const auto& w) { return w.file == file; });
     if (this_run) continue;
-    if (const std::optional<std::string> found = r.dir.find(file))
-      names += (names.empty() ? "" : ", ") + *found;
+    try {
+      if (const std::optional<std::string> found = r.dir.find(file))
+        names += (names.empty() ? "" : ", ") + *found;
+    } catch (const Error&) {
+      // A folder that cannot be read now has said so already; the files it holds cannot be named.
+    }
   }
   if (names.empty()) return;
   r.console.line("These import files are from an earlier run, not from your data as it is now:");
