@@ -1,7 +1,6 @@
 // The operating system behind the DOS file services, the folder's lock and the handling of an
-// interruption, one file per platform (os_posix.cpp, os_win.cpp): every system call the run makes
-// on its files, its folder and the lock goes through one table of calls (Calls), which the
-// platform's file fills and a test may replace, to make any one of them fail.
+// interruption, one file per platform (os_posix.cpp, os_win.cpp): every system call of those
+// services is made there.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +14,10 @@
 #include <vector>
 
 namespace prx::os {
+
+// Every system call the run makes on its files, its folder and the lock goes through one table of
+// calls, filled by the platform's file; a test puts another in its place (ReplaceCalls) to make any
+// one call fail. The functions below the table are those calls as the services name them.
 
 // What a path names, as the system says (following a symbolic link, or not).
 enum class Kind : uint8_t { kNone, kFile, kFolder, kOther };
@@ -31,9 +34,8 @@ struct Locked {
   std::string why;
 };
 
-// Every call on files, folders and the lock, the platform's own in system_calls(). A file is the
-// C library's std::FILE, opened by `open`; the other calls take it as it is. A call that fails
-// sets errno (or `ec`) as the system's own call does.
+// A file is the C library's std::FILE, opened by `open`. A call that fails sets errno (or `ec`) as
+// the system's own call does.
 struct Calls {
   // The process's current folder.
   std::filesystem::path (*current_folder)();
@@ -47,21 +49,11 @@ struct Calls {
   // looked at.
   bool (*same_file)(const std::filesystem::path& a, const std::filesystem::path& b);
   // The names of a folder's entries as the programs hold them (file_name()), in the system's
-  // order; 0, or the error number when the folder cannot be read (`names` then holds what was
-  // read before it).
+  // order; 0, or the error number when the folder cannot be read.
   int (*list)(const std::filesystem::path& folder, std::vector<std::string>& names);
 
-  // Opens `p` to read, or to write (created new, replacing a file of that name). Files the run
-  // reads or half-writes stay deletable while they are open: a table it reads is never in the way
-  // of the office's own programs, and on Windows an interruption deletes the run's half-written
-  // files from a thread of its own, which Windows refuses for a file open without
-  // FILE_SHARE_DELETE. Null with errno set when it cannot: EBUSY when another program holds the
-  // file (Windows: a sharing or lock violation, tried again over about a second first, since
-  // virus scanners and sync clients hold a file they have just seen for a moment).
+  // open_file(), read_at() below.
   std::FILE* (*open)(const std::filesystem::path& p, bool write);
-  // Reads up to `bytes` bytes at `offset` of a file open to read, without using or moving its
-  // position, so that several threads can read parts of one file at once: the bytes read (0 at
-  // the end of the file), or -1 with errno set.
   int64_t (*read_at)(std::FILE* f, uint64_t offset, char* into, size_t bytes);
   // The size of an open file, or -1 with errno set.
   int64_t (*length)(std::FILE* f);
@@ -69,31 +61,22 @@ struct Calls {
   bool (*write)(std::FILE* f, const char* data, size_t bytes);
   // Hands what the file's buffer holds to the system; false with errno set.
   bool (*flush)(std::FILE* f);
-  // Flushes a written file's data to the disk, so that a file renamed to its name after it
-  // survives a power cut whole; false (errno set) when the system cannot.
+  // sync_file(), start_writeback() below.
   bool (*sync)(std::FILE* f);
-  // Asks the system to start writing bytes [from, to) of a file being written to the disk,
-  // without waiting: the sync at the file's end then finds most of it written while the run went
-  // on. Nothing where the system has no such request.
   void (*start_writeback)(std::FILE* f, uint64_t from, uint64_t to);
   // Closes the file, whatever else happens; false with errno set when what it still held could
   // not be written.
   bool (*close)(std::FILE* f);
 
-  // Renames `from` to `to` in one step, replacing `to`; on Windows a rename refused because
-  // another program holds either file is tried again over about a second. False, with `ec` set,
-  // when it cannot.
+  // rename_file() below.
   bool (*rename)(const std::filesystem::path& from, const std::filesystem::path& to,
                  std::error_code& ec);
   // Removes the file `p`: true when it was removed; false with `ec` clear when there was none,
   // with `ec` set when it cannot be removed.
   bool (*remove)(const std::filesystem::path& p, std::error_code& ec);
 
-  // The bytes this user may still write on the disk that holds the folder `folder` (statvfs,
-  // GetDiskFreeSpaceExW); none when the system cannot say.
+  // free_bytes(), write_denied() below.
   std::optional<uint64_t> (*free_bytes)(const std::filesystem::path& folder);
-  // 0 when the user may write the existing file `p` (it is opened for appending and closed again,
-  // nothing written), else the error number that says why not.
   int (*write_denied)(const std::filesystem::path& p);
 
   // Takes the lock whose file is `file`, making the file where there is none; the system lets it
@@ -123,25 +106,34 @@ class ReplaceCalls {
   const Calls* before_;
 };
 
-// The calls as the services name them.
-inline std::FILE* open_file(const std::filesystem::path& p, bool write) {
-  return calls().open(p, write);
-}
-inline bool rename_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                        std::error_code& ec) {
-  return calls().rename(from, to, ec);
-}
-inline bool sync_file(std::FILE* f) { return calls().sync(f); }
-inline void start_writeback(std::FILE* f, uint64_t from, uint64_t to) {
-  calls().start_writeback(f, from, to);
-}
-inline int64_t read_at(std::FILE* f, uint64_t offset, char* into, size_t bytes) {
-  return calls().read_at(f, offset, into, bytes);
-}
-inline std::optional<uint64_t> free_bytes(const std::filesystem::path& folder) {
-  return calls().free_bytes(folder);
-}
-inline int write_denied(const std::filesystem::path& p) { return calls().write_denied(p); }
+// Opens `p` to read, or to write (created new, replacing a file of that name). Files the run
+// reads or half-writes stay deletable while they are open: a table it reads is never in the way of
+// the office's own programs, and on Windows an interruption deletes the run's half-written files
+// from a thread of its own, which Windows refuses for a file open without FILE_SHARE_DELETE. Null
+// with errno set when it cannot: EBUSY when another program holds the file (Windows: a sharing or
+// lock violation, tried again over about a second first, since virus scanners and sync clients
+// hold a file they have just seen for a moment).
+std::FILE* open_file(const std::filesystem::path& p, bool write);
+
+// Renames `from` to `to` in one step, replacing `to`; on Windows a rename refused because another
+// program holds either file is tried again over about a second. False, with `ec` set, when it
+// cannot.
+bool rename_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                 std::error_code& ec);
+
+// Flushes a written file's data to the disk, so that a file renamed to its name after it survives
+// a power cut whole; false (errno set) when the system cannot.
+bool sync_file(std::FILE* f);
+
+// Asks the system to start writing bytes [from, to) of a file being written to the disk, without
+// waiting: the sync at the file's end then finds most of it written while the run went on. Nothing
+// where the system has no such request.
+void start_writeback(std::FILE* f, uint64_t from, uint64_t to);
+
+// Reads up to `bytes` bytes at `offset` of a file open to read, without using or moving its
+// position, so that several threads can read parts of one file at once: the bytes read (0 at the
+// end of the file), or -1 with errno set.
+int64_t read_at(std::FILE* f, uint64_t offset, char* into, size_t bytes);
 
 // Memory hints for big buffers, both only requests that change no byte the program reads: large
 // pages for the whole pages at `begin` (page-aligned, `bytes` a multiple of the page), so that
@@ -154,6 +146,14 @@ void discard_pages(void* begin, size_t bytes);
 // work of providing (zeroing) its pages, which filling it would otherwise leave to one thread.
 // Nothing where the system has no such request.
 void make_present(void* begin, size_t bytes);
+
+// The bytes this user may still write on the disk that holds the folder `folder` (statvfs,
+// GetDiskFreeSpaceExW); none when the system cannot say.
+std::optional<uint64_t> free_bytes(const std::filesystem::path& folder);
+
+// 0 when the user may write the existing file `p` (it is opened for appending and closed again,
+// nothing written), else the error number that says why not.
+int write_denied(const std::filesystem::path& p);
 
 // The console window the program writes to is its own: no other process (a command prompt) shares
 // it, so it closes the moment the program ends. So it is when the program was started from File
