@@ -2,7 +2,8 @@
 // of its sample folder is first counted: how many calls of each kind it makes (opens, reads,
 // writes, syncs, renames, removals, folder listings, the lock, ...). Then it runs again once for
 // every one of those calls and every error that call can meet (a full disk, a failing disk, no
-// right to it), that one call failing. Each time the run must end as the office is told it does:
+// right to it), that one call failing, and once more as a disk that is gone: that call and every
+// later one of its kind failing. Each time the run must end as the office is told it does:
 // exit code 3 naming the file and saying what to do when what failed was the writing of a file,
 // else either that or a complete run; the tables exactly as they were, contents and times; nothing
 // in the folder but what was there and whole files of a complete run (no half file, no lock file);
