@@ -53,6 +53,7 @@ class Dir {
 
   // The name as it is spelled on disk of the entry matching `name` without regard to case; none
   // when there is no such entry. Exact spelling wins when several entries differ only in case.
+  // Throws the fatal error kOpen, naming `name`, when the folder cannot be read to look for it.
   [[nodiscard]] std::optional<std::string> find(std::string_view name) const;
   [[nodiscard]] bool exists(std::string_view name) const { return find(name).has_value(); }
   // The path to use for `name`: the existing entry's spelling, else `name` itself. So creating a
@@ -77,12 +78,13 @@ class Dir {
   [[nodiscard]] std::optional<uint64_t> free_space() const;
 
   // Every entry whose name matches a "*.ext" pattern (extension compared without regard to
-  // case; "*" alone matches every entry), whatever its kind, in name order.
+  // case; "*" alone matches every entry), whatever its kind, in name order. Throws kOpen when the
+  // folder cannot be read.
   std::vector<std::string> scan(std::string_view pattern) const;
 
-  // Whole-file read with one buffered read; throws the fatal error kOpen when it cannot. The
-  // string has room for `spare_percent` more bytes than the file holds (room never used takes no
-  // memory).
+  // Whole-file read, its parts read at once by several threads; throws the fatal error kOpen when
+  // it cannot. The string has room for `spare_percent` more bytes than the file holds (room never
+  // used takes no memory).
   std::string read(std::string_view name, unsigned spare_percent = 0) const;
   // Writes `data` as the whole file `name`: into "<name>.part" first, then renamed over the old
   // file, which is never changed in place. Throws kCreate/kWrite, leaving the old file as it was.

@@ -328,7 +328,7 @@ TEST(TextFile, WrittenFilesTakeTheirNamesTogether) {
     ADD_FAILURE() << "naming should have failed";
   } catch (const Error& e) {
     EXPECT_EQ(e.code(), Code::kWrite);
-    EXPECT_EQ(e.line(), "EnvZero.BAD: cannot be given its name (error 11)");
+    EXPECT_EQ(e.line(), "EnvZero.BAD: cannot be given its name: Is a directory (error 11)");
   }
   EXPECT_EQ(list_dir(t.path()), (Names{"EnvZero.BAD", "Gables.SDF", "Labels.BAD", "Labels.SDF"}));
   EXPECT_TRUE(fs::is_directory(t.path() / "EnvZero.BAD"));

@@ -3,6 +3,7 @@
 // when the process dies in any way, so a lock file left by a killed run is simply taken over.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>

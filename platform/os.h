@@ -9,10 +9,102 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
 namespace prx::os {
+
+// Every system call the run makes on its files, its folder and the lock goes through one table of
+// calls, filled by the platform's file; a test puts another in its place (ReplaceCalls) to make any
+// one call fail. The functions below the table are those calls as the services name them.
+
+// What a path names, as the system says (following a symbolic link, or not).
+enum class Kind : uint8_t { kNone, kFile, kFolder, kOther };
+struct Status {
+  Kind kind = Kind::kNone;
+  int error = 0;  // the system's error number when it could not say; kNone then
+};
+
+// The outcome of asking for a folder's lock: taken (and the system's handle of it), held by
+// another run, or not to be had, with the system's words for why.
+struct Locked {
+  enum Outcome : uint8_t { kTaken, kHeld, kFailed } outcome = kFailed;
+  intptr_t handle = -1;
+  std::string why;
+};
+
+// A file is the C library's std::FILE, opened by `open`. A call that fails sets errno (or `ec`) as
+// the system's own call does.
+struct Calls {
+  // The process's current folder.
+  std::filesystem::path (*current_folder)();
+  Status (*status)(const std::filesystem::path& p, bool follow_links);
+  // A regular file's size and last-write time; none when the system cannot say.
+  std::optional<uintmax_t> (*size)(const std::filesystem::path& p);
+  std::optional<std::time_t> (*modified)(const std::filesystem::path& p);
+  // Gives `to` the last-write time of `from`; false when it cannot.
+  bool (*copy_modified)(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Both paths name one file (two names of it, or one name twice); false when either cannot be
+  // looked at.
+  bool (*same_file)(const std::filesystem::path& a, const std::filesystem::path& b);
+  // The names of a folder's entries as the programs hold them (file_name()), in the system's
+  // order; 0, or the error number when the folder cannot be read.
+  int (*list)(const std::filesystem::path& folder, std::vector<std::string>& names);
+
+  // open_file(), read_at() below.
+  std::FILE* (*open)(const std::filesystem::path& p, bool write);
+  int64_t (*read_at)(std::FILE* f, uint64_t offset, char* into, size_t bytes);
+  // The size of an open file, or -1 with errno set.
+  int64_t (*length)(std::FILE* f);
+  // Writes all `bytes` (through the file's buffer); false with errno set when not all were taken.
+  bool (*write)(std::FILE* f, const char* data, size_t bytes);
+  // Hands what the file's buffer holds to the system; false with errno set.
+  bool (*flush)(std::FILE* f);
+  // sync_file(), start_writeback() below.
+  bool (*sync)(std::FILE* f);
+  void (*start_writeback)(std::FILE* f, uint64_t from, uint64_t to);
+  // Closes the file, whatever else happens; false with errno set when what it still held could
+  // not be written.
+  bool (*close)(std::FILE* f);
+
+  // rename_file() below.
+  bool (*rename)(const std::filesystem::path& from, const std::filesystem::path& to,
+                 std::error_code& ec);
+  // Removes the file `p`: true when it was removed; false with `ec` clear when there was none,
+  // with `ec` set when it cannot be removed.
+  bool (*remove)(const std::filesystem::path& p, std::error_code& ec);
+
+  // free_bytes(), write_denied() below.
+  std::optional<uint64_t> (*free_bytes)(const std::filesystem::path& folder);
+  int (*write_denied)(const std::filesystem::path& p);
+
+  // Takes the lock whose file is `file`, making the file where there is none; the system lets it
+  // go when the process ends in any way, so a lock file left by a killed run is simply taken over.
+  Locked (*lock)(const std::filesystem::path& file);
+  // Removes the lock file and lets the lock go; false when the file could not be removed.
+  bool (*unlock)(const std::filesystem::path& file, intptr_t handle);
+};
+
+// The platform's calls (os_posix.cpp, os_win.cpp).
+const Calls& system_calls();
+
+// The calls in use: the platform's, unless a ReplaceCalls holds others. One indirect call per
+// system call.
+const Calls& calls();
+
+// While it lives, `with` serves every call instead (a test's, which fails a call on purpose). Made
+// and ended only while no run is working; `with` must outlive it.
+class ReplaceCalls {
+ public:
+  explicit ReplaceCalls(const Calls& with);
+  ~ReplaceCalls();
+  ReplaceCalls(const ReplaceCalls&) = delete;
+  ReplaceCalls& operator=(const ReplaceCalls&) = delete;
+
+ private:
+  const Calls* before_;
+};
 
 // Opens `p` to read, or to write (created new, replacing a file of that name). Files the run
 // reads or half-writes stay deletable while they are open: a table it reads is never in the way of

@@ -2,6 +2,7 @@
 // the signals.
 #if !defined(_WIN32)
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -16,7 +17,6 @@
 #include <string>
 
 #include "platform/dosfs.h"
-#include "platform/folder_lock.h"
 #include "platform/interrupt.h"
 #include "platform/os.h"
 
@@ -30,15 +30,193 @@ std::string file_name(const fs::path& entry) { return entry.filename().native();
 
 namespace os {
 
-std::FILE* open_file(const fs::path& p, bool write) {
+namespace {
+namespace posix {
+
+Status status(const fs::path& p, bool follow_links) {
+  struct stat st {};
+  if ((follow_links ? ::stat(p.c_str(), &st) : ::lstat(p.c_str(), &st)) != 0) {
+    const int err = errno;
+    return {Kind::kNone, err == ENOENT || err == ENOTDIR ? 0 : err};
+  }
+  const Kind kind = S_ISREG(st.st_mode)   ? Kind::kFile
+                    : S_ISDIR(st.st_mode) ? Kind::kFolder
+                                          : Kind::kOther;
+  return {kind, 0};
+}
+
+std::optional<uintmax_t> size(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return static_cast<uintmax_t>(st.st_size);
+}
+
+std::optional<std::time_t> modified(const fs::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return std::nullopt;
+  return st.st_mtime;
+}
+
+bool copy_modified(const fs::path& from, const fs::path& to) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) return false;
+  const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  return ::utimensat(AT_FDCWD, to.c_str(), times, 0) == 0;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  struct stat x {
+  }, y{};
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
+}
+
+int list(const fs::path& folder, std::vector<std::string>& names) {
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return errno;
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) {
+      err = errno;
+      break;
+    }
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(d);
+  return err;
+}
+
+std::FILE* open(const fs::path& p, bool write) {
   return std::fopen(p.c_str(), write ? "wb" : "rb");
 }
 
-bool sync_file(std::FILE* f) { return ::fsync(fileno(f)) == 0; }
+int64_t read_at(std::FILE* f, uint64_t offset, char* into, size_t bytes) {
+  return ::pread(fileno(f), into, bytes, static_cast<off_t>(offset));
+}
 
-bool rename_file(const fs::path& from, const fs::path& to, std::error_code& ec) {
-  fs::rename(from, to, ec);
-  return !ec;
+int64_t length(std::FILE* f) {
+  struct stat st {};
+  if (::fstat(fileno(f), &st) != 0) return -1;
+  return st.st_size;
+}
+
+bool write(std::FILE* f, const char* data, size_t bytes) {
+  return std::fwrite(data, 1, bytes, f) == bytes;
+}
+
+bool flush(std::FILE* f) { return std::fflush(f) == 0; }
+
+bool sync(std::FILE* f) { return ::fsync(fileno(f)) == 0; }
+
+void start_writeback(std::FILE* f, uint64_t from, uint64_t to) {
+#if defined(__linux__)
+  // A request only: if it fails, the sync at the end writes everything.
+  (void)::sync_file_range(fileno(f), static_cast<off_t>(from), static_cast<off_t>(to - from),
+                          SYNC_FILE_RANGE_WRITE);
+#else
+  (void)f;
+  (void)from;
+  (void)to;
+#endif
+}
+
+bool close(std::FILE* f) { return std::fclose(f) == 0; }
+
+bool rename(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  ec.clear();
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  ec = std::error_code(errno, std::generic_category());
+  return false;
+}
+
+bool remove(const fs::path& p, std::error_code& ec) {
+  ec.clear();
+  if (::unlink(p.c_str()) == 0) return true;
+  if (errno != ENOENT) ec = std::error_code(errno, std::generic_category());
+  return false;
+}
+
+std::optional<uint64_t> free_bytes(const fs::path& folder) {
+  struct statvfs st {};
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
+}
+
+int write_denied(const fs::path& p) {
+  std::FILE* f = std::fopen(p.c_str(), "ab");
+  if (!f) return errno;
+  std::fclose(f);
+  return 0;
+}
+
+Locked lock(const fs::path& file) {
+  const char* path = file.c_str();
+  // A run that ends removes the file before it lets the lock go; one that opened the file just
+  // before holds a lock on a file no longer in the folder, and tries again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      // A lock file a killed run of another user left, which this user may only read; else the
+      // first failure is the one that says why (a folder the user may not write).
+      const int err = errno;
+      if (err == EACCES) fd = ::open(path, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return {Locked::kFailed, -1, std::strerror(err)};
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      if (err == EWOULDBLOCK) return {Locked::kHeld, -1, {}};
+      return {Locked::kFailed, -1, std::strerror(err)};
+    }
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && ::stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return {Locked::kTaken, fd, {}};
+    ::close(fd);
+  }
+  return {Locked::kFailed, -1, "it keeps changing"};
+}
+
+bool unlock(const fs::path& file, intptr_t handle) {
+  const bool removed = ::unlink(file.c_str()) == 0;
+  ::close(static_cast<int>(handle));
+  return removed;
+}
+
+fs::path current_folder() { return fs::current_path(); }
+
+}  // namespace posix
+}  // namespace
+
+const Calls& system_calls() {
+  static const Calls table{
+      .current_folder = posix::current_folder,
+      .status = posix::status,
+      .size = posix::size,
+      .modified = posix::modified,
+      .copy_modified = posix::copy_modified,
+      .same_file = posix::same_file,
+      .list = posix::list,
+      .open = posix::open,
+      .read_at = posix::read_at,
+      .length = posix::length,
+      .write = posix::write,
+      .flush = posix::flush,
+      .sync = posix::sync,
+      .start_writeback = posix::start_writeback,
+      .close = posix::close,
+      .rename = posix::rename,
+      .remove = posix::remove,
+      .free_bytes = posix::free_bytes,
+      .write_denied = posix::write_denied,
+      .lock = posix::lock,
+      .unlock = posix::unlock,
+  };
+  return table;
 }
 
 void ask_large_pages(void* begin, size_t bytes) {
@@ -59,11 +237,6 @@ void discard_pages(void* begin, size_t bytes) {
 #endif
 }
 
-int64_t read_at(std::FILE* f, uint64_t offset, char* into, size_t bytes) {
-  const ssize_t got = ::pread(fileno(f), into, bytes, static_cast<off_t>(offset));
-  return got;
-}
-
 void make_present(void* begin, size_t bytes) {
 #if defined(__linux__)
 #if !defined(MADV_POPULATE_WRITE)
@@ -79,80 +252,7 @@ void make_present(void* begin, size_t bytes) {
 #endif
 }
 
-void start_writeback(std::FILE* f, uint64_t from, uint64_t to) {
-#if defined(__linux__)
-  // A request only: if it fails, the sync at the end writes everything.
-  (void)::sync_file_range(fileno(f), static_cast<off_t>(from), static_cast<off_t>(to - from),
-                          SYNC_FILE_RANGE_WRITE);
-#else
-  (void)f;
-  (void)from;
-  (void)to;
-#endif
-}
-
-std::optional<uint64_t> free_bytes(const fs::path& folder) {
-  struct statvfs st {};
-  if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
-  return static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
-}
-
-int write_denied(const fs::path& p) {
-  std::FILE* f = std::fopen(p.c_str(), "ab");
-  if (!f) return errno;
-  std::fclose(f);
-  return 0;
-}
-
 }  // namespace os
-
-// An interruption takes away the lock file this run holds, and only that one: it must not come
-// between the file's making and its registration, nor between the lock's release and the file's
-// forgetting (by then the name may be another run's lock); both wait in interrupt::Deferred.
-
-std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
-  std::unique_ptr<FolderLock> lock(new FolderLock());
-  lock->path_ = dir.path(kFile);
-  const char* path = lock->path_.c_str();
-  interrupt::Deferred held;
-  // A run that ends removes the file before it lets the lock go; one that opened the file just
-  // before holds a lock on a file no longer in the folder, and tries again.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      // A lock file a killed run of another user left, which this user may only read; else the
-      // first failure is the one that says why (a folder the user may not write).
-      const int err = errno;
-      if (err == EACCES) fd = ::open(path, O_RDONLY | O_CLOEXEC);
-      if (fd < 0) cannot_lock(std::strerror(err));
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      int err = errno;
-      ::close(fd);
-      if (err == EWOULDBLOCK) return nullptr;
-      cannot_lock(std::strerror(err));
-    }
-    struct stat held {
-    }, named{};
-    if (::fstat(fd, &held) == 0 && ::stat(path, &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino) {
-      lock->handle_ = fd;
-      // Only a lock this run holds is taken away by an interruption, never another run's.
-      interrupt::remember(lock->path_);
-      return lock;
-    }
-    ::close(fd);
-  }
-  cannot_lock("it keeps changing");
-}
-
-FolderLock::~FolderLock() {
-  if (handle_ == os::kNoHandle) return;  // never taken: the file is another run's
-  interrupt::Deferred held;
-  ::unlink(path_.c_str());
-  ::close(static_cast<int>(handle_));
-  interrupt::forget(path_);
-}
 
 namespace interrupt {
 

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 #include "platform/dosfs.h"
-#include "platform/folder_lock.h"
 #include "platform/interrupt.h"
 #include "platform/os.h"
 
@@ -67,9 +67,9 @@ DWORD with_retries(Call call) {
   return err;
 }
 
-}  // namespace
+namespace win {
 
-std::FILE* open_file(const fs::path& p, bool write) {
+std::FILE* open(const fs::path& p, bool write) {
   HANDLE h = INVALID_HANDLE_VALUE;
   const DWORD err = with_retries([&]() -> DWORD {
     h = CreateFileW(p.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
@@ -95,9 +95,69 @@ std::FILE* open_file(const fs::path& p, bool write) {
   return f;
 }
 
-bool sync_file(std::FILE* f) { return _commit(_fileno(f)) == 0; }
+Status status(const fs::path& p, bool follow_links) {
+  std::error_code ec;
+  const fs::file_status st = follow_links ? fs::status(p, ec) : fs::symlink_status(p, ec);
+  if (st.type() == fs::file_type::not_found) return {Kind::kNone, 0};
+  if (ec) return {Kind::kNone, EIO};
+  switch (st.type()) {
+    case fs::file_type::regular:
+      return {Kind::kFile, 0};
+    case fs::file_type::directory:
+      return {Kind::kFolder, 0};
+    default:
+      return {Kind::kOther, 0};
+  }
+}
 
-bool rename_file(const fs::path& from, const fs::path& to, std::error_code& ec) {
+std::optional<uintmax_t> size(const fs::path& p) {
+  std::error_code ec;
+  const uintmax_t bytes = fs::file_size(p, ec);
+  if (ec) return std::nullopt;
+  return bytes;
+}
+
+std::optional<std::time_t> modified(const fs::path& p) {
+  std::error_code ec;
+  const auto written = fs::last_write_time(p, ec);
+  if (ec) return std::nullopt;
+  return std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+          std::chrono::file_clock::to_sys(written)));
+}
+
+bool copy_modified(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  const auto written = fs::last_write_time(from, ec);
+  if (!ec) fs::last_write_time(to, written, ec);
+  return !ec;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec) && !ec;
+}
+
+int list(const fs::path& folder, std::vector<std::string>& names) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? fs::path(L".") : folder, ec), end;
+       !ec && it != end; it.increment(ec))
+    names.push_back(file_name(it->path()));
+  return ec ? EIO : 0;
+}
+
+int64_t length(std::FILE* f) { return _filelengthi64(_fileno(f)); }
+
+// The C library's buffered writes, as on every system.
+bool write(std::FILE* f, const char* data, size_t bytes) {
+  return std::fwrite(data, 1, bytes, f) == bytes;
+}
+bool flush(std::FILE* f) { return std::fflush(f) == 0; }
+bool close(std::FILE* f) { return std::fclose(f) == 0; }
+
+bool sync(std::FILE* f) { return _commit(_fileno(f)) == 0; }
+
+bool rename(const fs::path& from, const fs::path& to, std::error_code& ec) {
   const DWORD err = with_retries([&]() -> DWORD {
     return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : GetLastError();
   });
@@ -105,6 +165,8 @@ bool rename_file(const fs::path& from, const fs::path& to, std::error_code& ec) 
       err == 0 ? std::error_code() : std::error_code(static_cast<int>(err), std::system_category());
   return err == 0;
 }
+
+bool remove(const fs::path& p, std::error_code& ec) { return fs::remove(p, ec); }
 
 int64_t read_at(std::FILE* f, uint64_t offset, char* into, size_t bytes) {
   HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
@@ -121,19 +183,13 @@ int64_t read_at(std::FILE* f, uint64_t offset, char* into, size_t bytes) {
   return got;
 }
 
-// Windows provides a new buffer's pages as it is filled; there is no request to do it ahead.
-void make_present(void*, size_t) {}
-
-// Windows gives large pages to programs with a right of their own, and takes back memory itself.
-void ask_large_pages(void*, size_t) {}
-void discard_pages(void*, size_t) {}
-
 // Windows writes a file's data out in the background by itself.
 void start_writeback(std::FILE*, uint64_t, uint64_t) {}
 
 std::optional<uint64_t> free_bytes(const fs::path& folder) {
   ULARGE_INTEGER caller{}, total{}, all{};
-  if (!GetDiskFreeSpaceExW(folder.c_str(), &caller, &total, &all)) return std::nullopt;
+  if (!GetDiskFreeSpaceExW(folder.empty() ? L"." : folder.c_str(), &caller, &total, &all))
+    return std::nullopt;
   return static_cast<uint64_t>(caller.QuadPart);
 }
 
@@ -144,31 +200,67 @@ int write_denied(const fs::path& p) {
   return 0;
 }
 
-}  // namespace os
-
-std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
-  std::unique_ptr<FolderLock> lock(new FolderLock());
-  lock->path_ = dir.path(kFile);
+Locked lock(const fs::path& file) {
   // Opened without sharing: a second run cannot open it while this one lives, and the system
   // deletes it when the last handle goes, however the process ends.
-  HANDLE h = CreateFileW(lock->path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD err = GetLastError();
     // A lock file about to be deleted by a run that is ending refuses access the same way.
-    if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION) return nullptr;
-    if (err == ERROR_ACCESS_DENIED &&
-        GetFileAttributesW(lock->path_.c_str()) != INVALID_FILE_ATTRIBUTES)
-      return nullptr;
-    cannot_lock("system error " + std::to_string(err));
+    if (held_by_another(err)) return {Locked::kHeld, -1, {}};
+    if (err == ERROR_ACCESS_DENIED && GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+      return {Locked::kHeld, -1, {}};
+    return {Locked::kFailed, -1, "system error " + std::to_string(err)};
   }
-  lock->handle_ = reinterpret_cast<os::Handle>(h);
-  return lock;
+  return {Locked::kTaken, reinterpret_cast<intptr_t>(h), {}};
 }
 
-FolderLock::~FolderLock() {
-  if (handle_ != os::kNoHandle) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+// The file goes with its last handle (FILE_FLAG_DELETE_ON_CLOSE).
+bool unlock(const fs::path&, intptr_t handle) {
+  return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
 }
+
+fs::path current_folder() { return fs::current_path(); }
+
+}  // namespace win
+}  // namespace
+
+const Calls& system_calls() {
+  static const Calls table{
+      .current_folder = win::current_folder,
+      .status = win::status,
+      .size = win::size,
+      .modified = win::modified,
+      .copy_modified = win::copy_modified,
+      .same_file = win::same_file,
+      .list = win::list,
+      .open = win::open,
+      .read_at = win::read_at,
+      .length = win::length,
+      .write = win::write,
+      .flush = win::flush,
+      .sync = win::sync,
+      .start_writeback = win::start_writeback,
+      .close = win::close,
+      .rename = win::rename,
+      .remove = win::remove,
+      .free_bytes = win::free_bytes,
+      .write_denied = win::write_denied,
+      .lock = win::lock,
+      .unlock = win::unlock,
+  };
+  return table;
+}
+
+// Windows provides a new buffer's pages as it is filled; there is no request to do it ahead.
+void make_present(void*, size_t) {}
+
+// Windows gives large pages to programs with a right of their own, and takes back memory itself.
+void ask_large_pages(void*, size_t) {}
+void discard_pages(void*, size_t) {}
+
+}  // namespace os
 
 namespace interrupt {
 

@@ -13,7 +13,10 @@
 #   tools/full_disk_test.sh [BIN_DIR]      (default build/bin)
 #
 # Needs root to mount the tmpfs; without it (or when the mount is refused) it says so and ends
-# with 77, which ctest reports as skipped.
+# with 77, which ctest reports as skipped. A disk that fills at every stage is covered without root
+# all the same: apps/shared/failing_calls_test.cpp, in the ordinary tests, fails every write, sync
+# and rename of a run in turn with "No space left on device"; this script is the same on a real
+# full disk, where root can have one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$root/build/bin}" && pwd)
@@ -21,7 +24,8 @@ for b in prx2sdf gablev14 prxgen; do
   [[ -x $bin/$b ]] || { echo "full_disk_test: $bin/$b not built" >&2; exit 1; }
 done
 if [[ $(id -u) != 0 ]]; then
-  echo "full_disk_test: skipped: mounting a tmpfs needs root"
+  echo "full_disk_test: skipped: mounting a tmpfs needs root" \
+    "(the full disk without root: apps/shared/failing_calls_test.cpp)"
   exit 77
 fi
 

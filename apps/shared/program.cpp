@@ -254,9 +254,9 @@ bool unreadable_table(Code c) {
 std::vector<FileProblem> unreadable_tables(Run& r, const Error& first) {
   std::vector<FileProblem> all{file_problem(first)};
   for (const InputTable* t : tables_read_by(r.product.id)) {
-    if (!r.facts.table(t->input).file.empty() || !r.dir.exists(t->def->file)) continue;
+    if (!r.facts.table(t->input).file.empty()) continue;
     try {
-      (void)r.read_input(*t->def);
+      if (r.dir.exists(t->def->file)) (void)r.read_input(*t->def);
     } catch (const Error& e) {
       if (e.line() != first.line()) all.push_back(file_problem(e));
     }
@@ -309,8 +309,12 @@ void name_earlier_import_files(Run& r) {
     const bool this_run = std::any_of(r.facts.import_files.begin(), r.facts.import_files.end(),
                                       [&](const auto& w) { return w.file == file; });
     if (this_run) continue;
-    if (const std::optional<std::string> found = r.dir.find(file))
-      names += (names.empty() ? "" : ", ") + *found;
+    try {
+      if (const std::optional<std::string> found = r.dir.find(file))
+        names += (names.empty() ? "" : ", ") + *found;
+    } catch (const Error&) {
+      // A folder that cannot be read now has said so already; the files it holds cannot be named.
+    }
   }
   if (names.empty()) return;
   r.console.line("These import files are from an earlier run, not from your data as it is now:");
