@@ -17,6 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The day the benchmarks' tables are written on.
+constexpr Date kBenchDay{2026, 1, 1};
+
 constexpr uint32_t kContributions = 1'000'000;
 constexpr uint32_t kGivers = 3'000;
 constexpr uint32_t kNonGivers = 200;  // in people without a contribution
@@ -56,7 +59,7 @@ std::string last_name(uint32_t n) { return "Name" + std::to_string(n % 1'200); }
 void make_tables(const Dir& dir) {
   std::mt19937 rng(7);
   {
-    Table::create(dir, kPeople.file, kPeopleLayout);
+    Table::create(dir, kPeople.file, kPeopleLayout, kBenchDay);
     auto t = Table::open(dir, kPeople);
     const Field lname = t->field("lname"), fname = t->field("fname"), env = t->field("env_num"),
                 address = t->field("address"), phone = t->field("phone");
@@ -70,7 +73,7 @@ void make_tables(const Dir& dir) {
     }
   }
   {
-    Table::create(dir, kCombM.file, kMembersLayout);
+    Table::create(dir, kCombM.file, kMembersLayout, kBenchDay);
     auto t = Table::open(dir, kCombM);
     const Field lname = t->field("lname"), fname = t->field("fname"), env = t->field("env_num"),
                 fam = t->field("familyid"), seq = t->field("sequence");
@@ -86,7 +89,7 @@ void make_tables(const Dir& dir) {
     }
   }
   {
-    Table::create(dir, kCombF.file, kFamilyLayout);
+    Table::create(dir, kCombF.file, kFamilyLayout, kBenchDay);
     auto t = Table::open(dir, kCombF);
     const Field fam = t->field("familyid"), address = t->field("address"),
                 phone = t->field("homephone");
@@ -98,7 +101,7 @@ void make_tables(const Dir& dir) {
     }
   }
   {
-    Table::create(dir, kAccounts.file, kAccountsLayout);
+    Table::create(dir, kAccounts.file, kAccountsLayout, kBenchDay);
     auto t = Table::open(dir, kAccounts);
     const Field num = t->field("accountnum"), name = t->field("accountnam"),
                 env = t->field("env_num"), amount = t->field("amount"), date = t->field("date");

@@ -19,7 +19,7 @@ namespace {
 class Dupenv : public ::testing::Test {
  protected:
   std::unique_ptr<Table> make(const std::map<uint32_t, std::pair<int, int>>& used) {
-    Table::create(dir_.dir(), "DupEnv.DBF", kDupenvLayout);
+    Table::create(dir_.dir(), "DupEnv.DBF", kDupenvLayout, testing::kTestDay);
     auto t = Table::open(dir_.dir(), "DupEnv.DBF", kDupenvLayout);
     Field persons = t->field("comb_m");
     Field contributions = t->field("accounts");

@@ -445,7 +445,7 @@ const std::vector<Writer>& writers() {
 TEST(Writers, EmptyTableGivesAnEmptyFileReplacingAnOldOne) {
   for (const Writer& w : writers()) {
     Folder f;
-    Table::create(f.r.dir, w.table->file, *w.table->layout);
+    Table::create(f.r.dir, w.table->file, *w.table->layout, testing::kTestDay);
     testing::write_file(f.tmp.path() / w.file, "left from an earlier run\r\n");
     w.write(f.r);
     EXPECT_TRUE(f.has(w.file)) << w.name;

@@ -41,7 +41,7 @@ bool read_whole(std::FILE* f, uint64_t offset, char* into, size_t bytes) {
 
 }  // namespace
 
-Dir::Dir(fs::path root, DateSource today) : root_(std::move(root)), today_(std::move(today)) {}
+Dir::Dir(fs::path root) : root_(std::move(root)) {}
 
 Dir Dir::current() { return Dir(os::calls().current_folder()); }
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/file_names.h"
-#include "platform/clock.h"
 
 namespace prx {
 
@@ -42,14 +41,11 @@ class Folder {
 
 class Dir {
  public:
-  // `today` is the date the folder's files are written on (the last update a table header
-  // carries): the system's, unless a run gives its own.
-  explicit Dir(std::filesystem::path root, DateSource today = system_date());
+  explicit Dir(std::filesystem::path root);
   // The process's current folder: where the programs convert.
   static Dir current();
 
   const Folder& root() const { return root_; }
-  Date today() const { return today_(); }
 
   // The name as it is spelled on disk of the entry matching `name` without regard to case; none
   // when there is no such entry. Exact spelling wins when several entries differ only in case.
@@ -100,7 +96,6 @@ class Dir {
 
  private:
   Folder root_;
-  DateSource today_;
 };
 
 class TextFile;

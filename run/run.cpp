@@ -108,7 +108,7 @@ void take_out_deleted(Table& t, Input input, ReportFacts& facts) {
 }  // namespace
 
 Run::Run(Dir d, Console& c, Options o, RunClock run_clock)
-    : options(o), dir(d.root(), run_clock.today), console(c), clock(std::move(run_clock)) {}
+    : options(o), dir(d), console(c), clock(std::move(run_clock)) {}
 
 Table& Run::open(const TableDef& def) {
   auto it = open_.find(def.name);
@@ -123,6 +123,7 @@ Table& Run::open(const TableDef& def) {
   } else {
     t = input_of(def) ? read_input(def) : Table::open(dir, def);
     t->keep_in_memory();
+    t->date_changes(clock.today());
     if (const std::optional<Input> which = input_of(def)) {
       facts.read(def, on_disk(def.file), t->count(), t->uncounted(), t->memo_missing());
       take_out_deleted(*t, *which, facts);
@@ -174,7 +175,7 @@ void Run::discard_all() {
 }
 
 Table& Run::create(const TableDef& def) {
-  return adopt(def, Table::empty(dir, def.file, *def.layout));
+  return adopt(def, Table::empty(dir, def.file, *def.layout, clock.today()));
 }
 
 const Table* Run::find(std::string_view file) const {

@@ -197,4 +197,10 @@ void stamp(std::string& image, uint32_t count, Date today) {
   put_le32(&image[4], count);
 }
 
+Date last_update(std::string_view header) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(header[i]); };
+  return Date{static_cast<int16_t>(1900 + byte(1)), static_cast<int8_t>(byte(2)),
+              static_cast<int8_t>(byte(3))};
+}
+
 }  // namespace prx::dbf

@@ -52,6 +52,8 @@ std::string make_header(std::span<const FieldDef> fields, Date today);
 
 // Sets the record count and `today` as the last update in a header image.
 void stamp(std::string& image, uint32_t count, Date today);
+// The last-update date a header carries (years since 1900, month, day, as stamp() writes them).
+Date last_update(std::string_view header);
 
 // A field name in the one letter case fields are matched in: upper case by the shared code page
 // 437 mapping, so that binding by name and the refusal of two fields of one name agree.

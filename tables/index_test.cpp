@@ -203,7 +203,7 @@ TEST(TableIndex, AppendedRecordsTakeTheirPlace) {
 TEST(TableIndex, EmptyTableGivesAnEmptyIndex) {
   TempDir tmp;
   Dir dir = tmp.dir();
-  Table::create(dir, "Account1.DBF", kAccount1Layout);
+  Table::create(dir, "Account1.DBF", kAccount1Layout, testing::kTestDay);
   auto t = Table::open(dir, kAccount1);
   t->build_index(kContributionsByFamilyEnvelopeDate);
   EXPECT_TRUE(t->eof());
@@ -219,7 +219,7 @@ TEST(TableIndex, CopyAndAppendFollowTheIndexOrder) {
   TempDir tmp;
   Dir dir = tmp.dir();
   make_accounts(dir);
-  Table::create(dir, "Account1.DBF", kAccount1Layout);
+  Table::create(dir, "Account1.DBF", kAccount1Layout, testing::kTestDay);
   {
     auto acc = Table::open(dir, kAccounts);
     acc->build_index(kByEnvelopeAndDate);
@@ -299,7 +299,7 @@ TEST(TableIndex, SortedInPlaceAndTakenOverAsAppendedInIndexOrder) {
     if (records == 6) {
       make_accounts(dir);
     } else {
-      Table::create(dir, "accounts.dbf", kAccountsLayout);
+      Table::create(dir, "accounts.dbf", kAccountsLayout, testing::kTestDay);
       auto t = Table::open(dir, kAccounts);
       const Field env = t->field("env_num"), name = t->field("accountnam");
       uint64_t seed = 1;
@@ -316,7 +316,7 @@ TEST(TableIndex, SortedInPlaceAndTakenOverAsAppendedInIndexOrder) {
       }
       t->flush();
     }
-    Table::create(dir, "Account1.DBF", kAccount1Layout);
+    Table::create(dir, "Account1.DBF", kAccount1Layout, testing::kTestDay);
     TempDir want_dir, got_dir;
     {
       auto acc = Table::open(dir, kAccounts);
@@ -348,7 +348,7 @@ TEST(TableIndex, SortedInPlaceAndTakenOverAsAppendedInIndexOrder) {
     EXPECT_EQ(first_difference(testing::dump_table(got_dir.dir(), "accounts.dbf", kAccountsLayout),
                                testing::dump_table(dir, "Sorted.DBF", kAccountsLayout)),
               "");
-    auto out = Table::empty(dir, "Account1.DBF", kAccount1Layout);
+    auto out = Table::empty(dir, "Account1.DBF", kAccount1Layout, testing::kTestDay);
     out->take_from(*acc);
     EXPECT_EQ(acc->count(), 0u);
     out->write_to(got_dir.dir());
@@ -388,7 +388,7 @@ TEST(TableIndex, OrderIsTheStableByteOrderOfTheKeys) {
     SCOPED_TRACE(c.name);
     TempDir tmp;
     Dir dir = tmp.dir();
-    Table::create(dir, "Account1.DBF", kAccount1Layout);
+    Table::create(dir, "Account1.DBF", kAccount1Layout, testing::kTestDay);
     auto t = Table::open(dir, kAccount1);
     const Field familyid = t->field("familyid"), env = t->field("env_num"), date = t->field("date");
     uint64_t seed = 12345;
@@ -424,7 +424,7 @@ TEST(TableIndex, OrderIsTheStableByteOrderOfTheKeys) {
     EXPECT_EQ(t->order(), order);
 
     // Upper-cased last names of people1 the same way.
-    Table::create(dir, "People1.DBF", kPeople1Layout);
+    Table::create(dir, "People1.DBF", kPeople1Layout, testing::kTestDay);
     auto p = Table::open(dir, kPeople1);
     const Field lname = p->field("lname");
     for (uint32_t i = 0; i < c.records; ++i) {

@@ -189,8 +189,8 @@ for r in t:
 TEST(Interop, EmptyTablesWeCreateAreReadByDbfread) {
   TempDir tmp;
   Dir dir = tmp.dir();
-  Table::create(dir, "Comb_F.DBF", kFamilyLayout);
-  Table::create(dir, "DupEnv.DBF", kDupenvLayout);
+  Table::create(dir, "Comb_F.DBF", kFamilyLayout, testing::kTestDay);
+  Table::create(dir, "DupEnv.DBF", kDupenvLayout, testing::kTestDay);
   std::string out = dbfread_dump(tmp, "Comb_F.DBF DupEnv.DBF");
   EXPECT_EQ(out,
             "Comb_F.DBF FAMILYID:C6.0 SALUTATION:C25.0 LABELNAME:C25.0 ADDRESS:C25.0 "

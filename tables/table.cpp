@@ -90,8 +90,11 @@ struct Table::Impl {
   bool memo_missing = false;  // the file has a memo field but its memo file was not there
   bool changed = false;
   bool in_memory = false;  // nothing is written to disk
-  uint32_t rec = 1;        // current record number; count + 1 at end of table
-  uint32_t pos = 0;        // place of the current record in the index order
+  // The last-update date its header takes when it is written (flushed, packed, copied): the day of
+  // whoever changes it; the header's own until then.
+  Date today;
+  uint32_t rec = 1;  // current record number; count + 1 at end of table
+  uint32_t pos = 0;  // place of the current record in the index order
   std::unique_ptr<Index> index;
   const IndexDef* order = nullptr;  // what `index` was built from
 
@@ -171,6 +174,7 @@ std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
   m.dir = dir;
   m.image = std::move(image);
   m.h = dbf::parse(m.image, t->file_);
+  m.today = dbf::last_update(m.image);
   // Only the counted records are records: the end mark and anything after them are dropped.
   m.image.resize(m.h.header_len + size_t(m.h.count) * m.h.record_len);
 
@@ -206,8 +210,8 @@ std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
   return t;
 }
 
-void Table::create(const Dir& dir, std::string_view file, const Layout& layout) {
-  std::string image = dbf::make_header(layout.fields, dir.today());
+void Table::create(const Dir& dir, std::string_view file, const Layout& layout, Date today) {
+  std::string image = dbf::make_header(layout.fields, today);
   image.push_back(dbf::kEndMark);
   dir.write(file, image);
   if (layout.has_memo()) {
@@ -223,8 +227,9 @@ void Table::create(const Dir& dir, std::string_view file, const Layout& layout) 
   }
 }
 
-std::unique_ptr<Table> Table::empty(const Dir& dir, std::string_view file, const Layout& layout) {
-  std::string image = dbf::make_header(layout.fields, dir.today());
+std::unique_ptr<Table> Table::empty(const Dir& dir, std::string_view file, const Layout& layout,
+                                    Date today) {
+  std::string image = dbf::make_header(layout.fields, today);
   std::unique_ptr<MemoFile> memo;
   if (layout.has_memo()) {
     memo = std::make_unique<MemoFile>(memo_name(file));
@@ -721,6 +726,8 @@ void Table::sort_records() {
   m.pos = 0;
 }
 
+void Table::date_changes(Date today) { impl_->today = today; }
+
 void Table::copy_to(std::string_view file) { write_copy(file); }
 
 std::unique_ptr<Table> Table::copy_to_open(std::string_view file, const Layout& layout) {
@@ -734,7 +741,7 @@ std::unique_ptr<Table> Table::copy_to_open(std::string_view file, const Layout& 
 void Table::write_to(const Dir& dir) const {
   const Impl& m = *impl_;
   std::string image = m.image;
-  dbf::stamp(image, m.h.count, dir.today());
+  dbf::stamp(image, m.h.count, m.today);
   image.push_back(dbf::kEndMark);
   dir.write(file_, image);
   if (m.memo) dir.write(memo_name(file_), m.memo->image());
@@ -772,7 +779,7 @@ Table::Copy Table::write_copy(std::string_view file) {
       }
   }
   out.back() = dbf::kEndMark;
-  dbf::stamp(out, n, m.dir.today());
+  dbf::stamp(out, n, m.today);
   if (!m.in_memory) {
     m.dir.write(file, out);
     if (memo) m.dir.write(memo->name(), memo->image());
@@ -851,7 +858,7 @@ void Table::flush() {
   Impl& m = *impl_;
   if (m.in_memory) return;
   if (m.changed) {
-    dbf::stamp(m.image, m.h.count, m.dir.today());
+    dbf::stamp(m.image, m.h.count, m.today);
     m.image.push_back(dbf::kEndMark);
     try {
       m.dir.write(file_, m.image);

@@ -65,11 +65,19 @@ class Table {
   // The same with a file name other than the catalogue's (a work table under its own name).
   static std::unique_ptr<Table> open(const Dir& dir, std::string_view file, const Layout& layout);
   // Creates an empty table file `file` with the declared fields in declared order (and its empty
-  // memo file when the layout has a memo field), replacing a file of that name in any case.
-  static void create(const Dir& dir, std::string_view file, const Layout& layout);
+  // memo file when the layout has a memo field), replacing a file of that name in any case; its
+  // header is dated `today`.
+  static void create(const Dir& dir, std::string_view file, const Layout& layout, Date today);
   // An empty table `file` with the declared fields that lives in memory only (see
-  // keep_in_memory()); nothing is created on disk, and a file of that name stays as it is.
-  static std::unique_ptr<Table> empty(const Dir& dir, std::string_view file, const Layout& layout);
+  // keep_in_memory()), dated `today`; nothing is created on disk, and a file of that name stays as
+  // it is.
+  static std::unique_ptr<Table> empty(const Dir& dir, std::string_view file, const Layout& layout,
+                                      Date today);
+
+  // The date the header carries from the next write on (a flush, a pack, a copy): the day of the
+  // run that changes the table. A table read from its file keeps its own header's date until then;
+  // copies take the date of the table they are copied from.
+  void date_changes(Date today);
 
   // From now on nothing of this table reaches the disk: its changes, packs, indexes and copies
   // stay in memory, and closing it writes nothing. The file it was read from is never written.

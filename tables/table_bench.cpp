@@ -17,6 +17,9 @@ const IndexDef kByEnvelopeAndDate{"temp2.fdx", &kAccounts, kEnvelopeAndDate, 12}
 
 namespace fs = std::filesystem;
 
+// The day the benchmarks' tables are written on.
+constexpr Date kBenchDay{2026, 1, 1};
+
 constexpr uint32_t kRecords = 1'000'000;
 
 // A folder for the benchmark's tables, removed at exit.
@@ -42,7 +45,7 @@ Dir dir() { return Dir(folder().path); }
 // Fills `file` (created with `layout`) with `n` contributions of random envelope numbers,
 // dates, amounts and, when the layout has it, family identifiers.
 void fill(std::string_view file, const Layout& layout, uint32_t n) {
-  Table::create(dir(), file, layout);
+  Table::create(dir(), file, layout, kBenchDay);
   auto t = Table::open(dir(), file, layout);
   std::mt19937 rng(42);
   Field num = t->field("accountnum"), name = t->field("accountnam"), env = t->field("env_num"),
@@ -162,7 +165,7 @@ void BM_AppendFromIndexed(benchmark::State& state) {
   auto source = Table::open(dir(), kAccounts);
   source->build_index(kByEnvelopeAndDate);
   for (auto _ : state) {
-    Table::create(dir(), "appended.dbf", kAccount1Layout);
+    Table::create(dir(), "appended.dbf", kAccount1Layout, kBenchDay);
     auto t = Table::open(dir(), "appended.dbf", kAccount1Layout);
     t->append_from(*source);
     t->flush();

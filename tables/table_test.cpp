@@ -111,7 +111,7 @@ std::string gift(char flag, std::string name, std::string amt, std::string d, ch
 TEST(TableFormat, CreateAndAppendWriteTheDbaseThreeBytes) {
   TempDir tmp;
   Dir dir = tmp.dir();
-  Table::create(dir, "gift.dbf", kGift);
+  Table::create(dir, "gift.dbf", kGift, testing::kTestDay);
   EXPECT_EQ(undated(testing::read_file(tmp.path() / "gift.dbf")),
             undated(dbf_image(kGiftDescs, {})));
   {
@@ -138,11 +138,12 @@ TEST(TableFormat, CreateAndAppendWriteTheDbaseThreeBytes) {
                                      gift('*', "Rober", "-0.46", "", 'F'), std::string(21, ' ')})));
 }
 
-// The last-update date is the run's date (years since 1900, month, day), from the folder's date
-// source.
-TEST(TableFormat, HeaderDateIsTheRunsDateAndVersionMarksTheMemoFile) {
+// The last-update date is the day given to the table (years since 1900, month, day); a table read
+// from its file keeps its header's date until it is given the day of whoever changes it.
+TEST(TableFormat, HeaderDateIsTheDayGivenAndVersionMarksTheMemoFile) {
   TempDir tmp;
-  Table::create(Dir(tmp.path(), [] { return Date{2026, 12, 22}; }), "n.dbf", kNote);
+  Dir dir = tmp.dir();
+  Table::create(dir, "n.dbf", kNote, Date{2026, 12, 22});
   std::string image = testing::read_file(tmp.path() / "n.dbf");
   EXPECT_EQ(static_cast<unsigned char>(image[0]), 0x83);
   EXPECT_EQ(image.substr(1, 3), std::string({char(126), char(12), char(22)}));
@@ -150,12 +151,30 @@ TEST(TableFormat, HeaderDateIsTheRunsDateAndVersionMarksTheMemoFile) {
   ASSERT_EQ(memo.size(), 512u);
   EXPECT_EQ(memo.substr(0, 4), le32(1));
   EXPECT_EQ(memo.find_first_not_of('\0', 4), std::string::npos);
+
+  auto dated = [&] { return testing::read_file(tmp.path() / "n.dbf").substr(1, 3); };
+  {
+    auto t = Table::open(dir, "n.dbf", kNote);
+    t->append_blank();
+    t->flush();
+  }
+  EXPECT_EQ(dated(), std::string({char(126), char(12), char(22)}));
+  {
+    auto t = Table::open(dir, "n.dbf", kNote);
+    t->date_changes(Date{2027, 1, 2});
+    t->append_blank();
+    t->flush();
+    t->copy_to("copy.dbf");
+  }
+  EXPECT_EQ(dated(), std::string({char(127), char(1), char(2)}));
+  EXPECT_EQ(testing::read_file(tmp.path() / "copy.dbf").substr(1, 3),
+            std::string({char(127), char(1), char(2)}));
 }
 
 TEST(TableFormat, MemoTextsGoInFiveHundredTwelveByteBlocks) {
   TempDir tmp;
   Dir dir = tmp.dir();
-  Table::create(dir, "n.dbf", kNote);
+  Table::create(dir, "n.dbf", kNote, testing::kTestDay);
   std::string long_text(600, 'x');
   {
     auto t = Table::open(dir, "n.dbf", kNote);
@@ -686,7 +705,7 @@ TEST(TableEdit, PackKeepsTheUnmarkedRecordsInOrderWhereverTheMarksAre) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto t = Table::empty(tmp.dir(), "gift.dbf", kGift);
+    auto t = Table::empty(tmp.dir(), "gift.dbf", kGift, testing::kTestDay);
     const Field name = t->field("name");
     std::vector<uint32_t> marked;
     std::vector<std::string> kept;
@@ -719,7 +738,7 @@ TEST(TableEdit, PackKeepsTheUnmarkedRecordsInOrderWhereverTheMarksAre) {
 TEST(TableEdit, ARunOfRecordsTakesOneText) {
   TempDir tmp;
   Dir dir = tmp.dir();
-  Table::create(dir, "Accounts.DBF", kAccountsLayout);
+  Table::create(dir, "Accounts.DBF", kAccountsLayout, testing::kTestDay);
   auto t = Table::open(dir, kAccounts);
   const Field env = t->field("env_num"), name = t->field("accountnam");
   for (const char* e : {"  40", "  10", "  30", "  20", "  50"}) {
@@ -772,7 +791,7 @@ TEST(TableEdit, ARunOfRecordsTakesOneText) {
 TEST(TableEdit, EveryRecordTakesItsOwnText) {
   TempDir tmp;
   Dir dir = tmp.dir();
-  Table::create(dir, "Accounts.DBF", kAccountsLayout);
+  Table::create(dir, "Accounts.DBF", kAccountsLayout, testing::kTestDay);
   auto t = Table::open(dir, kAccounts);
   const Field env = t->field("env_num");
   constexpr uint32_t kRecords = 300000;
@@ -817,7 +836,7 @@ TEST(TableEdit, ATableKeptInMemoryNeverWritesItsFolder) {
     copy->skip();
     EXPECT_EQ(copy->memo(copy->field("note")), "b");
     t->flush();
-    auto blank = Table::empty(dir, "Work.DBF", kNote);
+    auto blank = Table::empty(dir, "Work.DBF", kNote, testing::kTestDay);
     blank->append_blank();
   }
   EXPECT_EQ(testing::snapshot(tmp.path()), before);
@@ -948,7 +967,7 @@ TEST(TableCopy, TakeFromPaddedRecordsLeavesTheAddedFieldsBlank) {
 
   auto acc = Table::open(dir, "accounts.dbf", kAccountsLayout);
   acc->keep_in_memory();
-  auto out = Table::empty(dir, "Account1.DBF", kAccount1Layout);
+  auto out = Table::empty(dir, "Account1.DBF", kAccount1Layout, testing::kTestDay);
   out->take_from(*acc);
   ASSERT_EQ(out->count(), 2u);
   const Field id = out->field("familyid"), env = out->field("env_num");
@@ -1040,7 +1059,7 @@ TEST(NumberText, StoredFormOfNumbers) {
 // An account1 table of one blank record, to store amounts in and read them back.
 struct OneAmount {
   explicit OneAmount(const Dir& dir) {
-    Table::create(dir, "Account1.DBF", kAccount1Layout);
+    Table::create(dir, "Account1.DBF", kAccount1Layout, testing::kTestDay);
     table = Table::open(dir, kAccount1);
     amount = table->field("amount");
     table->append_blank();

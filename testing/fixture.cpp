@@ -36,7 +36,7 @@ TempDir::~TempDir() {
 
 void make_table(const Dir& dir, std::string_view file, const Layout& layout,
                 const std::vector<Row>& rows) {
-  Table::create(dir, file, layout);
+  Table::create(dir, file, layout, kTestDay);
   auto t = Table::open(dir, file, layout);
   for (const auto& row : rows) {
     t->append_blank();

@@ -40,7 +40,8 @@ class TempDir {
 // {"*", ""} marks the record deleted.
 using Row = std::vector<std::pair<std::string, std::string>>;
 
-// Creates `file` with `layout` (declared fields in declared order) holding `rows`.
+// Creates `file` with `layout` (declared fields in declared order) holding `rows`, dated the tests'
+// day.
 void make_table(const Dir& dir, std::string_view file, const Layout& layout,
                 const std::vector<Row>& rows);
 
@@ -73,8 +74,9 @@ enum class Numbers { kStored, kRead };
 std::string dump_table(const Dir& dir, std::string_view file, const Layout& layout,
                        Numbers numbers = Numbers::kStored);
 
-// The date tests run on, fixed: 2 March 1993 unless given.
-DateSource fixed_date(Date d = Date{1993, 3, 2});
+// The date tests run on, fixed: 2 March 1993, and the date their tables are written on.
+inline constexpr Date kTestDay{1993, 3, 2};
+DateSource fixed_date(Date d = kTestDay);
 // The local time tests run at, fixed: 10:00 on 2 March 1993 (the reliability scripts' faketime).
 std::function<std::tm()> fixed_clock();
 

@@ -863,8 +863,12 @@ Date maybe_date(Rng& r, double p, int from_year, int to_year) {
   return r.chance(p) ? date_in(r, from_year, to_year) : Date{};
 }
 
+// The last-update date of every generated table: one day, so that a folder generated twice from
+// the same seed is the same byte for byte.
+constexpr Date kWrittenOn{2026, 1, 1};
+
 std::unique_ptr<Table> new_table(const Dir& dir, std::string_view file, const Layout& layout) {
-  Table::create(dir, file, layout);
+  Table::create(dir, file, layout, kWrittenOn);
   return Table::open(dir, file, layout);
 }
 

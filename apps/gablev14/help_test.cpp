@@ -32,7 +32,8 @@ using testing::TempDir;
 
 // Every table the program reads, empty.
 void make_folder(const Dir& d, prx::Program p) {
-  for (const InputTable* t : tables_read_by(p)) Table::create(d, t->def->file, *t->def->layout);
+  for (const InputTable* t : tables_read_by(p))
+    Table::create(d, t->def->file, *t->def->layout, testing::kTestDay);
 }
 void prx_folder(const Dir& d) { make_folder(d, prx::Program::kPrx2sdf); }
 void gable_folder(const Dir& d) { make_folder(d, prx::Program::kGablev14); }

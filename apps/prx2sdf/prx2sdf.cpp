@@ -25,14 +25,14 @@ namespace prx {
 namespace {
 
 // A table "/T" made: it stays only when the conversion starts, so that a run that cannot start has
-// changed nothing. Until then an interruption takes it away as well.
+// changed nothing. Until then an interruption takes it away as well. It is dated the run's day.
 class CreatedTable {
  public:
-  CreatedTable(const Dir& dir, std::string_view name, const Layout& layout)
+  CreatedTable(const Dir& dir, std::string_view name, const Layout& layout, Date today)
       : dir_(dir), name_(name), memo_(layout.has_memo() ? memo_name(name_) : std::string()) {
     interrupt::remember(dir_.root() / name_);
     if (!memo_.empty()) interrupt::remember(dir_.root() / memo_);
-    Table::create(dir_, name_, layout);
+    Table::create(dir_, name_, layout, today);
   }
   CreatedTable(CreatedTable&& o) noexcept
       : dir_(o.dir_), name_(std::move(o.name_)), memo_(std::move(o.memo_)), kept_(o.kept_) {
@@ -190,7 +190,7 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
       // converted.
       for (const InputTable* t : tables_created()) {
         if (dir.exists(t->created)) continue;
-        made.emplace_back(r.dir, t->created, *t->def->layout);
+        made.emplace_back(r.dir, t->created, *t->def->layout, r.clock.today());
         made_names += (made_names.empty() ? "" : ", ") + std::string(t->created);
       }
     }

@@ -41,16 +41,16 @@ std::map<std::string, std::string> tables_of(const fs::path& dir) {
 // The ten input tables, spelled the way DOS users' folders hold them, all empty but a table of
 // the user's own beside them.
 void make_prx_folder(const Dir& d) {
-  Table::create(d, "MEMBERS.DBF", kMembersLayout);
-  Table::create(d, "p_mem.dbf", kMembersLayout);
-  Table::create(d, "Pros_M.dbf", kMembersLayout);
-  Table::create(d, "FAMILY.DBF", kFamilyLayout);
-  Table::create(d, "p_fam.DBF", kFamilyLayout);
-  Table::create(d, "PROS_F.dbf", kFamilyLayout);
-  Table::create(d, "LABELS.DBF", kLabelsLayout);
-  Table::create(d, "People.dbf", kPeopleLayout);
-  Table::create(d, "ACCOUNTS.DBF", kAccountsLayout);
-  Table::create(d, "acc_num.dbf", kAccNumLayout);
+  Table::create(d, "MEMBERS.DBF", kMembersLayout, testing::kTestDay);
+  Table::create(d, "p_mem.dbf", kMembersLayout, testing::kTestDay);
+  Table::create(d, "Pros_M.dbf", kMembersLayout, testing::kTestDay);
+  Table::create(d, "FAMILY.DBF", kFamilyLayout, testing::kTestDay);
+  Table::create(d, "p_fam.DBF", kFamilyLayout, testing::kTestDay);
+  Table::create(d, "PROS_F.dbf", kFamilyLayout, testing::kTestDay);
+  Table::create(d, "LABELS.DBF", kLabelsLayout, testing::kTestDay);
+  Table::create(d, "People.dbf", kPeopleLayout, testing::kTestDay);
+  Table::create(d, "ACCOUNTS.DBF", kAccountsLayout, testing::kTestDay);
+  Table::create(d, "acc_num.dbf", kAccNumLayout, testing::kTestDay);
   testing::make_table(d, "OTHER.DBF", kAccNumLayout, {{{"acc_num", "Kept as it is"}}});
 }
 
@@ -114,9 +114,10 @@ TEST(Prx2sdfStartUp, EndOfInputAtTheNumberIsNoNumberButAnEmptyLineIsZero) {
   for (const Case& k : cases) {
     TempDir tmp;
     Dir d = tmp.dir();
-    Table::create(d, "PEOPLE.DBF", kPeopleLayout);  // the tables "/T" converts with
-    Table::create(d, "ACCOUNTS.DBF", kAccountsLayout);
-    Table::create(d, "ACC_NUM.DBF", kAccNumLayout);
+    Table::create(d, "PEOPLE.DBF", kPeopleLayout,
+                  testing::kTestDay);  // the tables "/T" converts with
+    Table::create(d, "ACCOUNTS.DBF", kAccountsLayout, testing::kTestDay);
+    Table::create(d, "ACC_NUM.DBF", kAccNumLayout, testing::kTestDay);
     auto before = snapshot(tmp.path());
     const auto held = FolderLock::take(d);
     ASSERT_TRUE(held);
@@ -162,9 +163,9 @@ TEST(Prx2sdfStartUp, MissingTablesAreAllNamedAndNothingIsChanged) {
 TEST(Prx2sdfStartUp, OnlyGableTablesWithoutTNamesTheSevenAndTheHint) {
   TempDir tmp;
   Dir d = tmp.dir();
-  Table::create(d, "PEOPLE.DBF", kPeopleLayout);
-  Table::create(d, "ACCOUNTS.DBF", kAccountsLayout);
-  Table::create(d, "ACC_NUM.DBF", kAccNumLayout);
+  Table::create(d, "PEOPLE.DBF", kPeopleLayout, testing::kTestDay);
+  Table::create(d, "ACCOUNTS.DBF", kAccountsLayout, testing::kTestDay);
+  Table::create(d, "ACC_NUM.DBF", kAccNumLayout, testing::kTestDay);
   auto before = snapshot(tmp.path());
   CapturedConsole cap;
   EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kNotStarted));
@@ -178,8 +179,8 @@ TEST(Prx2sdfStartUp, OnlyGableTablesWithoutTNamesTheSevenAndTheHint) {
 TEST(Prx2sdfStartUp, TCreatesTheMemberSideTablesButNeverTheGableOnes) {
   TempDir tmp;
   Dir d = tmp.dir();
-  Table::create(d, "ACCOUNTS.DBF", kAccountsLayout);
-  Table::create(d, "ACC_NUM.DBF", kAccNumLayout);
+  Table::create(d, "ACCOUNTS.DBF", kAccountsLayout, testing::kTestDay);
+  Table::create(d, "ACC_NUM.DBF", kAccNumLayout, testing::kTestDay);
   auto before = snapshot(tmp.path());
   CapturedConsole cap;
   EXPECT_EQ(run(tmp, "/t", cap), static_cast<int>(Exit::kNotStarted));
@@ -191,7 +192,7 @@ TEST(Prx2sdfStartUp, TCreatesTheMemberSideTablesButNeverTheGableOnes) {
 
   // Once the conversion starts they stay, like every table of the folder; the report names them
   // in the order they were made, each person table with its family table.
-  Table::create(d, "PEOPLE.DBF", kPeopleLayout);
+  Table::create(d, "PEOPLE.DBF", kPeopleLayout, testing::kTestDay);
   CapturedConsole again;
   EXPECT_EQ(run(tmp, "/t /r", again), 0) << again.text();
   for (const char* f : {"Members.DBF", "Family.DBF", "Family.DBT", "P_Mem.DBF", "P_Fam.DBF",
@@ -229,9 +230,9 @@ TEST(Prx2sdfReport, NamesTheOptionsTheRunWasGiven) {
   for (const Case& c : cases) {
     TempDir tmp;
     if (c.gable_only) {
-      Table::create(tmp.dir(), "PEOPLE.DBF", kPeopleLayout);
-      Table::create(tmp.dir(), "ACCOUNTS.DBF", kAccountsLayout);
-      Table::create(tmp.dir(), "ACC_NUM.DBF", kAccNumLayout);
+      Table::create(tmp.dir(), "PEOPLE.DBF", kPeopleLayout, testing::kTestDay);
+      Table::create(tmp.dir(), "ACCOUNTS.DBF", kAccountsLayout, testing::kTestDay);
+      Table::create(tmp.dir(), "ACC_NUM.DBF", kAccNumLayout, testing::kTestDay);
     } else {
       make_prx_folder(tmp.dir());
     }
