@@ -1,6 +1,6 @@
-// The operating system behind the DOS file services, the folder's lock and the handling of an
-// interruption, one file per platform (os_posix.cpp, os_win.cpp): every system call of those
-// services is made there.
+// The operating system behind the DOS file services, the folder's lock, the handling of an
+// interruption and the clock, one file per platform (os_posix.cpp, os_win.cpp): every system call
+// of those services is made there (the console's own are declared in os_console.h).
 #pragma once
 
 #include <cstddef>
@@ -26,11 +26,16 @@ struct Status {
   int error = 0;  // the system's error number when it could not say; kNone then
 };
 
+// A file the system holds open for the program outside the C library's streams: a descriptor
+// (POSIX) or a HANDLE (Windows), kept in one type for both; kNoHandle is none.
+using Handle = std::intptr_t;
+inline constexpr Handle kNoHandle = -1;
+
 // The outcome of asking for a folder's lock: taken (and the system's handle of it), held by
 // another run, or not to be had, with the system's words for why.
 struct Locked {
   enum Outcome : uint8_t { kTaken, kHeld, kFailed } outcome = kFailed;
-  intptr_t handle = -1;
+  Handle handle = kNoHandle;
   std::string why;
 };
 
@@ -83,7 +88,7 @@ struct Calls {
   // go when the process ends in any way, so a lock file left by a killed run is simply taken over.
   Locked (*lock)(const std::filesystem::path& file);
   // Removes the lock file and lets the lock go; false when the file could not be removed.
-  bool (*unlock)(const std::filesystem::path& file, intptr_t handle);
+  bool (*unlock)(const std::filesystem::path& file, Handle handle);
 };
 
 // The platform's calls (os_posix.cpp, os_win.cpp).
@@ -167,11 +172,6 @@ std::vector<std::filesystem::path>& registered_files();
 }  // namespace prx::interrupt
 
 namespace prx::os {
-
-// A file the system holds open for the program outside the C library's streams: a descriptor
-// (POSIX) or a HANDLE (Windows), kept in one type for both; kNoHandle is none.
-using Handle = std::intptr_t;
-inline constexpr Handle kNoHandle = -1;
 
 // `t` broken down in the office's local time (the system's time zone).
 std::tm local_time(std::time_t t);

@@ -163,13 +163,13 @@ Locked lock(const fs::path& file) {
       // first failure is the one that says why (a folder the user may not write).
       const int err = errno;
       if (err == EACCES) fd = ::open(path, O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return {Locked::kFailed, -1, std::strerror(err)};
+      if (fd < 0) return {Locked::kFailed, kNoHandle, std::strerror(err)};
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int err = errno;
       ::close(fd);
-      if (err == EWOULDBLOCK) return {Locked::kHeld, -1, {}};
-      return {Locked::kFailed, -1, std::strerror(err)};
+      if (err == EWOULDBLOCK) return {Locked::kHeld, kNoHandle, {}};
+      return {Locked::kFailed, kNoHandle, std::strerror(err)};
     }
     struct stat held {
     }, named{};
@@ -178,10 +178,10 @@ Locked lock(const fs::path& file) {
       return {Locked::kTaken, fd, {}};
     ::close(fd);
   }
-  return {Locked::kFailed, -1, "it keeps changing"};
+  return {Locked::kFailed, kNoHandle, "it keeps changing"};
 }
 
-bool unlock(const fs::path& file, intptr_t handle) {
+bool unlock(const fs::path& file, Handle handle) {
   const bool removed = ::unlink(file.c_str()) == 0;
   ::close(static_cast<int>(handle));
   return removed;

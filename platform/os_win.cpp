@@ -208,16 +208,16 @@ Locked lock(const fs::path& file) {
   if (h == INVALID_HANDLE_VALUE) {
     DWORD err = GetLastError();
     // A lock file about to be deleted by a run that is ending refuses access the same way.
-    if (held_by_another(err)) return {Locked::kHeld, -1, {}};
+    if (held_by_another(err)) return {Locked::kHeld, kNoHandle, {}};
     if (err == ERROR_ACCESS_DENIED && GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
-      return {Locked::kHeld, -1, {}};
-    return {Locked::kFailed, -1, "system error " + std::to_string(err)};
+      return {Locked::kHeld, kNoHandle, {}};
+    return {Locked::kFailed, kNoHandle, "system error " + std::to_string(err)};
   }
-  return {Locked::kTaken, reinterpret_cast<intptr_t>(h), {}};
+  return {Locked::kTaken, reinterpret_cast<Handle>(h), {}};
 }
 
 // The file goes with its last handle (FILE_FLAG_DELETE_ON_CLOSE).
-bool unlock(const fs::path&, intptr_t handle) {
+bool unlock(const fs::path&, Handle handle) {
   return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
 }
 
