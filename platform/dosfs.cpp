@@ -101,15 +101,19 @@ std::optional<uint64_t> Dir::free_space() const {
   return os::free_bytes(root_);
 }
 
+std::vector<std::string> Dir::entries_for(std::string_view asked) const {
+  std::vector<std::string> entries;
+  if (const int err = os::calls().list(root_.path(), entries))
+    throw Error::fatal(Code::kOpen, std::string(asked),
+                       "cannot be looked for, the folder cannot be read: " + errno_text(err));
+  return entries;
+}
+
 std::optional<std::string> Dir::find(std::string_view name) const {
   // The exact spelling first: one look instead of a folder scan in the common case.
   if (kind_of(root_ / name) != os::Kind::kNone) return std::string(name);
-  std::vector<std::string> entries;
-  if (const int err = os::calls().list(root_.path(), entries))
-    throw Error::fatal(Code::kOpen, std::string(name),
-                       "cannot be looked for, the folder cannot be read: " + errno_text(err));
   std::optional<std::string> hit;
-  for (std::string& entry : entries) {
+  for (std::string& entry : entries_for(name)) {
     if (same_dos_name(entry, name)) {
       if (!hit || entry < *hit) hit = std::move(entry);
     }
@@ -126,12 +130,8 @@ std::vector<std::string> Dir::scan(std::string_view pattern) const {
   // Only "*.ext" patterns and "*" are used by the programs.
   std::string_view ext = pattern.substr(
       pattern.find('.') == std::string_view::npos ? pattern.size() : pattern.find('.'));
-  std::vector<std::string> entries;
-  if (const int err = os::calls().list(root_.path(), entries))
-    throw Error::fatal(Code::kOpen, std::string(pattern),
-                       "cannot be looked for, the folder cannot be read: " + errno_text(err));
   std::vector<std::string> out;
-  for (std::string& entry : entries) {
+  for (std::string& entry : entries_for(pattern)) {
     if (entry.size() > ext.size() &&
         same_dos_name(std::string_view(entry).substr(entry.size() - ext.size()), ext))
       out.push_back(std::move(entry));

@@ -95,6 +95,9 @@ class Dir {
   [[nodiscard]] bool rename(std::string_view from, std::string_view to) const;
 
  private:
+  // The folder's entries, in the system's order, for a look for `asked` (a name or a pattern);
+  // throws kOpen naming `asked` when the folder cannot be read.
+  std::vector<std::string> entries_for(std::string_view asked) const;
   Folder root_;
 };
 
