@@ -30,6 +30,7 @@
 
 #include "apps/gablev14/gablev14.h"
 #include "apps/prx2sdf/prx2sdf.h"
+#include "base/file_names.h"
 #include "platform/folder_lock.h"
 #include "platform/os.h"
 #include "testing/fixture.h"
@@ -345,7 +346,9 @@ std::string office_name(const fs::path& p) {
 
 // An import file, problem list or report, which a run may replace, unlike the tables.
 bool output_file(const std::string& name) {
-  return name.ends_with(".SDF") || name.ends_with(".BAD") || name == "Report.htm";
+  const FileKind kind = kind_of(name);
+  return kind == FileKind::kImportFile || kind == FileKind::kProblemList ||
+         kind == FileKind::kReport;
 }
 
 // One run of `c` in `dir` (a copy of `start`) with `injection` failing its call; checks how it
