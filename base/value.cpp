@@ -32,6 +32,12 @@ Date Date::parse(std::string_view s) {
   return Date{static_cast<int16_t>(y), static_cast<int8_t>(m), static_cast<int8_t>(d)};
 }
 
+DateForm date_form(std::string_view s) {
+  if (s.find_first_not_of(std::string_view(" 0\0", 3)) == std::string_view::npos)
+    return DateForm::kEmpty;
+  return Date::parse(s).empty() ? DateForm::kNotADate : DateForm::kDate;
+}
+
 void Date::write_yyyymmdd(char* out) const {
   if (empty()) {
     for (int i = 0; i < 8; ++i) out[i] = ' ';
@@ -116,6 +122,43 @@ bool is_number_text(std::string_view s, int decimals) {
   }
   // Zero is written without a sign.
   return nonzero || !minus;
+}
+
+StoredNumber read_number(std::string_view s) {
+  const auto pad = [](char c) { return c == ' ' || c == '\0'; };
+  size_t i = 0, end = s.size();
+  while (i < end && pad(s[i])) ++i;
+  while (end > i && pad(s[end - 1])) --end;
+  if (i == end) return {};
+  const StoredNumber wrong{NumberForm::kNotANumber, 0};
+  bool negative = false;
+  if (s[i] == '-' || s[i] == '+') negative = s[i++] == '-';
+  // Up to 15 digits are a whole number held exactly, and its division by an exact power of ten
+  // is rounded once, to the double nearest the decimal: what a full conversion gives.
+  static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  uint64_t whole = 0;
+  size_t digits = 0, decimals = 0;
+  bool point = false;
+  for (size_t k = i; k < end; ++k) {
+    const char c = s[k];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      whole = whole * 10 + static_cast<uint64_t>(c - '0');
+      ++digits;
+      if (point) ++decimals;
+    } else {
+      return wrong;
+    }
+  }
+  if (digits == 0) return wrong;
+  double v = 0;
+  if (digits <= 15)
+    v = static_cast<double>(whole) / kPowers[decimals];
+  else
+    std::from_chars(s.data() + i, s.data() + end, v);
+  return {NumberForm::kNumber, negative ? -v : v};
 }
 
 std::string number_text(double value, int width, int decimals) {

@@ -28,6 +28,11 @@ struct Date {
 
 bool is_real_date(int year, int month, int day);
 
+// What a date field's stored text is: the empty date (nothing but blanks, zeros and NULs), a real
+// calendar date YYYYMMDD (Date::parse() gives it), or not a date ("NotAYear", "20260230").
+enum class DateForm : uint8_t { kEmpty, kDate, kNotADate };
+DateForm date_form(std::string_view stored);
+
 // Nothing but blanks (0x20), or empty: an unfilled field.
 constexpr bool all_blank(std::string_view s) {
   return s.find_first_not_of(' ') == std::string_view::npos;
@@ -49,5 +54,16 @@ std::string grouped(uint64_t n);
 // reads as, at its own width with `decimals` decimals — as every amount the programs themselves
 // stored is —, so that it can be used as it stands.
 bool is_number_text(std::string_view stored, int decimals);
+
+// What a numeric field's stored text is, and the value it reads as. A number as stored is an
+// optional sign and digits with at most one point, blanks or NULs before and after them ("  12.50",
+// "12.50" then NULs, "+5", ".5"); nothing but blanks and NULs is the empty number, 0. Anything else
+// is not a number and reads as 0: commas, inner blanks, an exponent, a lone sign, asterisks.
+enum class NumberForm : uint8_t { kEmpty, kNumber, kNotANumber };
+struct StoredNumber {
+  NumberForm form = NumberForm::kEmpty;
+  double value = 0;
+};
+StoredNumber read_number(std::string_view stored);
 
 }  // namespace prx

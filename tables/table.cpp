@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstring>
 #include <numeric>
 #include <stdexcept>
@@ -21,47 +20,19 @@ namespace {
 
 constexpr size_t kMaxText = 255;
 
-// Leading blanks (or the NULs some programs pad with), an optional sign, digits with at most one
-// point; anything else ends the number, and no digit at all reads as 0.
+// The lenient reading of a numeric field: what stands before the first byte that cannot continue
+// a number as stored (read_number()) is the value; no digit at all reads as 0.
 double parse_number(std::string_view s) {
   size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\0')) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-  size_t start = i;
-  bool digit = false, point = false;
-  for (; i < s.size(); ++i) {
-    char c = s[i];
-    if (c >= '0' && c <= '9')
-      digit = true;
-    else if (c == '.' && !point)
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  for (bool point = false; i < s.size(); ++i) {
+    if (s[i] == '.' && !point)
       point = true;
-    else
+    else if (s[i] < '0' || s[i] > '9')
       break;
   }
-  if (!digit) return 0;
-  // Up to 15 digits are a whole number held exactly, and its division by an exact power of ten
-  // is rounded once, to the double nearest the decimal: what a full conversion gives.
-  static constexpr double kPowers[] = {1,   1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  uint64_t whole = 0;
-  size_t digits = 0, decimals = 0;
-  bool after_point = false;
-  for (size_t k = start; k < i; ++k) {
-    if (s[k] == '.') {
-      after_point = true;
-      continue;
-    }
-    whole = whole * 10 + static_cast<uint64_t>(s[k] - '0');
-    ++digits;
-    if (after_point) ++decimals;
-  }
-  double v = 0;
-  if (digits <= 15)
-    v = static_cast<double>(whole) / kPowers[decimals];
-  else
-    std::from_chars(s.data() + start, s.data() + i, v);
-  return negative ? -v : v;
+  return read_number(s.substr(0, i)).value;
 }
 
 std::string type_text(FieldType type, int width, int decimals) {
