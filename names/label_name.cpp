@@ -34,12 +34,18 @@ std::string_view from(std::string_view n, int b) {
 
 int last_blank(std::string_view n) { return last_index(trim_right(n), " "); }
 
-// Deletes the first occurrence of `phrase` in the upper-cased name (the rest keeps its case).
+// Deletes the first occurrence of `phrase` in the upper-cased name that begins a word (at the
+// start, or after a blank or a tab); the rest keeps its case. Inside a word the phrase is part of
+// the name: "Brand Family" keeps its "and".
 void drop_phrase(std::string& n, std::string_view phrase) {
-  int p = position(upper(n), phrase);
-  if (p == 0) return;
-  n.erase(static_cast<size_t>(p) - 1, phrase.size());
-  assign(n, trim_left(n));
+  const std::string u = upper(n);
+  for (size_t p = u.find(phrase); p != std::string::npos; p = u.find(phrase, p + 1)) {
+    if (p == 0 || u[p - 1] == ' ' || u[p - 1] == '\t') {
+      n.erase(p, phrase.size());
+      assign(n, trim_left(n));
+      return;
+    }
+  }
 }
 
 bool listed(std::string_view list, std::string_view word) {

@@ -26,7 +26,15 @@ TEST(LabelName, RearrangesLastNameFirst) {
       {"Al Christ", "Al Christ"},
       {"Acme Co.", "Co., Acme"},
       {"THE SMITH FAMILY", "FAMILY, THE SMITH"},
-      {"Brand Family", "Br"},
+      // The family phrases go only where they begin a word, so a name ending in "and" stays.
+      {"Brand Family", "Family, Brand"},
+      {"Copeland Family", "Family, Copeland"},
+      {"Strand and Family", "Strand"},
+      {"Brand and Family", "Brand"},
+      {"And Family Smith", "Smith"},
+      {"John Smith\tand family", "Smith\t, John"},
+      {"Rosa Grand & Family", "Grand, Rosa"},
+      {"Rosa Grand& Family", "Family, Rosa Grand&"},
       {"John R", "John  R"},
       {"Smith", "Smith"},
       {std::string(30, ' '), ""},
@@ -38,11 +46,11 @@ TEST(LabelName, RearrangesLastNameFirst) {
       // Only the first 30 characters count, and the result is cut to 30 again.
       {"Abcdefghijklmnopqrstuvwxyz John Smith", "Joh, Abcdefghijklmnopqrstuvwxy"},
       {"Abcdefghijklmnopqrstuvw Smith Jr", "Smith, Abcdefghijklmnopqrstuvw"},
-      // "M/M" only in capitals; the family phrases in any letter case, even inside a word.
+      // "M/M" only in capitals; the family phrases in any letter case.
       {"m/m John Smith", "Smith, m/m John"},
       {"John Smith and family", "Smith, John"},
       {"John Smith & Family", "Smith, John"},
-      {"Jim Rand family", "Jim  R"},
+      {"Jim Rand family", "family, Jim Rand"},
       // Two suffixes: only the last moves, the first becomes the last word.
       {"John Smith Jr MD", "Jr, John Smith  MD"},
       // Leading tabs go with the M/M removal; otherwise they stay part of the first word.
