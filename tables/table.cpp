@@ -49,6 +49,15 @@ void put_right(char* out, size_t width, std::string_view value) {
   std::memcpy(out + width - n, value.data() + value.size() - n, n);
 }
 
+// A text cell that holds a NUL holds it inside its text when the NUL stands before a byte that is
+// neither NUL nor blank; otherwise the NULs pad the text.
+bool nul_inside(const char* cell, size_t width) {
+  const char* nul = static_cast<const char*>(std::memchr(cell, '\0', width));
+  for (const char* c = cell + width; nul && c-- > nul;)
+    if (*c != '\0' && *c != ' ') return true;
+  return false;
+}
+
 }  // namespace
 
 struct Table::Impl {
@@ -58,7 +67,8 @@ struct Table::Impl {
   std::vector<Field> fields;  // every field of the file, in file order
   std::vector<Field> bound;   // the layout's fields, in layout order
   std::unique_ptr<MemoFile> memo;
-  bool memo_missing = false;  // the file has a memo field but its memo file was not there
+  bool memo_missing = false;       // the file has a memo field but its memo file was not there
+  std::vector<NulText> nul_texts;  // found when the table was read
   bool changed = false;
   bool in_memory = false;  // nothing is written to disk
   // The last-update date its header takes when it is written (flushed, packed, copied): the day of
@@ -83,6 +93,57 @@ struct Table::Impl {
   }
   const char* cell(Field f) const { return record(rec) + 1 + f.offset; }
   char* cell(Field f) { return record(rec) + 1 + f.offset; }
+
+  // Every NUL of the declared text fields becomes a blank, the fields that held one inside their
+  // text listed in `nul_texts`: one look for a NUL over the records, by several threads at once,
+  // which stops only where one is.
+  void blank_nul_texts(const Layout& layout) {
+    const size_t len = h.record_len;
+    // For each byte of a record, the declared text field it lies in (or -1), and where the next
+    // byte of one lies (past `len`: in the next record).
+    std::vector<int> text_at(len, -1);
+    for (size_t i = 0; i < bound.size(); ++i)
+      if (bound[i].type == FieldType::kChar)
+        std::fill_n(text_at.begin() + 1 + bound[i].offset, bound[i].width, static_cast<int>(i));
+    std::vector<size_t> next_text(len);
+    size_t next =
+        len + size_t(std::find_if(text_at.begin(), text_at.end(), [](int f) { return f >= 0; }) -
+                     text_at.begin());
+    if (next == 2 * len) return;  // no declared text field
+    for (size_t o = len; o-- > 0;) {
+      if (text_at[o] >= 0) next = o;
+      next_text[o] = next;
+    }
+    constexpr size_t kPart = size_t(1) << 16;
+    char* const first = image.data() + h.header_len;
+    const auto parts =
+        spread_results<std::vector<NulText>>(h.count, kPart, [&](size_t from, size_t to) {
+          std::vector<NulText> found;
+          char* at = first + from * len;
+          char* const end = first + to * len;
+          while (at < end) {
+            char* nul = static_cast<char*>(std::memchr(at, '\0', size_t(end - at)));
+            if (!nul) break;
+            const size_t place = size_t(nul - first);
+            char* const record = nul - place % len;
+            const int f = text_at[place % len];
+            if (f < 0) {
+              at = record + next_text[place % len];
+              continue;
+            }
+            const Field field = bound[size_t(f)];
+            char* const cell = record + 1 + field.offset;
+            if (nul_inside(cell, field.width))
+              found.push_back(NulText{static_cast<uint32_t>(place / len + 1),
+                                      layout.fields[size_t(f)].name,
+                                      std::string(cell, field.width)});
+            std::replace(cell, cell + field.width, '\0', ' ');
+            at = cell + field.width;
+          }
+          return found;
+        });
+    for (const auto& part : parts) nul_texts.insert(nul_texts.end(), part.begin(), part.end());
+  }
 
   // The records are gone (their memory with them): the table holds its header only.
   void drop_records() {
@@ -168,6 +229,7 @@ std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
                              type_text(def.type, def.width, def.decimals));
     m.bound.push_back(m.fields[static_cast<size_t>(it - m.h.fields.begin())]);
   }
+  m.blank_nul_texts(layout);
 
   if (m.h.has_memo_field() && memo) {
     m.memo = std::move(memo);
@@ -261,6 +323,7 @@ uint32_t Table::recno() const { return impl_->rec; }
 uint32_t Table::count() const { return impl_->h.count; }
 uint32_t Table::uncounted() const { return impl_->h.uncounted; }
 bool Table::memo_missing() const { return impl_->memo_missing; }
+const std::vector<NulText>& Table::nul_texts() const { return impl_->nul_texts; }
 
 // --- fields -----------------------------------------------------------------------------------
 

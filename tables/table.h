@@ -36,6 +36,16 @@ struct Field {
 class Index;
 class MemoFile;
 
+// A declared text field whose stored text held a NUL byte before another character (neither NUL
+// nor blank): a value the NUL changed, which a conversion names. Every NUL of a declared text field
+// reads as a blank; NULs with only NULs and blanks after them are padding, as several writers pad
+// texts, and are not listed.
+struct NulText {
+  uint32_t record;         // record number in the file (deleted records too)
+  std::string_view field;  // its name as the layout declares it
+  std::string stored;      // the field's bytes as the file holds them, NULs and all
+};
+
 // One record read without making it current, as Table's reads give it: for a loop spread over
 // threads (platform/parallel.h), each reading records of its own while nothing changes the table.
 // Valid until the table next changes; the field handles must be bound to the record's table.
@@ -113,6 +123,9 @@ class Table {
   // having no memo texts (memo texts are only ever copied, never converted), and a conversion
   // says that they were not there.
   bool memo_missing() const;
+  // The declared text fields that held a NUL inside their text when the table was read, found as
+  // it was read: in record order, a record's fields in the file's order.
+  const std::vector<NulText>& nul_texts() const;
 
   // The record number at place `pos` (from 0) of the reading order, and record `n` (1 to
   // count()) to read without making it current: for loops spread over threads, which must not
@@ -121,14 +134,16 @@ class Table {
   RecordView record(uint32_t n) const;
 
   // --- fields of the current record -----------------------------------------------------------
-  // C: exactly `width` characters as stored (trailing blanks kept); empty at end of table. The
-  // view is valid until the next append, pack or close.
+  // C: exactly `width` characters as stored (trailing blanks kept), every NUL byte read as a
+  // blank (nul_texts()); empty at end of table. The view is valid until the next append, pack or
+  // close.
   std::string_view text(Field f) const;
   double number(Field f) const;  // blanks or garbage read as 0
   Date date(Field f) const;
   bool logical(Field f) const;  // true for a stored T or t only
   std::string memo(Field f) const;
-  // The stored bytes of any field, exactly as in the record (empty at end of table).
+  // The stored bytes of any field, exactly as in the record, but for the NULs of a declared text
+  // field, which read as blanks (empty at end of table).
   std::string_view raw(Field f) const;
 
   // Replacing a field of the current record: text is blank-padded or cut to the width (fatal

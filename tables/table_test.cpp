@@ -263,6 +263,58 @@ TEST(TableRead, ValueForms) {
   EXPECT_TRUE(t->eof());
 }
 
+// Several writers pad texts with NUL bytes: every NUL of a declared text field reads as a blank,
+// and a field whose NUL stood inside its text is listed, as it was stored.
+TEST(TableRead, NulBytesOfTextsReadAsBlanksAndThoseInsideATextAreListed) {
+  struct Case {
+    std::string stored;  // the name field, 5 bytes
+    std::string reads;
+    bool listed;
+  };
+  const std::string n(1, '\0');
+  const Case cases[] = {
+      {"Ann  ", "Ann  ", false},
+      {"Ann" + n + n, "Ann  ", false},
+      {n + n + n + n + n, "     ", false},
+      {"An" + n + " " + n, "An   ", false},
+      {"A" + n + "n" + n + n, "A n  ", true},
+      {n + "Ann ", " Ann ", true},
+      {"Ann " + n, "Ann  ", false},
+      {"   " + n + "x", "    x", true},
+  };
+  std::vector<std::string> records;
+  for (const Case& c : cases) records.push_back(gift(' ', c.stored, "1.00", "19930302", 'T'));
+  records[5][0] = '*';  // a deleted record is listed too
+  // NULs of a number are no text's: they stay as stored.
+  records[0].replace(6, 6, std::string(2, '\0') + "1.00");
+  TempDir tmp;
+  const std::string image = dbf_image(kGiftDescs, records);
+  testing::write_file(tmp.path() / "gift.dbf", image);
+  auto t = Table::open(tmp.dir(), "gift.dbf", kGift);
+  const Field name = t->field("name");
+  std::vector<NulText> want;
+  for (uint32_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i + 1);
+    t->go(i + 1);
+    EXPECT_EQ(t->text(name), cases[i].reads);
+    EXPECT_EQ(t->record(i + 1).text(name), cases[i].reads);
+    if (cases[i].listed) want.push_back(NulText{i + 1, "name", cases[i].stored});
+  }
+  t->go(1);
+  EXPECT_EQ(t->raw(t->field("amt")), std::string(2, '\0') + "1.00");
+  ASSERT_EQ(t->nul_texts().size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(t->nul_texts()[i].record, want[i].record);
+    EXPECT_EQ(t->nul_texts()[i].field, want[i].field);
+    EXPECT_EQ(t->nul_texts()[i].stored, want[i].stored);
+  }
+  // A copy holds the blanks, and the file is as it was.
+  auto copy = t->copy_to_open("copy.dbf", kGift);
+  EXPECT_TRUE(copy->nul_texts().empty());
+  EXPECT_EQ(testing::read_file(tmp.path() / "gift.dbf"), image);
+  EXPECT_EQ(testing::read_file(tmp.path() / "copy.dbf").find("Ann" + n), std::string::npos);
+}
+
 TEST(TableRead, EndOfTableGivesEmptyValuesAndWritesThereChangeNothing) {
   TempDir tmp;
   Dir dir = tmp.dir();
