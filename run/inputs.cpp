@@ -87,4 +87,10 @@ std::vector<const InputTable*> tables_created() {
               [](const InputTable& t) { return t.made; });
 }
 
+std::vector<const InputTable*> member_tables() {
+  return view(
+      [](const InputTable& t) { return t.input >= Input::kMembers && t.input <= Input::kProsF; },
+      [](const InputTable& t) { return static_cast<size_t>(t.input); });
+}
+
 }  // namespace prx

@@ -75,5 +75,9 @@ std::vector<const InputTable*> tables_read_by(Program p);
 std::vector<const InputTable*> tables_looked_for(Program p);
 // The tables "/T" creates empty where they are missing, in the order it makes them.
 std::vector<const InputTable*> tables_created();
+// The persons and families of PRX ver 3 (members, prior members, prospects): the tables only a
+// folder of PRX ver 3 holds, in the catalogue's order. (A folder of Gable ver 1.4 holds the Gable
+// module's tables too, and a table named LABELS.DBF may be any program's.)
+std::vector<const InputTable*> member_tables();
 
 }  // namespace prx

@@ -32,6 +32,10 @@ struct Product {
   // For the room a run needs (room.h): the problem lists it writes (beside the import files and
   // the report).
   std::span<const std::string_view> problem_lists;
+  // A folder of another product, known by the names of its entries: the lines that say which
+  // program converts it, and how this one is used; none for a folder of this program's (or when
+  // it knows no other product's folder).
+  std::vector<std::string> (*foreign_folder)(std::span<const std::string> entries) = nullptr;
 };
 
 // One contribution without a giver: the record, its values and, where there is one, the giver

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Two runs in one folder: a second run started together with a first one and at moments staggered
 # over the first one's run, for prx2sdf twice, gablev14 twice, and one of each (in either order) in
-# a folder that holds both products' tables. A folder takes one run at a time: whichever run holds
-# the folder completes (exit 0) with its undisturbed result, the other is refused with exit 1 and
-# the line saying that another conversion is running, and changes nothing; a run that starts after
-# the first has ended completes too. Throughout, every table of the user's keeps its size, owner,
+# a folder of PRX ver 3, which gablev14 refuses to convert. A folder takes one run at a time:
+# whichever run holds the folder ends with its undisturbed result (a complete run, or gablev14's
+# refusal of a PRX folder, exit 1, which takes the lock too and changes nothing), the other is
+# refused with exit 1 and the line saying that another conversion is running, and changes
+# nothing; a run that starts after the first has ended ends as if alone too. Throughout, every table of the user's keeps its size, owner,
 # group, permissions, modification time, inode, link count and inode change time, and its bytes
 # at the end; the folder ends as the undisturbed run(s) that completed leave it, the later one's
 # files over the earlier one's.
@@ -33,6 +34,9 @@ trap 'rm -rf "$work"' EXIT
 source "$root/tools/run_lib.sh"
 
 busy_line="Another conversion is running in this folder: wait until it ends, then run again."
+prx_line="This folder holds PRX ver 3 tables: convert it with PRX2SDF."
+# The exit code of each program's undisturbed run in each folder.
+declare -A want_rc=([prx2sdf.prx]=0 [gablev14.prx]=1 [gablev14.gable]=0)
 
 
 # start_run PROGRAM DIR LOG: one run in the background, without a terminal or typed input; its pid
@@ -63,7 +67,7 @@ fail() {
 }
 
 # The folders: one of PRX ver 3 (which holds the Gable tables too) and one of Gable ver 1.4, and
-# the undisturbed result of each program that can run there, from a run alone. They are sized for
+# the undisturbed result of each program there, from a run alone. They are sized for
 # runs of a few tenths of a second on this build: when the first size runs much longer (a
 # sanitizer build), they are made again smaller in proportion.
 declare -A took
@@ -84,7 +88,8 @@ for size in first fitted; do
     wait "$pid" || rc=$?
     clock
     took[$prog.$kind]=$((now - t0))
-    ((rc == 0)) || fail "$prog in the $kind folder: the undisturbed run ended with exit code $rc"
+    ((rc == want_rc[$prog.$kind])) ||
+      fail "$prog in the $kind folder: the undisturbed run ended with exit code $rc"
   done
   [[ $size == first && ${took[prx2sdf.prx]} -gt 1500000 ]] || break
   families=$((families * 400000 / ${took[prx2sdf.prx]} + 50))
@@ -93,7 +98,7 @@ done
 rm -f "$work/ref.log"
 echo "concurrent_test: $families families, $contributions contributions; undisturbed runs take" \
   "$((${took[prx2sdf.prx]} / 1000)) ms (prx2sdf), $((${took[gablev14.prx]} / 1000)) and" \
-  "$((${took[gablev14.gable]} / 1000)) ms (gablev14 in the PRX and the Gable folder)"
+  "$((${took[gablev14.gable]} / 1000)) ms (gablev14 refusing the PRX folder, and in the Gable folder)"
 
 pairs=0 refused=0 both=0
 for pair in "prx2sdf prx2sdf prx" "gablev14 gablev14 gable" "prx2sdf gablev14 prx" \
@@ -139,26 +144,33 @@ for pair in "prx2sdf prx2sdf prx" "gablev14 gablev14 gable" "prx2sdf gablev14 pr
     for name in "${tables[@]}"; do
       cmp -s "$orig/$name" "$work/w/$name" || fail "$what: $name is not as it was"
     done
-    for run in "first $rc1" "second $rc2"; do
-      read -r which rc <<<"$run"
-      if ((rc == 1)); then
-        grep -qF "$busy_line" "$work/$which.log" ||
-          fail "$what: the $which run ended with exit 1 without the line \"$busy_line\""
-      elif ((rc != 0)); then
+    # Each run ended as alone (1), or was refused for the other (0).
+    alone1=0 alone2=0
+    for run in "first $first $rc1" "second $second $rc2"; do
+      read -r which prog rc <<<"$run"
+      if grep -qF "$busy_line" "$work/$which.log"; then
+        ((rc == 1)) || fail "$what: the $which run was refused with exit code $rc"
+      elif ((rc == want_rc[$prog.$kind])); then
+        [[ $which == first ]] && alone1=1 || alone2=1
+        if [[ $prog.$kind == gablev14.prx ]]; then
+          grep -qF "$prx_line" "$work/$which.log" ||
+            fail "$what: the $which run ended with exit 1 without the line \"$prx_line\""
+        fi
+      else
         fail "$what: the $which run ended with exit code $rc"
       fi
     done
-    # The result expected of the runs that completed; two complete ones ran one after the other,
+    # The result expected of the runs that ended as alone; two of them ran one after the other,
     # in the order they started (started together, either order).
     rm -rf "$work/expected"
-    if ((rc1 == 0 && rc2 == 0)); then
+    if ((alone1 && alone2)); then
       both=$((both + 1))
       orders=("$first $second")
       ((offset == 0)) && orders+=("$second $first")
-    elif ((rc1 == 0)); then
+    elif ((alone1)); then
       refused=$((refused + 1))
       orders=("$first")
-    elif ((rc2 == 0)); then
+    elif ((alone2)); then
       refused=$((refused + 1))
       orders=("$second")
     else

@@ -47,15 +47,25 @@ std::set<std::string> tables_of(prx::Program p) {
   return files;
 }
 
+// The tables of the sound folder that a folder of Gable ver 1.4 may hold: all but the persons and
+// families of PRX ver 3, whose folder gablev14 does not convert.
+std::set<std::string> gable_folder() {
+  std::set<std::string> files;
+  for (const testing::SoundTable& t : testing::sound_tables()) files.insert(t.file);
+  for (const InputTable* t : member_tables()) files.erase(lower(t->def->file));
+  return files;
+}
+
 struct Program {
   const char* name;
   std::function<int(std::string_view, const Dir&, Console&, DateSource, Clock)> run;
-  std::set<std::string> reads;  // the sound tables it opens
+  std::set<std::string> reads;   // the sound tables it opens
+  std::set<std::string> folder;  // the sound tables of its folder; empty: all of them
 };
 
 const Program kPrograms[] = {
-    {"prx2sdf", run_prx2sdf, tables_of(prx::Program::kPrx2sdf)},
-    {"gablev14", run_gablev14, tables_of(prx::Program::kGablev14)},
+    {"prx2sdf", run_prx2sdf, tables_of(prx::Program::kPrx2sdf), {}},
+    {"gablev14", run_gablev14, tables_of(prx::Program::kGablev14), gable_folder()},
 };
 
 struct Result {
@@ -81,9 +91,11 @@ Result run_in(const TempDir& tmp, const Program& p) {
   return r;
 }
 
-// The sound folder, `changed` (when given) read the way the damaged file reads.
-std::vector<testing::SoundTable> sound_folder(const Damage* changed = nullptr) {
-  std::vector<testing::SoundTable> tables = testing::sound_tables();
+// The sound folder of `p`, `changed` (when given) read the way the damaged file reads.
+std::vector<testing::SoundTable> sound_folder(const Program& p, const Damage* changed = nullptr) {
+  std::vector<testing::SoundTable> tables;
+  for (testing::SoundTable& t : testing::sound_tables())
+    if (p.folder.empty() || p.folder.count(t.file)) tables.push_back(std::move(t));
   if (changed && changed->reads_as)
     for (auto& t : tables)
       if (t.file == changed->table) changed->reads_as(t.rows);
@@ -109,7 +121,7 @@ TEST(DamagedRuns, SoundFolderConvertsCompletelyAndIsLeftAsItWas) {
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);
     TempDir tmp;
-    testing::make_tables(tmp.dir(), sound_folder());
+    testing::make_tables(tmp.dir(), sound_folder(p));
     Result r = run_in(tmp, p);
     EXPECT_EQ(r.exit, 0) << r.console;
     for (const auto& [name, data] : r.before) EXPECT_EQ(r.after.at(name), data) << name;
@@ -127,9 +139,10 @@ void every_kind(const Program& p) {
     [&] {
       if (d.needs_ordinary_user && root)
         return;  // root reads it anyway: see tools/readonly_test.sh
+      if (!p.folder.empty() && !p.folder.count(d.table)) return;  // never in its folder
       SCOPED_TRACE(std::string(p.name) + ": " + d.kind);
       TempDir tmp;
-      testing::make_tables(tmp.dir(), sound_folder());
+      testing::make_tables(tmp.dir(), sound_folder(p));
       d.apply(tmp.path());
       Result r = run_in(tmp, p);
       ++runs;
@@ -181,14 +194,14 @@ void every_kind(const Program& p) {
       Files want;
       if (reads && d.reads_as) {
         TempDir same;
-        testing::make_tables(same.dir(), sound_folder(&d));
+        testing::make_tables(same.dir(), sound_folder(p, &d));
         Result w = run_in(same, p);
         ASSERT_EQ(w.exit, 0) << w.console;
         want = w.added();
       } else {
         if (!sound_output) {
           TempDir same;
-          testing::make_tables(same.dir(), sound_folder());
+          testing::make_tables(same.dir(), sound_folder(p));
           sound_output = run_in(same, p).added();
         }
         want = *sound_output;

@@ -1,6 +1,7 @@
 #include "apps/gablev14/gablev14.h"
 
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "names/text.h"
 #include "output/report.h"
 #include "output/writers.h"
+#include "run/inputs.h"
 #include "tables/layouts.h"
 
 namespace prx {
@@ -29,10 +31,34 @@ constexpr std::string_view kUsage =
     "into the import files of Gable ver 2: Labels.SDF, Gables.SDF and GableAcc.SDF.\r\n"
     "What cannot be converted is listed in People.BAD, to be entered by hand. The\r\n"
     "tables are never changed.\r\n"
-    "\r\n"
-    "Run it in the folder that holds the Gable ver 1.4 tables (PEOPLE.DBF,\r\n"
-    "ACCOUNTS.DBF, ACC_NUM.DBF), without arguments:   gablev14\r\n"
     "\r\n";
+
+// How the program is used, in the usage text after what it does, and where it refuses a folder.
+constexpr std::string_view kRunWhere[] = {
+    "Run it in the folder that holds the Gable ver 1.4 tables (PEOPLE.DBF,",
+    "ACCOUNTS.DBF, ACC_NUM.DBF), without arguments:   gablev14",
+};
+
+// The usage text before the options: what the program does, and how it is used.
+std::string usage() {
+  std::string text(kUsage);
+  for (std::string_view line : kRunWhere) text.append(line).append("\r\n");
+  return text + "\r\n";
+}
+
+// A folder of PRX ver 3 holds the Gable module's tables too: converted here, they would become
+// files for Gable ver 2 beside the member tables, and the members would be converted nowhere.
+std::vector<std::string> prx_folder(std::span<const std::string> entries) {
+  for (const InputTable* t : member_tables())
+    for (const std::string& e : entries)
+      if (same_dos_name(e, t->def->file)) {
+        std::vector<std::string> lines{
+            "This folder holds PRX ver 3 tables: convert it with PRX2SDF.", ""};
+        lines.insert(lines.end(), std::begin(kRunWhere), std::end(kRunWhere));
+        return lines;
+      }
+  return {};
+}
 
 // The options, in the order the usage text lists them.
 constexpr OptionDef kOptions[] = {kReportOption, kCheckOption, kVersionOption};
@@ -91,7 +117,9 @@ Exit convert(Run& r) {
 
 int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, DateSource today,
                  Clock clock) {
-  if (auto answered = answer_request(console, raw_tail, {"gablev14", kVersion, kUsage, kOptions}))
+  const std::string usage_text = usage();
+  if (auto answered =
+          answer_request(console, raw_tail, {"gablev14", kVersion, usage_text, kOptions}))
     return *answered;
   const Options options = parse_options(raw_tail, kOptions);
   if (options.version) return show_version(console, kVersion);
@@ -99,7 +127,7 @@ int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, Da
   HushedConsole hushed(console);
   Run r(dir, options.check ? hushed : console, options, {std::move(today), std::move(clock)});
   r.product = {"GABLEV14",   "Gable ver 1.4", "Gable ver 2", Program::kGablev14,
-               kImportFiles, convert,         kProblemLists};
+               kImportFiles, convert,         kProblemLists, prx_folder};
   begin_report(r, "Gablev14", kVersion, raw_tail);
   if (options.check) make_check(r, hushed);
   return guarded(r, [&]() -> Exit {

@@ -348,6 +348,35 @@ TEST(Gablev14Folder, MissingAccountNamesStopBeforeAnythingIsCopied) {
   EXPECT_EQ(snapshot(tmp.path()), before);
 }
 
+// A folder of PRX ver 3 holds the Gable module's tables too: gablev14 would make them into files
+// for Gable ver 2 beside the member tables. It does not start there, with or without "/C", and
+// says which program converts the folder; any one of the persons' or families' tables, in any
+// letter case, makes a folder one of PRX ver 3.
+TEST(Gablev14Folder, AFolderOfPrxVer3IsRefusedWithTheProgramThatConvertsIt) {
+  const std::string refusal =
+      "\r\nThis folder holds PRX ver 3 tables: convert it with PRX2SDF."
+      "\r\n"
+      "\r\nRun it in the folder that holds the Gable ver 1.4 tables (PEOPLE.DBF,"
+      "\r\nACCOUNTS.DBF, ACC_NUM.DBF), without arguments:   gablev14";
+  for (const std::string table : {"MEMBERS.DBF", "family.dbf", "Pros_F.Dbf"})
+    for (const std::string tail : {"", "/C", "/R"}) {
+      TempDir tmp;
+      make_gable_folder(tmp.dir());
+      make_table(tmp.dir(), table, table == "MEMBERS.DBF" ? kMembersLayout : kFamilyLayout, {});
+      const auto before = snapshot(tmp.path());
+      CapturedConsole cap;
+      EXPECT_EQ(run(tmp, tail, cap), static_cast<int>(Exit::kNotStarted)) << table << tail;
+      EXPECT_EQ(cap.text(), refusal) << table << tail;
+      EXPECT_EQ(snapshot(tmp.path()), before) << table << tail;
+    }
+  // A table of another name is no sign of PRX ver 3: LABELS.DBF may be any program's.
+  TempDir tmp;
+  make_gable_folder(tmp.dir());
+  make_table(tmp.dir(), "LABELS.DBF", kLabelsLayout, {});
+  CapturedConsole cap;
+  EXPECT_EQ(run(tmp, "", cap), 0) << cap.text();
+}
+
 TEST(Gablev14Folder, ContributionWithoutGiverStopsAndPutsTheTablesBack) {
   TempDir tmp;
   make_gable_folder(tmp.dir());

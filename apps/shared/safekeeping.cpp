@@ -73,6 +73,11 @@ void open_folder(Run& r) {
   // One look at the folder's names serves every check below: nothing is made in the folder until
   // they are done.
   const std::vector<std::string> entries = r.dir.scan("*");
+  // The folder of another product: converted by this program, it would be made into files for
+  // the wrong one.
+  if (r.product.foreign_folder)
+    if (std::vector<std::string> lines = r.product.foreign_folder(entries); !lines.empty())
+      throw Error::not_started(std::move(lines));
   refuse_second_names(r.dir, entries);
 
   // Copy names already here, left by an earlier version of this program or by another converter
