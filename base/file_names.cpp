@@ -62,16 +62,22 @@ std::string part_name(std::string_view name) {
   return std::string(name) + std::string(kPartSuffix);
 }
 
+std::string earlier_name(std::string_view name) {
+  return std::string(name) + std::string(kEarlierSuffix);
+}
+
 FileKind kind_of(std::string_view name) {
-  // ".part" first: "Labels.SDF.part" is a half-written file, not an import file.
+  // ".part" and ".earlier" first: "Labels.SDF.part" is a half-written file, not an import file.
   struct Ending {
     std::string_view ext;
     FileKind kind;
   };
   static constexpr Ending kEndings[] = {
-      {kPartSuffix, FileKind::kPart},  {".dbf", FileKind::kTable},       {".dbt", FileKind::kMemo},
-      {".xxf", FileKind::kTableCopy},  {".xxt", FileKind::kMemoCopy},    {".fdx", FileKind::kIndex},
-      {".sdf", FileKind::kImportFile}, {".bad", FileKind::kProblemList},
+      {kPartSuffix, FileKind::kPart},   {kEarlierSuffix, FileKind::kEarlier},
+      {".dbf", FileKind::kTable},       {".dbt", FileKind::kMemo},
+      {".xxf", FileKind::kTableCopy},   {".xxt", FileKind::kMemoCopy},
+      {".fdx", FileKind::kIndex},       {".sdf", FileKind::kImportFile},
+      {".bad", FileKind::kProblemList},
   };
   for (const Ending& e : kEndings)
     if (name.size() > e.ext.size() && has_extension(name, e.ext)) return e.kind;

@@ -37,6 +37,12 @@ std::string original_name(std::string_view copy);
 constexpr std::string_view kPartSuffix = ".part";
 std::string part_name(std::string_view name);
 
+// While a run's files take their names together, the file of an earlier run under each name waits
+// under "<name>.earlier", so that it can be put back when one of the new files cannot be named; a
+// name with this suffix found at the start of a run is what a killed run left of that moment.
+constexpr std::string_view kEarlierSuffix = ".earlier";
+std::string earlier_name(std::string_view name);
+
 // The files a run makes, as it spells them: the import files, the problem lists, the report ("/R")
 // and the folder's lock, which both programs share.
 inline constexpr std::string_view kLabelsSdf = "Labels.SDF";
@@ -62,6 +68,7 @@ enum class FileKind : uint8_t {
   kProblemList,  // ".bad"
   kReport,       // kReportFile
   kPart,         // "<name>.part": a file of a run, half-written
+  kEarlier,      // "<name>.earlier": a file of an earlier run, set aside for a moment
   kLock,         // kLockFile
 };
 FileKind kind_of(std::string_view name);

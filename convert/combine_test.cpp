@@ -204,6 +204,7 @@ void run_member_side(const Dir& dir, const Dir& out) {
   convert_family_ids(r);
   combine_households(r);
   convert_labels(r);
+  r.written.name_all();  // the run's files take their names, as at its end
   for (const TableDef* t : {&kCombM, &kCombF}) r.find(t->file)->write_to(out);
 }
 

@@ -280,21 +280,18 @@ bool Dir::rename(std::string_view from, std::string_view to) const {
 TextFile::TextFile(const Dir& dir, std::string_view name) : name_(name) { create(dir); }
 
 void TextFile::create(const Dir& dir) {
-  // The old file of that name goes at once (the file is made new on every run), and the new one
-  // is written beside it under "<name>.part" until it is complete: a stop or a killed run never
-  // leaves a file under the import file's name that holds less than the whole.
+  // The new file is written beside the old one under "<name>.part" until it is complete, and the
+  // old one stays as it is until the run's files take their names together: a stop or a killed
+  // run never leaves a file under the import file's name that holds less than the whole, nor a
+  // file of its own beside an earlier run's.
   path_ = dir.path(name_);
   const os::Calls& sys = os::calls();
   if (kind_of(path_) == os::Kind::kFolder)
     throw Error::fatal(Code::kCreate, name_, "cannot be created: a folder has that name");
-  if (kind_of(path_, false) != os::Kind::kNone) {
-    // An old file the user may not write (read-only) is not replaced behind his back.
+  // An old file the user may not write (read-only) is not replaced behind his back.
+  if (kind_of(path_, false) != os::Kind::kNone)
     if (const int err = sys.write_denied(path_))
       throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + errno_text(err));
-    std::error_code ec;
-    if (!sys.remove(path_, ec))
-      throw Error::fatal(Code::kCreate, name_, "cannot be replaced: " + ec.message());
-  }
   part_ = dir.root() / part_name(file_name(path_));
   // Named before it is made, so that an interruption at any moment takes the half-written file
   // away; forgotten once it is gone or complete under its own name.
@@ -377,41 +374,129 @@ void TextFile::close() {
   if (!named_later_) own.name_all();
 }
 
-WrittenFiles::~WrittenFiles() {
+WrittenFiles::~WrittenFiles() { drop_all(); }
+
+void WrittenFiles::drop(bool import_files_only) {
   const os::Calls& sys = os::calls();
-  for (const Waiting& w : waiting_) {
+  std::vector<Waiting> kept;
+  for (Waiting& w : waiting_) {
+    if (import_files_only && prx::kind_of(std::string_view(w.name)) != FileKind::kImportFile) {
+      kept.push_back(std::move(w));
+      continue;
+    }
     sys.close(w.file);
     std::error_code ec;
     sys.remove(w.part, ec);
     interrupt::forget(w.part);
   }
+  waiting_.swap(kept);
+}
+
+namespace {
+
+// How far one file went while the run's files took their names.
+struct Named {
+  fs::path earlier;        // where the earlier run's file waits; empty when there was none
+  bool set_aside = false;  // it waits there
+  bool named = false;      // the new file has its name
+};
+
+// Undoes the names taken so far, the last first: each earlier file back under its name (over the
+// new one), each new file away. A new file whose earlier one cannot come back leaves the name, as
+// "<name>.part" where it can: either tells the next run's first look that the set is not whole, so
+// that it puts the earlier one back.
+void put_earlier_back(const std::vector<WrittenFiles::Waiting>& files,
+                      const std::vector<Named>& done) {
+  const os::Calls& sys = os::calls();
+  for (size_t i = done.size(); i-- > 0;) {
+    const auto& w = files[i];
+    const Named& d = done[i];
+    std::error_code ec;
+    if (d.set_aside && sys.rename(d.earlier, w.path, ec)) {
+      if (!d.named) sys.remove(w.part, ec);
+      continue;
+    }
+    if (d.named) {
+      if (d.set_aside) {
+        if (!sys.rename(w.path, w.part, ec)) sys.remove(w.path, ec);
+      } else if (!sys.remove(w.path, ec) && sys.rename(w.path, w.part, ec)) {
+        sys.remove(w.part, ec);
+      }
+    } else if (!d.set_aside) {
+      sys.remove(w.part, ec);
+    }
+  }
+}
+
+}  // namespace
+
+// The files take their names in three steps, none of which can be cut short by an interruption:
+// every earlier file set aside, every new file named, the earlier ones removed. Until the second
+// step ends, everything can be put back as it was.
+std::optional<Error> WrittenFiles::take_names(const std::vector<Waiting>& files) {
+  const os::Calls& sys = os::calls();
+  interrupt::Deferred held;
+  std::vector<Named> done(files.size());
+  std::optional<Error> failed;
+  for (size_t i = 0; i < files.size() && !failed; ++i) {
+    const Waiting& w = files[i];
+    const os::Status there = sys.status(w.path, false);
+    std::error_code ec;
+    if (there.error != 0) {
+      failed = Error::fatal(Code::kWrite, w.name, "cannot be replaced: " + errno_text(there.error));
+    } else if (there.kind == os::Kind::kFolder) {
+      failed =
+          Error::fatal(Code::kWrite, w.name, "cannot be given its name: a folder has that name");
+    } else if (there.kind != os::Kind::kNone) {
+      done[i].earlier = w.path;
+      done[i].earlier += std::string(kEarlierSuffix);
+      if (sys.rename(w.path, done[i].earlier, ec))
+        done[i].set_aside = true;
+      else
+        failed = Error::fatal(Code::kWrite, w.name, "cannot be replaced: " + ec.message());
+    }
+  }
+  for (size_t i = 0; i < files.size() && !failed; ++i) {
+    std::error_code ec;
+    if (sys.rename(files[i].part, files[i].path, ec))
+      done[i].named = true;
+    else
+      failed =
+          Error::fatal(Code::kWrite, files[i].name, "cannot be given its name: " + ec.message());
+  }
+  if (failed) {
+    put_earlier_back(files, done);
+    return failed;
+  }
+  // One the disk will not let go of is harmless beside the whole set: the next run removes it.
+  for (const Named& d : done) {
+    std::error_code ec;
+    if (d.set_aside) sys.remove(d.earlier, ec);
+  }
+  return std::nullopt;
 }
 
 void WrittenFiles::name_all() {
   std::vector<Waiting> files;
   files.swap(waiting_);
-  std::optional<Error> failed;
   const os::Calls& sys = os::calls();
   // Each file's data reached the disk before any takes its name.
-  std::vector<int> err(files.size(), 0);
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (!sys.sync(files[i].file)) err[i] = errno;
-    if (!sys.close(files[i].file) && err[i] == 0) err[i] = errno;
+  std::optional<Error> failed;
+  for (const Waiting& w : files) {
+    int err = sys.sync(w.file) ? 0 : errno;
+    if (!sys.close(w.file) && err == 0) err = errno;
+    if (err != 0 && !failed)
+      failed = Error::fatal(Code::kWrite, w.name, "cannot be written: " + errno_text(err));
   }
-  for (size_t i = 0; i < files.size(); ++i) {
-    const Waiting& w = files[i];
-    std::error_code ec;
-    if (err[i] == 0) sys.rename(w.part, w.path, ec);
-    if (err[i] != 0 || ec) {
-      std::error_code gone;
-      sys.remove(w.part, gone);
-      if (!failed)
-        failed = Error::fatal(Code::kWrite, w.name,
-                              err[i] != 0 ? "cannot be written: " + errno_text(err[i])
-                                          : "cannot be given its name: " + ec.message());
+  if (failed) {
+    for (const Waiting& w : files) {
+      std::error_code ec;
+      sys.remove(w.part, ec);
     }
-    interrupt::forget(w.part);
+  } else {
+    failed = take_names(files);
   }
+  for (const Waiting& w : files) interrupt::forget(w.part);
   if (failed) throw *failed;
 }
 

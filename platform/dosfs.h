@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.h"
 #include "base/file_names.h"
 
 namespace prx {
@@ -104,10 +105,11 @@ class Dir {
 class TextFile;
 
 // The files a run has written whole, waiting to take their names together: each is sent to the
-// disk as it is closed, and at the end of the run (or at its stop) all are synced and named at
-// once, so that the run waits for the disk once, for what is still on its way, instead of once per
-// file while it could be working. A file under its own name is always whole, after a power cut
-// too; until it is named it is "<name>.part", which an interruption takes away.
+// disk as it is closed, and at the end of the run all are synced and put in place as one set, so
+// that the run waits for the disk once, for what is still on its way, instead of once per file
+// while it could be working. Until then a file is "<name>.part", which an interruption takes away,
+// and the file of an earlier run under its name is not touched: a folder holds either every file
+// of the run, whole, or none of them beside the earlier run's files as they were.
 class WrittenFiles {
  public:
   WrittenFiles() = default;
@@ -115,32 +117,46 @@ class WrittenFiles {
   WrittenFiles(const WrittenFiles&) = delete;
   WrittenFiles& operator=(const WrittenFiles&) = delete;
 
-  // Syncs every waiting file to the disk and then gives each its name, in the order they were
-  // closed. A file that cannot be synced or named is removed and the others are named still; the
-  // first failure is then thrown (kWrite, naming its file). Nothing waits afterwards.
+  // Syncs every waiting file to the disk, then puts them all in place, interruptions held
+  // meanwhile: the earlier run's file under each name is set aside ("<name>.earlier"), every new
+  // file takes its name, and the earlier ones go. When a file cannot be synced, closed, set aside
+  // or named, none of the new ones is left under its name and the earlier ones are put back as they
+  // were (one that cannot be put back stays set aside, with its new file beside it, for the next
+  // run's first look to put back); the first failure is thrown (kWrite, naming its file). Nothing
+  // waits afterwards.
   void name_all();
+  // The waiting files go without taking their names: every one of them, or only the import files
+  // (a stop on the data leaves the problem lists it completed, never an import file).
+  void drop_all() { drop(false); }
+  void drop_import_files() { drop(true); }
 
   // A check of the folder writes none of the run's files: from now on a TextFile made for this
   // list creates nothing and replaces nothing, and what is written to it only counts its bytes.
   void write_nothing() { dry_ = true; }
   bool writes_nothing() const { return dry_; }
 
- private:
-  friend class TextFile;
+  // A file written whole: its name as the run spells it, the path it takes, where it waits.
   struct Waiting {
     std::string name;
     std::filesystem::path path, part;
     std::FILE* file;
   };
+
+ private:
+  friend class TextFile;
+  void drop(bool import_files_only);
+  // Puts the synced files in place (name_all()); the failure that stopped it, everything put
+  // back, or none.
+  static std::optional<Error> take_names(const std::vector<Waiting>& files);
   std::vector<Waiting> waiting_;
   bool dry_ = false;
 };
 
 // A buffered text file written for the user: each string is written unchanged (line ends are
 // explicit CR LF in the text), no end-of-file character. Created new, replacing a file of the same
-// name; it carries that name only once close() has written all of it. A file that fails to write
-// or is never closed is removed (a failure throws kWrite), so no half-written file is left looking
-// complete.
+// name; it carries that name only once close() has written all of it, and the file it replaces
+// stays as it was until then. A file that fails to write or is never closed is removed (a failure
+// throws kWrite), so no half-written file is left looking complete.
 //
 // Made for a run's `written`, close() hands the whole file over instead: it takes its name with the
 // run's other files, at WrittenFiles::name_all(). When that list writes nothing (a check), neither
@@ -157,7 +173,7 @@ class TextFile {
   void close();
 
  private:
-  // Removes the old file of the name and opens "<name>.part".
+  // Opens "<name>.part", once the old file of the name may be replaced.
   void create(const Dir& dir);
   void flush();
   // Hands `s` to the file, after what the buffer held (flush() first).

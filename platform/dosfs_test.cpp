@@ -288,15 +288,19 @@ TEST(TextFile, FailedWriteIsAFatalErrorAndLeavesNoFile) {
             }),
             Code::kWrite);
   EXPECT_EQ(code_of([&] { TextFile f(d, "folder.sdf"); }), Code::kCreate);
-  EXPECT_EQ(list_dir(t.path()), Names{"Folder.SDF"});
+  // The earlier run's file is as it was.
+  EXPECT_EQ(list_dir(t.path()), (Names{"Folder.SDF", "Gables.SDF"}));
+  EXPECT_EQ(read_file(t.path() / "Gables.SDF"), "the file of an earlier run");
 }
 
-// A run's files wait beside their names until they take them all together; one that cannot take
-// its name is removed and named in the failure, and the others are named still. Files never named
-// are removed with the list.
+// A run's files wait beside their names until they take them all together, replacing an earlier
+// run's; when one cannot take its name, none does: the new ones are removed, the earlier ones are
+// as they were, and the failure names the file. Files never named are removed with the list, and
+// a stop on the data drops the import files but names the problem lists.
 TEST(TextFile, WrittenFilesTakeTheirNamesTogether) {
   TempDir t;
   Dir d = t.dir();
+  write_file(t.path() / "Labels.SDF", "of an earlier run");
   {
     WrittenFiles written;
     for (const char* name : {"Labels.SDF", "Gables.SDF"}) {
@@ -304,10 +308,11 @@ TEST(TextFile, WrittenFilesTakeTheirNamesTogether) {
       f.write(std::string("of ") + name + "\r\n");
       f.close();
     }
-    EXPECT_EQ(list_dir(t.path()), (Names{"Gables.SDF.part", "Labels.SDF.part"}));
+    EXPECT_EQ(list_dir(t.path()), (Names{"Gables.SDF.part", "Labels.SDF", "Labels.SDF.part"}));
+    EXPECT_EQ(read_file(t.path() / "Labels.SDF"), "of an earlier run");
     written.name_all();
     EXPECT_EQ(list_dir(t.path()), (Names{"Gables.SDF", "Labels.SDF"}));
-    EXPECT_EQ(read_file(t.path() / "Gables.SDF"), "of Gables.SDF\r\n");
+    EXPECT_EQ(read_file(t.path() / "Labels.SDF"), "of Labels.SDF\r\n");
     written.name_all();  // nothing waits any more
     TextFile f(d, "Person.SDF", written);
     f.write("never named");
@@ -316,22 +321,35 @@ TEST(TextFile, WrittenFilesTakeTheirNamesTogether) {
   EXPECT_EQ(list_dir(t.path()), (Names{"Gables.SDF", "Labels.SDF"}));
 
   WrittenFiles written;
-  for (const char* name : {"EnvZero.BAD", "Labels.BAD"}) {
+  for (const char* name : {"Labels.SDF", "Gables.SDF", "EnvZero.BAD"}) {
     TextFile f(d, name, written);
     f.write("x");
     f.close();
   }
   fs::create_directory(t.path() / "EnvZero.BAD");
-  fs::create_directory(t.path() / "EnvZero.BAD" / "in the way");
   try {
     written.name_all();
     ADD_FAILURE() << "naming should have failed";
   } catch (const Error& e) {
     EXPECT_EQ(e.code(), Code::kWrite);
-    EXPECT_EQ(e.line(), "EnvZero.BAD: cannot be given its name: Is a directory (error 11)");
+    EXPECT_EQ(e.line(), "EnvZero.BAD: cannot be given its name: a folder has that name (error 11)");
   }
-  EXPECT_EQ(list_dir(t.path()), (Names{"EnvZero.BAD", "Gables.SDF", "Labels.BAD", "Labels.SDF"}));
+  EXPECT_EQ(list_dir(t.path()), (Names{"EnvZero.BAD", "Gables.SDF", "Labels.SDF"}));
+  EXPECT_EQ(read_file(t.path() / "Labels.SDF"), "of Labels.SDF\r\n");
+  EXPECT_EQ(read_file(t.path() / "Gables.SDF"), "of Gables.SDF\r\n");
   EXPECT_TRUE(fs::is_directory(t.path() / "EnvZero.BAD"));
+  fs::remove(t.path() / "EnvZero.BAD");
+
+  for (const char* name : {"Labels.SDF", "Labels.BAD"}) {
+    TextFile f(d, name, written);
+    f.write("of a stopped run");
+    f.close();
+  }
+  written.drop_import_files();
+  written.name_all();
+  EXPECT_EQ(list_dir(t.path()), (Names{"Gables.SDF", "Labels.BAD", "Labels.SDF"}));
+  EXPECT_EQ(read_file(t.path() / "Labels.SDF"), "of Labels.SDF\r\n");
+  EXPECT_EQ(read_file(t.path() / "Labels.BAD"), "of a stopped run");
 }
 
 }  // namespace

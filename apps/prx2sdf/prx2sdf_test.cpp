@@ -304,6 +304,50 @@ TEST(Prx2sdfRun, ARunAfterAKilledRunRemovesWhatItLeft) {
             std::string::npos);
 }
 
+// A run killed while its files took their names leaves the earlier run's files set aside
+// ("<name>.earlier"). When its set was not whole (a ".part" is still there, or a name set aside is
+// empty) the next run's first look puts the earlier files back, over what the killed run named;
+// when it was whole, the earlier files go. A check shows it, as it converts nothing.
+TEST(Prx2sdfRun, TheEarlierFilesAKilledRunSetAsideComeBackUnlessItsFilesWereWhole) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> left, then;
+  } cases[] = {
+      {"a file still half-written",
+       {{"Labels.SDF.earlier", "earlier labels"},
+        {"Labels.SDF", "new labels"},
+        {"Person.SDF.part", "half"},
+        {"EnvZero.BAD", "new list"}},
+       {{"Labels.SDF", "earlier labels"}, {"EnvZero.BAD", "new list"}}},
+      {"a name set aside and not taken",
+       {{"Labels.SDF.earlier", "earlier labels"},
+        {"Person.SDF.earlier", "earlier persons"},
+        {"Labels.SDF", "new labels"}},
+       {{"Labels.SDF", "earlier labels"}, {"Person.SDF", "earlier persons"}}},
+      {"every file named",
+       {{"Labels.SDF.earlier", "earlier labels"},
+        {"Labels.SDF", "new labels"},
+        {"Person.SDF", "new persons"}},
+       {{"Labels.SDF", "new labels"}, {"Person.SDF", "new persons"}}},
+  };
+  for (const Case& c : cases) {
+    TempDir tmp;
+    make_prx_folder(tmp.dir());
+    const auto tables = snapshot(tmp.path());
+    for (const auto& [name, bytes] : c.left) testing::write_file(tmp.path() / name, bytes);
+    CapturedConsole cap;
+    EXPECT_EQ(run(tmp, "/C", cap), 0) << c.what << cap.text();
+    auto expected = tables;
+    expected.insert(c.then.begin(), c.then.end());
+    auto after = snapshot(tmp.path());
+    after.erase("Report.htm");
+    EXPECT_EQ(after, expected) << c.what;
+    EXPECT_NE(cap.text().find("An earlier run did not finish: what it left was removed."),
+              std::string::npos)
+        << c.what << cap.text();
+  }
+}
+
 // Files this program would never leave: a run does not start, and the folder stays as it is.
 TEST(Prx2sdfRun, CopiesItDidNotMakeAndSecondNamesStopBeforeAnything) {
   struct Case {

@@ -286,8 +286,17 @@ TEST(Check, NoReportOrImportFileOfAnEarlierRunIsTakenForThisRuns) {
 
   make_table(tmp.dir(), "ACCOUNTS.DBF", kAccountsLayout,
              {{{"accountnum", "01"}, {"env_num", "9998"}, {"amount", "5"}}});
+  // The earlier run's files, told apart from what this run would write.
+  for (const char* name :
+       {"Labels.SDF", "Person.SDF", "Gables.SDF", "GableAcc.SDF", "EnvZero.BAD", "Labels.BAD"})
+    testing::write_file(tmp.path() / name, std::string("earlier ") + name);
   const Ran stop = run(tmp, true, "/R");
   EXPECT_EQ(stop.exit, static_cast<int>(Exit::kData));
+  // No import file of the stopped run is left: the earlier ones are as they were. The problem list
+  // written before the stop is this run's; the one it did not reach is the earlier run's still.
+  for (const char* name : {"Labels.SDF", "Person.SDF", "Gables.SDF", "GableAcc.SDF", "Labels.BAD"})
+    EXPECT_EQ(read_file(tmp.path() / name), std::string("earlier ") + name) << name;
+  EXPECT_NE(read_file(tmp.path() / "EnvZero.BAD"), "earlier EnvZero.BAD");
   EXPECT_NE(stop.console.find(
                 "\nThese import files are from an earlier run, not from your data as it is now:\n"
                 "  Labels.SDF, Person.SDF, Gables.SDF, GableAcc.SDF\n"

@@ -351,6 +351,17 @@ bool output_file(const std::string& name) {
          kind == FileKind::kReport;
 }
 
+// An import file or problem list: what a stopped run must not leave of its own.
+bool import_or_list(const std::string& name) {
+  const FileKind kind = kind_of(name);
+  return kind == FileKind::kImportFile || kind == FileKind::kProblemList;
+}
+
+// `name` without the suffix of a file set aside or half-written.
+std::string stem_of(const std::string& name, std::string_view suffix) {
+  return name.substr(0, name.size() - suffix.size());
+}
+
 // One run of `c` in `dir` (a copy of `start`) with `injection` failing its call; checks how it
 // ends, the folder afterwards and the run after it. `complete` is what an undisturbed run leaves.
 void check_failure(const Case& c, const fs::path& start, const fs::path& dir, const Files& before,
@@ -394,16 +405,46 @@ void check_failure(const Case& c, const fs::path& start, const fs::path& dir, co
     EXPECT_EQ(after.at(name), bytes) << name << " changed";
     EXPECT_EQ(fs::last_write_time(dir / name), times.at(name)) << name << " was written";
   }
+  // No file of a stopped run under the name of an import file or problem list (these runs meet
+  // no stop on the data, which keeps its problem lists), and the earlier run's as they were. Only
+  // a disk that refuses every rename keeps an earlier file set aside, with the new one beside it:
+  // the next run puts it back.
+  const bool renames_gone = injection.fail_kind == kRename && injection.from_then_on;
+  if (rc != 0) {
+    for (const auto& [name, bytes] : before) {
+      if (!import_or_list(name)) continue;
+      const bool kept = after.count(name) && after.at(name) == bytes;
+      const std::string aside = earlier_name(name);
+      const bool set_aside = renames_gone && after.count(aside) && after.at(aside) == bytes;
+      EXPECT_TRUE(kept || set_aside) << "the earlier run's " << name << " is not as it was\n"
+                                     << console;
+    }
+    for (const auto& [name, bytes] : after) {
+      if (!import_or_list(name)) continue;
+      EXPECT_TRUE(before.count(name) && before.at(name) == bytes)
+          << name << " of the stopped run is left under its name\n"
+          << console;
+    }
+  }
   for (const auto& [name, bytes] : after) {
     const bool as_before = before.count(name) && before.at(name) == bytes;
     const bool as_complete = complete.count(name) && complete.at(name) == bytes;
+    // An earlier file set aside that the disk would not let go of once the run's files had their
+    // names, or could not put back; the next run removes it, or puts it back.
+    const bool set_aside = kind_of(name) == FileKind::kEarlier &&
+                           before.count(stem_of(name, kEarlierSuffix)) &&
+                           before.at(stem_of(name, kEarlierSuffix)) == bytes &&
+                           (injection.fail_kind == kRemove || renames_gone);
+    const bool beside_set_aside = kind_of(name) == FileKind::kPart && renames_gone &&
+                                  after.count(earlier_name(stem_of(name, kPartSuffix)));
     // The report of a stop is the whole page of that stop.
     const bool stop_report =
         name == "Report.htm" && rc != 0 && bytes.ends_with("</body>\n</html>\n");
     // A lock file the system would not remove; the next run takes it over.
     const bool left_lock =
         name == FolderLock::kFile && injection.fail_kind == kUnlock && bytes.empty();
-    EXPECT_TRUE(as_before || as_complete || stop_report || left_lock)
+    EXPECT_TRUE(as_before || as_complete || stop_report || left_lock || set_aside ||
+                beside_set_aside)
         << name << " is left behind, or half written\n"
         << console;
   }
@@ -440,6 +481,11 @@ TEST_P(FailingCalls, EveryCallOfARunFailsInTurnAndTheRunEndsCleanly) {
   std::string console;
   if (c.earlier) {
     ASSERT_EQ(run(c, c.earlier, start.path(), console), 0) << console;
+    // The earlier run's import files and problem lists told apart from the same files of the run
+    // that replaces them.
+    for (const auto& [name, bytes] : files_of(start.path()))
+      if (import_or_list(name))
+        std::ofstream(start.path() / name, std::ios::binary | std::ios::app) << "earlier\r\n";
   }
   const Files before = files_of(start.path());
 

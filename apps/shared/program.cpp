@@ -301,14 +301,11 @@ std::vector<std::string> office_lines(Run& r, const Error& e) {
   return lines;
 }
 
-// At a stop, the import files of an earlier run that are still in the folder do not hold the data
-// as it is now; the office must not take them for this run's.
+// At a stop, the import files in the folder are an earlier run's (a stopped run leaves none of its
+// own): they do not hold the data as it is now, and the office must not take them for this run's.
 void name_earlier_import_files(Run& r) {
   std::string names;
   for (std::string_view file : r.product.import_files) {
-    const bool this_run = std::any_of(r.facts.import_files.begin(), r.facts.import_files.end(),
-                                      [&](const auto& w) { return w.file == file; });
-    if (this_run) continue;
     try {
       if (const std::optional<std::string> found = r.dir.find(file))
         names += (names.empty() ? "" : ", ") + *found;
@@ -322,14 +319,21 @@ void name_earlier_import_files(Run& r) {
   r.console.line("Do not import them into " + std::string(r.product.target) + ".");
 }
 
-// Lets the tables go after a stop; says what the user finds in the folder. The files the run
-// wrote whole before the stop keep their names, as they would have without it. With "/R" (and in
-// a check) the report is written too, headed by the stop.
-void put_back(Run& r) {
-  try {
-    r.written.name_all();
-  } catch (const Error& e) {
-    r.console.line(e.line());
+// Lets the tables go after a stop; says what the user finds in the folder. No import file of a
+// stopped run takes its name: a complete one beside none of the others would look importable. A
+// stop on the data (`on_data`) keeps the problem lists it wrote whole, which list what to enter by
+// hand as a complete run's do; any other stop leaves none, the earlier run's files as they were.
+// With "/R" (and in a check) the report is written too, headed by the stop.
+void put_back(Run& r, bool on_data) {
+  if (on_data) {
+    r.written.drop_import_files();
+    try {
+      r.written.name_all();
+    } catch (const Error& e) {
+      r.console.line(e.line());
+    }
+  } else {
+    r.written.drop_all();
   }
   if (!r.started) {
     r.discard_all();
@@ -374,7 +378,7 @@ Exit fail(Run& r, const std::string& line) {
   r.console.line(line);
   r.facts.ending.exit = static_cast<int>(Exit::kFatal);
   r.facts.ending.lines = {line};
-  put_back(r);
+  put_back(r, false);
   return Exit::kFatal;
 }
 
@@ -392,7 +396,7 @@ int guarded(Run& r, const std::function<Exit()>& body) {
     for (const auto& more : e.more()) r.console.line(more);
     for (const auto& more : office_lines(r, e)) r.console.line(more);
     r.facts.ending.exit = static_cast<int>(e.exit());
-    put_back(r);
+    put_back(r, e.exit() == Exit::kData);
     exit = e.exit();
     wait_key = waits_for_key(e);
   } catch (const std::bad_alloc&) {

@@ -39,12 +39,21 @@ bool table_or_copy(FileKind k) {
          k == FileKind::kMemoCopy;
 }
 
+// A file a run makes and replaces: its import files, problem lists and report.
+bool made_by_a_run(FileKind k) {
+  return k == FileKind::kImportFile || k == FileKind::kProblemList || k == FileKind::kReport;
+}
+
 // What a killed run may have left half-written under "<name>.part": its import files, problem
 // lists and report, and the copies, tables and index files of older versions of the programs. Any
 // other ".part" is the user's.
 bool left_half_written(FileKind k) {
-  return table_or_copy(k) || k == FileKind::kIndex || k == FileKind::kImportFile ||
-         k == FileKind::kProblemList || k == FileKind::kReport;
+  return table_or_copy(k) || k == FileKind::kIndex || made_by_a_run(k);
+}
+
+// `name` without its last `suffix` (".part", ".earlier"), which kind_of() found it ends with.
+std::string stem_of(std::string_view name, std::string_view suffix) {
+  return std::string(name.substr(0, name.size() - suffix.size()));
 }
 
 // Two entries that are one DOS name: the old product sees one table, this run would see either.
@@ -109,11 +118,30 @@ void open_folder(Run& r) {
   // Half-written files of a killed run. One that cannot be removed is harmless (no import file or
   // table is read under that name, and the next run tries again); only what was removed is
   // reported.
+  // Files of an earlier run that a killed run (or a disk that refused to put them back) left set
+  // aside while the run's own took their names: when one of its files had not taken its name yet
+  // (its ".part" is still here, or a name set aside is empty), its set was not complete and the
+  // earlier files come back; else its files are all in place and the earlier ones are no longer
+  // wanted. Before the half-written files go, which tell the two apart.
+  bool unfinished = false;
+  for (const auto& name : entries) {
+    const FileKind kind = kind_of(name);
+    if (kind == FileKind::kPart && made_by_a_run(kind_of(stem_of(name, kPartSuffix))))
+      unfinished = true;
+    if (kind == FileKind::kEarlier && made_by_a_run(kind_of(stem_of(name, kEarlierSuffix))) &&
+        !r.dir.exists(stem_of(name, kEarlierSuffix)))
+      unfinished = true;
+  }
+  for (const auto& earlier : entries) {
+    if (kind_of(earlier) != FileKind::kEarlier) continue;
+    const std::string_view stem = stem_of(earlier, kEarlierSuffix);
+    if (!made_by_a_run(kind_of(stem))) continue;
+    if (unfinished ? r.dir.rename(earlier, stem) : r.dir.remove(earlier)) r.recovered = true;
+  }
   for (const auto& part : entries) {
     if (kind_of(part) != FileKind::kPart) continue;
-    const std::string_view stem =
-        std::string_view(part).substr(0, part.size() - kPartSuffix.size());
-    if (left_half_written(kind_of(stem)) && r.dir.remove(part)) r.recovered = true;
+    if (left_half_written(kind_of(stem_of(part, kPartSuffix))) && r.dir.remove(part))
+      r.recovered = true;
   }
   for (const auto& copy : leftovers) {
     if (!r.dir.remove(copy))
