@@ -1,5 +1,7 @@
 #include "base/file_names.h"
 
+#include <string>
+
 namespace prx {
 
 bool same_dos_name(std::string_view a, std::string_view b) {
@@ -66,6 +68,33 @@ std::string earlier_name(std::string_view name) {
   return std::string(name) + std::string(kEarlierSuffix);
 }
 
+namespace {
+
+constexpr std::string_view kCheckReportStem = "Report-check", kCheckReportExt = ".htm";
+
+// "Report-check.htm", or "Report-check-" and a number from 2 without leading zeros, ".htm".
+bool is_check_report_name(std::string_view name) {
+  if (name.size() < kCheckReportStem.size() + kCheckReportExt.size() ||
+      !same_dos_name(name.substr(0, kCheckReportStem.size()), kCheckReportStem) ||
+      !has_extension(name, kCheckReportExt))
+    return false;
+  const std::string_view rest = name.substr(
+      kCheckReportStem.size(), name.size() - kCheckReportStem.size() - kCheckReportExt.size());
+  if (rest.empty()) return true;
+  if (rest.size() < 2 || rest[0] != '-' || rest[1] == '0') return false;
+  for (char c : rest.substr(1))
+    if (c < '0' || c > '9') return false;
+  return rest != "-1";
+}
+
+}  // namespace
+
+std::string check_report_name(uint32_t n) {
+  std::string name(kCheckReportStem);
+  if (n > 1) name += "-" + std::to_string(n);
+  return name + std::string(kCheckReportExt);
+}
+
 FileKind kind_of(std::string_view name) {
   // ".part" and ".earlier" first: "Labels.SDF.part" is a half-written file, not an import file.
   struct Ending {
@@ -81,7 +110,7 @@ FileKind kind_of(std::string_view name) {
   };
   for (const Ending& e : kEndings)
     if (name.size() > e.ext.size() && has_extension(name, e.ext)) return e.kind;
-  if (same_dos_name(name, kReportFile)) return FileKind::kReport;
+  if (same_dos_name(name, kReportFile) || is_check_report_name(name)) return FileKind::kReport;
   if (same_dos_name(name, kLockFile)) return FileKind::kLock;
   return FileKind::kOther;
 }

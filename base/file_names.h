@@ -53,6 +53,9 @@ inline constexpr std::string_view kEnvZeroBad = "EnvZero.BAD";
 inline constexpr std::string_view kLabelsBad = "Labels.BAD";
 inline constexpr std::string_view kPeopleBad = "People.BAD";
 inline constexpr std::string_view kReportFile = "Report.htm";
+// Where the folder's Report.htm is a file of the user's, a check writes its report under another
+// name: the `n`th (from 1) of "Report-check.htm", "Report-check-2.htm", "Report-check-3.htm" ...
+std::string check_report_name(uint32_t n);
 inline constexpr std::string_view kLockFile = "CONVERT.LCK";
 
 // What a file of the folder is, by its name (letter case of A-Z ignored). A name that is only an
@@ -66,7 +69,7 @@ enum class FileKind : uint8_t {
   kIndex,        // ".fdx", an index file older versions wrote
   kImportFile,   // ".sdf"
   kProblemList,  // ".bad"
-  kReport,       // kReportFile
+  kReport,       // kReportFile, or a check's report under a name of check_report_name()
   kPart,         // "<name>.part": a file of a run, half-written
   kEarlier,      // "<name>.earlier": a file of an earlier run, set aside for a moment
   kLock,         // kLockFile

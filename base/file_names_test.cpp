@@ -23,6 +23,8 @@ TEST(FileNames, KindOfAFileOfTheFolder) {
       {"EnvZero.BAD", FileKind::kProblemList},
       {"Report.htm", FileKind::kReport},
       {"REPORT.HTM", FileKind::kReport},
+      {"Report-check.htm", FileKind::kReport},
+      {"REPORT-CHECK-12.HTM", FileKind::kReport},
       {"Labels.SDF.part", FileKind::kPart},
       {"Report.htm.PART", FileKind::kPart},
       {"Person.SDF.earlier", FileKind::kEarlier},
@@ -35,10 +37,20 @@ TEST(FileNames, KindOfAFileOfTheFolder) {
       {".earlier", FileKind::kOther},
       {"MEMBERS.DBF.bak", FileKind::kOther},
       {"Old Report.htm", FileKind::kOther},
+      {"Report-check-1.htm", FileKind::kOther},
+      {"Report-check-02.htm", FileKind::kOther},
+      {"Report-check-.htm", FileKind::kOther},
+      {"Report-checks.htm", FileKind::kOther},
       {"Minutes.doc", FileKind::kOther},
       {"DBF", FileKind::kOther},
   };
   for (const Case& c : cases) EXPECT_EQ(kind_of(c.name), c.kind) << c.name;
+}
+
+TEST(FileNames, ACheckReportNameIsNumberedFromTheSecond) {
+  EXPECT_EQ(check_report_name(1), "Report-check.htm");
+  EXPECT_EQ(check_report_name(2), "Report-check-2.htm");
+  EXPECT_EQ(check_report_name(10), "Report-check-10.htm");
 }
 
 }  // namespace

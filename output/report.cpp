@@ -645,14 +645,14 @@ void problems_section(Page& p, const ReportFacts& f) {
 
 void write_report(Run& r) {
   const ReportFacts& f = r.facts;
-  if (f.ending.finished && !f.ending.check) announce_creating(r.console, kReportFile);
+  if (f.ending.finished && !f.ending.check) announce_creating(r.console, f.report_file);
   const Checks checks = checks_of(f);
   // A check writes nothing else, so its report is named at once; a run's waits for the others.
   std::optional<TextFile> file;
   if (r.written.writes_nothing())
-    file.emplace(r.dir, kReportFile);
+    file.emplace(r.dir, f.report_file);
   else
-    file.emplace(r.dir, kReportFile, r.written);
+    file.emplace(r.dir, f.report_file, r.written);
   const std::string_view kind = f.ending.check ? "Check report" : "Conversion report";
   Page p;
   p.raw("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
@@ -677,8 +677,8 @@ void write_report(Run& r) {
   file->close();
 }
 
-bool written_by_us(const Dir& dir) {
-  const std::optional<std::string> name = dir.find(kReportFile);
+bool written_by_us(const Dir& dir, std::string_view report) {
+  const std::optional<std::string> name = dir.find(report);
   if (!name || !dir.holds_bytes(*name)) return false;
   // The mark stands in the page's head, within its first lines: only they are read.
   const std::string mark = "<meta name=\"generator\" content=\"" + std::string(kReportMark) + "\">";

@@ -19,8 +19,8 @@ inline constexpr std::string_view kReportMark = "PRX2SDF conversion report";
 // check's report is the one file it writes, named at once.
 void write_report(Run& r);
 
-// The folder's Report.htm is one a run of these programs wrote (it carries kReportMark), not a
-// file of the user's that has the name.
-bool written_by_us(const Dir& dir);
+// The folder's Report.htm (or `report`) is one a run of these programs wrote (it carries
+// kReportMark), not a file of the user's that has the name.
+bool written_by_us(const Dir& dir, std::string_view report = kReportFile);
 
 }  // namespace prx

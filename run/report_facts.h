@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_names.h"
 #include "run/inputs.h"
 #include "tables/layouts.h"
 
@@ -188,6 +189,11 @@ class MoneyTally {
 class ReportFacts {
  public:
   bool on = false;  // "/R": the report is written
+  // The report's file: Report.htm; in a check where that is a file of the user's, another name
+  // (check_report_name()), and empty when every such name is the user's too (none is written).
+  std::string report_file{kReportFile};
+  // The folder's Report.htm as it spells it, when it is a file of the user's; empty otherwise.
+  std::string users_report;
 
   // --- the run, as the program starts it ----------------------------------------------------
   std::string_view program;  // "PRX2SDF"

@@ -133,7 +133,7 @@ int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, Da
   return guarded(r, [&]() -> Exit {
     take_folder(r);
     if (!inputs_ready(r, kMissingAdvice)) return Exit::kNotStarted;
-    refuse_to_replace_report(r);
+    settle_report_file(r);
     name_options(r, kOptions);
     return convert(r);
   });

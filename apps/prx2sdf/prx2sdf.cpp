@@ -196,7 +196,7 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
     }
     // A run that does not start takes the tables "/T" made away again.
     if (!inputs_ready(r, kMissingAdvice)) return Exit::kNotStarted;
-    refuse_to_replace_report(r);
+    settle_report_file(r);
     for (auto& m : made) m.keep();
     name_options(r, kOptions, made_names);
     return convert(r);

@@ -57,8 +57,11 @@ void show_summary(Run& r) {
     }
   }
   c.line("");
-  c.line("A report of this check is in " + std::string(kReportFile) +
-         ": open it in a web browser.");
+  if (!f.users_report.empty()) c.line(left_as_it_is(f.users_report));
+  if (f.report_file.empty())
+    c.line("No report of this check was written: every name it may take is a file of yours.");
+  else
+    c.line("A report of this check is in " + f.report_file + ": open it in a web browser.");
 }
 
 }  // namespace
@@ -79,7 +82,7 @@ Exit finish_check(Run& r) {
   r.hush->hushed = false;
   const Exit exit = e.stops() ? Exit::kData : Exit::kComplete;
   e.exit = static_cast<int>(exit);
-  write_report(r);
+  if (!r.facts.report_file.empty()) write_report(r);
   show_summary(r);
   return exit;
 }

@@ -271,17 +271,15 @@ TEST(Check, NoReportOrImportFileOfAnEarlierRunIsTakenForThisRuns) {
                              "left as it is."),
             std::string::npos)
       << own.console;
-  // A run or check that would write its report over it does not start.
+  // A run that would write its report over it does not start.
   const Files with_own = snapshot(tmp.path());
-  for (const std::string tail : {"/R", "/C"}) {
-    const Ran refused = run(tmp, true, tail);
-    EXPECT_EQ(refused.exit, static_cast<int>(Exit::kNotStarted)) << tail << refused.console;
-    EXPECT_NE(refused.console.find("\nREPORT.HTM in this folder was not written by this program, "
-                                   "and this run would\n"),
-              std::string::npos)
-        << refused.console;
-    EXPECT_EQ(snapshot(tmp.path()), with_own) << tail;
-  }
+  const Ran refused = run(tmp, true, "/R");
+  EXPECT_EQ(refused.exit, static_cast<int>(Exit::kNotStarted)) << refused.console;
+  EXPECT_NE(refused.console.find("\nREPORT.HTM in this folder was not written by this program, "
+                                 "and this run would\n"),
+            std::string::npos)
+      << refused.console;
+  EXPECT_EQ(snapshot(tmp.path()), with_own);
   fs::remove(tmp.path() / "REPORT.HTM");
 
   make_table(tmp.dir(), "ACCOUNTS.DBF", kAccountsLayout,
@@ -309,6 +307,55 @@ TEST(Check, NoReportOrImportFileOfAnEarlierRunIsTakenForThisRuns) {
                         "an envelope number that belongs to no giver."),
             std::string::npos);
   EXPECT_NE(report.find("<td><code>\"9998\"</code></td>"), std::string::npos);
+}
+
+// A check is made to learn what is wrong: a Report.htm of the user's does not keep it from
+// checking. It writes its report under the first name of Report-check.htm, Report-check-2.htm ...
+// that no file of the user's has (its own of an earlier check it replaces), says so on its last
+// lines, and leaves the user's files as they are.
+TEST(Check, AReportOfTheUsersOwnIsLeftAsItIsAndTheCheckReportsUnderAnotherName) {
+  for (const bool prx : {true, false}) {
+    TempDir tmp;
+    gen::Options o;
+    o.kind = prx ? gen::Kind::kPrx : gen::Kind::kGable;
+    gen::generate(tmp.dir(), o);
+    testing::write_file(tmp.path() / "report.HTM", "<html>the office's own</html>");
+    const Files before = snapshot(tmp.path());
+    const std::string program = prx ? "PRX2SDF" : "Gablev14";
+
+    const Ran first = run(tmp, prx, "/C");
+    EXPECT_EQ(first.exit, 0) << first.console;
+    EXPECT_TRUE(first.console.ends_with(
+        "\nA run would complete: nothing in the data stops it.\n"
+        "\nreport.HTM in this folder was not written by this program; it is left as it is."
+        "\nA report of this check is in Report-check.htm: open it in a web browser."))
+        << first.console;
+    EXPECT_EQ(without(snapshot(tmp.path()), {"Report-check.htm"}), before);
+    const std::string report = read_file(tmp.path() / "Report-check.htm");
+    EXPECT_NE(report.find("Check report: " + program + " &mdash; nothing was converted"),
+              std::string::npos);
+
+    // Its own report of the earlier check it replaces; a file of the user's of that name it
+    // passes by.
+    const Ran again = run(tmp, prx, "/C");
+    EXPECT_NE(again.console.find("\nA report of this check is in Report-check.htm:"),
+              std::string::npos)
+        << again.console;
+    EXPECT_EQ(read_file(tmp.path() / "Report-check.htm"), report);
+    testing::write_file(tmp.path() / "Report-check.htm", "the office's too");
+    const Ran third = run(tmp, prx, "/C");
+    EXPECT_NE(third.console.find("\nA report of this check is in Report-check-2.htm:"),
+              std::string::npos)
+        << third.console;
+    EXPECT_EQ(read_file(tmp.path() / "Report-check-2.htm"), report);
+    EXPECT_EQ(read_file(tmp.path() / "Report-check.htm"), "the office's too");
+    EXPECT_EQ(read_file(tmp.path() / "report.HTM"), "<html>the office's own</html>");
+
+    // A run with "/R" keeps the user's file too: it does not start.
+    const Files checked = snapshot(tmp.path());
+    EXPECT_EQ(run(tmp, prx, "/R").exit, static_cast<int>(Exit::kNotStarted));
+    EXPECT_EQ(snapshot(tmp.path()), checked);
+  }
 }
 
 TEST(Check, NamesTheRecordsAfterAHeadersCountAsARunDoes) {

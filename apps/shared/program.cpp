@@ -187,19 +187,44 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFa
   }
   if (facts.on) {
     c.line("");
-    c.line("A report of this conversion is in " + std::string(kReportFile) +
+    c.line("A report of this conversion is in " + facts.report_file +
            ": open it in a web browser.");
   }
 }
 
-void refuse_to_replace_report(const Run& r) {
+std::string left_as_it_is(std::string_view users_report) {
+  return std::string(users_report) +
+         " in this folder was not written by this program; it is left as it is.";
+}
+
+namespace {
+
+// A check does not give up its report for want of a name: the names it may take, each a file of
+// the user's or free, before it writes none.
+constexpr uint32_t kCheckReportNames = 99;
+
+}  // namespace
+
+void settle_report_file(Run& r) {
   if (!r.facts.on) return;
   const std::optional<std::string> old = r.dir.find(kReportFile);
-  if (old && !written_by_us(r.dir))
+  if (!old || written_by_us(r.dir)) return;
+  if (!r.options.check)
     throw Error::not_started(
         {*old + " in this folder was not written by this program, and this run would",
          "write its report under that name. Rename or move it, then run again. Nothing was",
          "changed."});
+  // A check is made to learn what is wrong: it checks all the same, under a name no file of the
+  // user's has (one an earlier check wrote is its own to replace).
+  r.facts.users_report = *old;
+  r.facts.report_file.clear();
+  for (uint32_t n = 1; n <= kCheckReportNames; ++n) {
+    const std::string name = check_report_name(n);
+    if (!r.dir.exists(name) || written_by_us(r.dir, name)) {
+      r.facts.report_file = name;
+      return;
+    }
+  }
 }
 
 void start_conversion(Run& r) {
@@ -212,8 +237,7 @@ void start_conversion(Run& r) {
   if (old && !r.count_only) {
     const bool ours = written_by_us(r.dir);
     if (!ours)
-      r.console.line(*old +
-                     " in this folder was not written by this program; it is left as it is.");
+      r.console.line(left_as_it_is(*old));
     else if (!r.facts.on && !r.dir.remove(*old))
       r.console.line(*old + ", the report of an earlier run, cannot be removed: it is not about " +
                      "this run.");
@@ -221,8 +245,13 @@ void start_conversion(Run& r) {
   r.started = true;
   say_recovered(r);
   if (r.hush) {
-    r.console.line("Checking the data: nothing is converted and no file is written but");
-    r.console.line(std::string(kReportFile) + ", the report of this check. Please wait....");
+    if (r.facts.report_file.empty()) {
+      r.console.line("Checking the data: nothing is converted and no file is written.");
+      r.console.line("Please wait....");
+    } else {
+      r.console.line("Checking the data: nothing is converted and no file is written but");
+      r.console.line(r.facts.report_file + ", the report of this check. Please wait....");
+    }
     r.console.flush();
     r.hush->hushed = true;
   }
@@ -345,14 +374,16 @@ void put_back(Run& r, bool on_data) {
   } catch (const Error& e) {
     r.console.line(e.line());
   }
-  if (r.facts.on) {
+  if (r.facts.on && !r.facts.report_file.empty()) {
+    const std::string kind = r.options.check ? "check" : "run";
     try {
       write_report(r);
       r.written.name_all();
-      r.console.line("A report of this " + std::string(r.options.check ? "check" : "run") +
-                     " is in " + std::string(kReportFile) + ": open it in a web browser.");
+      r.console.line("A report of this " + kind + " is in " + r.facts.report_file +
+                     ": open it in a web browser.");
     } catch (const Error& e) {
       r.console.line(e.line());
+      r.console.line("No report of this " + kind + " was written.");
     }
   }
   if (!r.options.check) name_earlier_import_files(r);

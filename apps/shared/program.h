@@ -86,9 +86,13 @@ bool show_uncounted_records(Console& c, const ReportFacts& facts);
 // count (show_uncounted_records) and a blank line; when the run wrote the conversion report
 // ("/R"), one more line names it. Nothing follows the last line.
 void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFacts& facts);
-// A run that writes its report ("/R", a check) does not start where a Report.htm of the user's,
-// not one these programs wrote, would be replaced (Error::not_started).
-void refuse_to_replace_report(const Run& r);
+// Where a run that writes its report ("/R", a check) writes it. A Report.htm of the user's, not one
+// these programs wrote, is never replaced: a run with "/R" does not start there
+// (Error::not_started); a check writes its report under a name of check_report_name() that no
+// file of the user's has (none when every one is), and names the user's file.
+void settle_report_file(Run& r);
+// The line that names a Report.htm of the user's, spelt as in the folder, which a run leaves alone.
+std::string left_as_it_is(std::string_view users_report);
 // The start of the conversion, once the inputs are there: the room on the disk (check_room(),
 // which stops a run the disk cannot hold before anything is done), the report of an earlier run
 // taken away when this one writes none, and the line about what an earlier run left.

@@ -74,7 +74,7 @@ void check_room(const Run& r) {
     replaced.assign(r.product.import_files.begin(), r.product.import_files.end());
     replaced.insert(replaced.end(), r.product.problem_lists.begin(), r.product.problem_lists.end());
   }
-  if (r.facts.on) replaced.push_back(kReportFile);
+  if (r.facts.on && !r.facts.report_file.empty()) replaced.push_back(r.facts.report_file);
   uint64_t room = *free;
   for (std::string_view file : replaced)
     if (const std::optional<std::string> old = r.dir.find(file); old && r.dir.holds_bytes(*old))
