@@ -45,6 +45,7 @@ enum class Stop {
   kIdentifierLimit,  // the family identifier generator has run out
   kGiverMissing,  // a contribution whose envelope number belongs to no giver (shown by the phase)
   kEnvelopesExhausted,  // no free envelope number is left
+  kValueUnreadable,     // a contribution whose amount or date cannot be read (shown by the phase)
   kRefused,             // a tool refuses what it was asked
 };
 

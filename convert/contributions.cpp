@@ -3,11 +3,13 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "base/value.h"
 #include "convert/envelope_keys.h"
 #include "convert/phases.h"
 #include "names/render.h"
@@ -44,6 +46,25 @@ class FoundGivers {
   std::deque<std::string> ids_;  // by giver number; stays in place as it grows
 };
 
+// The contribution table as the folder holds it, read again at a stop or in a check only: the run's
+// own copy has lost the record numbers the old product shows.
+struct FolderContributions {
+  explicit FolderContributions(const Run& r)
+      : table(Table::open(r.dir, kAccounts)),
+        env(table->field("env_num")),
+        num(table->field("accountnum")),
+        name(table->field("accountnam")),
+        amount(table->field("amount")),
+        date(table->field("date")) {}
+  // Its account as the office reads it: "01 General Fund".
+  std::string account(const RecordView& rec) const {
+    return std::string(
+        trim(std::string(trim(rec.text(num))) + " " + std::string(trim(rec.text(name)))));
+  }
+  std::unique_ptr<Table> table;
+  Field env, num, name, amount, date;
+};
+
 // The contributions of the contribution table whose envelope texts are `missing`, as the folder
 // holds them: read again from the disk, at a stop or in a check only, since the run's own copy has
 // lost the record numbers the old product shows (its records are in envelope order, without those
@@ -55,20 +76,16 @@ std::vector<Orphan> describe_orphans(Run& r, const EnvelopeMap& missing, bool fi
   ending.givers_file = r.facts.table(Input::kPeople).file;
   std::vector<Orphan> found;
   try {
-    const auto accounts = Table::open(r.dir, kAccounts);
-    const Field env = accounts->field("env_num"), num = accounts->field("accountnum"),
-                name = accounts->field("accountnam"), amount = accounts->field("amount"),
-                date = accounts->field("date");
-    for (uint32_t n = 1; n <= accounts->count(); ++n) {
-      const RecordView rec = accounts->record(n);
-      if (rec.deleted() || missing.find(envelope_key(rec.text(env))) == 0) continue;
+    const FolderContributions c(r);
+    for (uint32_t n = 1; n <= c.table->count(); ++n) {
+      const RecordView rec = c.table->record(n);
+      if (rec.deleted() || missing.find(envelope_key(rec.text(c.env))) == 0) continue;
       Orphan o;
       o.recno = n;
-      o.envelope = envelope_text(rec.text(env));
-      o.date = date_mdy(rec.date(date));
-      o.amount = std::string(trim(rec.raw(amount)));
-      o.account = std::string(
-          trim(std::string(trim(rec.text(num))) + " " + std::string(trim(rec.text(name)))));
+      o.envelope = envelope_text(rec.text(c.env));
+      o.date = date_mdy(rec.date(c.date));
+      o.amount = std::string(trim(rec.raw(c.amount)));
+      o.account = c.account(rec);
       found.push_back(std::move(o));
       if (first_only) break;
     }
@@ -123,17 +140,92 @@ void set_aside_orphans(Run& r, Table& account1, const EnvelopeMap& missing) {
   account1.pack();
 }
 
+bool unreadable(const RecordView& rec, Field amount, Field date) {
+  return read_number(rec.raw(amount)).form == NumberForm::kNotANumber ||
+         date_form(rec.raw(date)) == DateForm::kNotADate;
+}
+
+// The contributions whose amount or date cannot be read, as the folder holds them: read again from
+// the disk (as describe_orphans() does), each with the live giver of its envelope text. The
+// screening has taken out the contributions without a positive envelope number already. With
+// `first_only`, the first such contribution.
+std::vector<UnreadableContribution> describe_unreadable(Run& r, bool first_only) {
+  r.facts.ending.orphans_file = r.facts.table(Input::kAccounts).file;
+  std::vector<UnreadableContribution> found;
+  try {
+    const FolderContributions c(r);
+    for (uint32_t n = 1; n <= c.table->count(); ++n) {
+      const RecordView rec = c.table->record(n);
+      if (rec.deleted() || value_of(rec.text(c.env)) <= 0 || !unreadable(rec, c.amount, c.date))
+        continue;
+      UnreadableContribution u;
+      u.recno = n;
+      u.envelope = envelope_text(rec.text(c.env));
+      u.account = c.account(rec);
+      u.amount = std::string(rec.raw(c.amount));
+      u.date = std::string(rec.raw(c.date));
+      u.bad_amount = read_number(u.amount).form == NumberForm::kNotANumber;
+      u.bad_date = date_form(u.date) == DateForm::kNotADate;
+      found.push_back(std::move(u));
+      if (first_only) break;
+    }
+    std::map<std::string, std::string> givers;  // by envelope text, of these contributions only
+    for (const UnreadableContribution& u : found)
+      givers.emplace(std::string(u.envelope.data(), u.envelope.size()), std::string());
+    const auto people = Table::open(r.dir, kPeople);
+    const Field penv = people->field("env_num"), last = people->field("lname"),
+                first = people->field("fname");
+    for (uint32_t n = 1; n <= people->count(); ++n) {
+      const RecordView rec = people->record(n);
+      const auto it = givers.find(std::string(rec.text(penv)));
+      if (rec.deleted() || it == givers.end() || !it->second.empty()) continue;
+      it->second = std::string(trim(rec.text(last)));
+      if (!trim(rec.text(first)).empty()) it->second += ", " + std::string(trim(rec.text(first)));
+    }
+    for (UnreadableContribution& u : found)
+      u.giver = givers[std::string(u.envelope.data(), u.envelope.size())];
+  } catch (const Error&) {
+    // The tables were read once already; if they cannot be read again, what was found is named.
+  }
+  return found;
+}
+
+// An amount that is not a number, or a date that is not a date, would reach the import file
+// changed: such a contribution stops the run like one without a giver, and a check names every
+// one and carries on with them as read. Looked for by several threads at once, without a copy.
+void stop_at_unreadable_values(Run& r, const Table& account1) {
+  const Field amount = account1.field("amount"), date = account1.field("date");
+  const auto parts = spread_results<uint8_t>(
+      account1.count(), size_t(1) << 16, [&](size_t first, size_t end) -> uint8_t {
+        for (size_t i = first; i < end; ++i)
+          if (unreadable(account1.record(static_cast<uint32_t>(i + 1)), amount, date)) return 1;
+        return 0;
+      });
+  if (std::find(parts.begin(), parts.end(), 1) == parts.end()) return;
+  Ending& ending = r.facts.ending;
+  ending.unreadable_contributions = describe_unreadable(r, !r.options.check);
+  if (r.options.check) return;
+  std::vector<std::string> lines;
+  for (const UnreadableContribution& u : ending.unreadable_contributions)
+    for (auto& l : unreadable_contribution_lines(ending, u)) lines.push_back(std::move(l));
+  for (auto& l : unreadable_contribution_advice(r.product)) lines.push_back(std::move(l));
+  throw Error::data_stop(Stop::kValueUnreadable,
+                         "There is a problem. A contribution's amount or date cannot be read.")
+      .with_more(std::move(lines));
+}
+
 // Every contribution takes the family identifier of the first giver (in kGiversByEnvelope order)
-// whose four envelope characters are its own. A contribution without a giver stops the run: it
-// shows the envelope number and the record so the user knows which record to mend, and waits for
-// a key. A check instead sets aside every contribution without a giver, and names them all. For
-// the report, each giver found is counted in the run's facts under the same number, and each
-// contribution keeps the number of its giver.
+// whose four envelope characters are its own, once every amount and date reads as stored. A
+// contribution without a giver stops the run: it shows the envelope number and the record so the
+// user knows which record to mend, and waits for a key. A check instead sets aside every
+// contribution without a giver, and names them all. For the report, each giver found is counted in
+// the run's facts under the same number, and each contribution keeps the number of its giver.
 void tie_to_givers(Run& r, Table& account1, Table& people1) {
   const Field env = account1.field("env_num"), family_id = account1.field("familyid");
   const Field giver_id = people1.field("familyid"), lname = people1.field("lname"),
               fname = people1.field("fname");
   ReportFacts& facts = r.facts;
+  stop_at_unreadable_values(r, account1);
   // account1 is in record order. Several threads at once each find the envelope texts of a part
   // of it, in the order they first come there; the parts' texts, in part order, then meet the
   // givers one by one, each text once (people1 does not change here), in the order of their first

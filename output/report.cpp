@@ -260,6 +260,40 @@ void stops_section(Page& p, const ReportFacts& f) {
     }
     p.raw("</tbody>\n</table>\n");
   }
+  if (!e.unreadable_contributions.empty()) {
+    p.raw("<h3>Contributions whose amount or date cannot be read: ")
+        .text(html::count(e.unreadable_contributions.size()))
+        .raw("</h3>\n<p>");
+    if (e.check) p.raw("The check carried on past these contributions; a run stops at the first. ");
+    p.raw(
+        "An amount must be a number (digits and one decimal point) and a date a date, or the "
+        "contribution would be converted with another amount or date than the one stored. "
+        "Enter each again in the old product, then run again.</p>\n"
+        "<table id=\"unreadable-contributions-table\">\n");
+    p.head_row({"Table", "#Record", "Envelope as stored", "Giver", "Account", "Amount as stored",
+                "Date as stored"});
+    p.raw("<tbody>\n");
+    // A stored text in quotes, its blanks kept; red where it cannot be read.
+    auto stored = [&](const std::string& text, bool bad) {
+      p.raw(bad ? "<td class=\"wrong\">" : "<td>").raw("<code>\"");
+      html::append_cp437(p.out, text);
+      p.raw("\"</code></td>");
+    };
+    for (const UnreadableContribution& u : e.unreadable_contributions) {
+      p.raw("<tr>").cell(e.orphans_file, "file").number(u.recno);
+      p.raw("<td><code>\"").value(std::string(u.envelope.data(), u.envelope.size()));
+      p.raw("\"</code></td><td>");
+      if (u.giver.empty())
+        p.raw("<span class=\"none\">none</span>");
+      else
+        p.value(u.giver);
+      p.raw("</td><td>").value(u.account).raw("</td>");
+      stored(u.amount, u.bad_amount);
+      stored(u.date, u.bad_date);
+      p.raw("</tr>\n");
+    }
+    p.raw("</tbody>\n</table>\n");
+  }
   p.raw("</section>\n");
 }
 

@@ -13,6 +13,18 @@ std::string quoted(const EnvelopeText& e) {
   return q;
 }
 
+// A field as stored, in quotes: its blanks kept, a control byte (a NUL) shown as a blank.
+std::string stored(std::string_view field) {
+  std::string q(1, '"');
+  for (const char c : field) q.push_back(static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+  q.push_back('"');
+  return q;
+}
+
+std::string check_lists_all(const Product& p) {
+  return std::string(p.program) + " /C lists every such contribution at once.";
+}
+
 }  // namespace
 
 std::vector<std::string> orphan_lines(const Ending& e, const Orphan& o) {
@@ -32,8 +44,31 @@ std::vector<std::string> orphan_advice(const Product& p, bool check) {
       "this envelope number. In " + std::string(p.gable) + ", give the contribution the envelope",
       "number of its giver, or enter the giver, then run again.",
   };
-  if (!check)
-    lines.push_back(std::string(p.program) + " /C lists every such contribution at once.");
+  if (!check) lines.push_back(check_lists_all(p));
+  return lines;
+}
+
+std::vector<std::string> unreadable_contribution_lines(const Ending& e,
+                                                       const UnreadableContribution& u) {
+  std::vector<std::string> lines;
+  lines.push_back(e.orphans_file + ", record " + std::to_string(u.recno) +
+                  ": a contribution with the envelope number " + quoted(u.envelope));
+  std::string of = "  ";
+  if (!u.giver.empty()) of += "giver " + u.giver + "; ";
+  lines.push_back(of + "account " + (u.account.empty() ? std::string("(none)") : u.account));
+  if (u.bad_amount) lines.push_back("  amount stored as " + stored(u.amount) + ": not a number");
+  if (u.bad_date) lines.push_back("  date stored as " + stored(u.date) + ": not a date");
+  return lines;
+}
+
+std::vector<std::string> unreadable_contribution_advice(const Product& p, bool check) {
+  std::vector<std::string> lines{
+      "A run cannot go on: a contribution's amount must be a number and its date a",
+      "date, or it would reach " + std::string(p.target) + " changed. In " + std::string(p.gable) +
+          ", enter the",
+      "amount (digits and one decimal point) or the date again, then run again.",
+  };
+  if (!check) lines.push_back(check_lists_all(p));
   return lines;
 }
 

@@ -45,6 +45,14 @@ std::vector<std::string> orphan_lines(const Ending& e, const Orphan& o);
 // check that lists them all.
 std::vector<std::string> orphan_advice(const Product& p, bool check = false);
 
+// One contribution whose amount or date cannot be read: the record, its giver and account, and
+// each field that is not what it must be, as stored.
+std::vector<std::string> unreadable_contribution_lines(const Ending& e,
+                                                       const UnreadableContribution& u);
+// Why such a contribution stops a run, and what to correct; a run's lines end with the check that
+// lists them all.
+std::vector<std::string> unreadable_contribution_advice(const Product& p, bool check = false);
+
 // Too many families for one run: how many the folder holds and what the office can do.
 std::vector<std::string> families_lines(uint32_t families);
 

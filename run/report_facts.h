@@ -141,6 +141,18 @@ struct Orphan {
   std::string giver;
 };
 
+// A contribution whose amount is not a number or whose date is not a date as stored: converted,
+// it would reach the import file changed ("1,234.56" as 1.00, "20260230" as no date).
+struct UnreadableContribution {
+  uint32_t recno = 0;     // in the contribution table, as the old product numbers its records
+  EnvelopeText envelope;  // as stored
+  std::string giver;      // the live giver of that envelope text, "Smith, John"; empty for none
+  std::string account;    // its number and name, trimmed
+  std::string amount;     // the field as stored, its whole width
+  std::string date;       // the field as stored
+  bool bad_amount = false, bad_date = false;
+};
+
 // A table or file the run cannot read: the first stops a run; a check names them all.
 struct FileProblem {
   std::string line;                 // "<file as spelt on the disk>: <what is wrong> (error N)"
@@ -159,8 +171,13 @@ struct Ending {
   std::string givers_file;         // the people table as spelt on the disk
   uint32_t families = 0;           // the families the folder holds, when more than one run takes
   std::vector<FileProblem> unreadable;  // tables and files that cannot be read
+  // Contributions whose amount or date cannot be read (in orphans_file).
+  std::vector<UnreadableContribution> unreadable_contributions;
   // A problem a run stops at, found by a check.
-  bool stops() const { return !orphans.empty() || families > 0 || !unreadable.empty(); }
+  bool stops() const {
+    return !orphans.empty() || families > 0 || !unreadable.empty() ||
+           !unreadable_contributions.empty();
+  }
 };
 
 class ReportFacts;

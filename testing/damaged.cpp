@@ -493,20 +493,35 @@ std::vector<Damage> damages() {
     v.push_back(sound(std::string("5 deletion flag byte ") + std::to_string(flag), kAcc,
                       edit(kAcc, [flag](std::string& s) { s[record_at(s, 2)] = flag; })));
   }
-  for (std::string n :
-       std::vector<std::string>{"garbage!!!!!", "************", "            ",
-                                std::string(12, '\0'), "   -.-.-.-  ", "ABC123456.78"}) {
-    n.resize(12, '\0');
-    v.push_back(sound("5 numeric field holding \"" + n + "\"", kAcc,
-                      edit(kAcc, set_cell(3, "AMOUNT", n)), reads(3, "amount", "")));
+  // Blanks and NULs are the empty number and the empty date; the rest stops a run.
+  struct Value {
+    std::string text;
+    bool stops;
+  };
+  for (Value n : std::vector<Value>{{"garbage!!!!!", true},
+                                    {"************", true},
+                                    {"            ", false},
+                                    {std::string(12, '\0'), false},
+                                    {"   -.-.-.-  ", true},
+                                    {"ABC123456.78", true}}) {
+    n.text.resize(12, '\0');
+    v.push_back(sound("5 numeric field holding \"" + n.text + "\"", kAcc,
+                      edit(kAcc, set_cell(3, "AMOUNT", n.text)), reads(3, "amount", "")));
+    v.back().stops_run = n.stops;
   }
-  for (std::string d :
-       std::vector<std::string>{"00000000", "19931301", "1993 301", "19930230", "ABCDEFGH",
-                                "19930\x1A"
-                                "01",
-                                "-1930101", "    0101"}) {
-    v.push_back(sound("5 date field holding \"" + d + "\"", kAcc,
-                      edit(kAcc, set_cell(4, "DATE", d)), reads(4, "date", "")));
+  for (const Value& d : std::vector<Value>{{"00000000", false},
+                                           {"19931301", true},
+                                           {"1993 301", true},
+                                           {"19930230", true},
+                                           {"ABCDEFGH", true},
+                                           {"19930\x1A"
+                                            "01",
+                                            true},
+                                           {"-1930101", true},
+                                           {"    0101", true}}) {
+    v.push_back(sound("5 date field holding \"" + d.text + "\"", kAcc,
+                      edit(kAcc, set_cell(4, "DATE", d.text)), reads(4, "date", "")));
+    v.back().stops_run = d.stops;
   }
 
   // 6: memo files. Memo texts are only ever copied whole: a text that is not there reads as none.

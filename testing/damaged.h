@@ -47,6 +47,9 @@ struct Damage {
   uint32_t uncounted = 0;
   // Read faithfully: the table has a memo field and its memo file is missing.
   bool memo_missing = false;
+  // Read faithfully, but a contribution's amount that is not a number or date that is not a date
+  // stops a run on the data (exit code 2) rather than reach an import file changed.
+  bool stops_run = false;
 
   // Only an ordinary user is kept from reading the file (root reads it anyway).
   bool needs_ordinary_user = false;

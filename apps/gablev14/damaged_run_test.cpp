@@ -1,6 +1,7 @@
 // Every kind of damaged table of testing/damaged.h in a whole run of each program: the run either
 // converts exactly as it converts the sound equivalent of the damaged file, or stops with exit
-// code 3 and a line naming the file — and either way every file of the user's is afterwards
+// code 3 and a line naming the file (exit code 2 for a contribution's amount or date that cannot
+// be read, the record named) — and either way every file of the user's is afterwards
 // byte-identical, and no copy, work table or index file is left behind.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -181,6 +182,17 @@ void every_kind(const Program& p) {
         return;
       }
       ASSERT_FALSE(d.fatal && reads) << "exit " << r.exit << " on a damaged table:\n" << r.console;
+      if (d.stops_run && reads) {
+        EXPECT_EQ(r.exit, 2) << r.console;
+        EXPECT_NE(r.console.find("\r\nThere is a problem. A contribution's amount or date cannot "
+                                 "be read.\r\n" +
+                                 d.table + ", record "),
+                  std::string::npos)
+            << r.console;
+        for (const auto& [name, data] : r.added())
+          EXPECT_FALSE(lower(name).ends_with(".sdf")) << name << ": no import file after a stop";
+        return;
+      }
       ASSERT_EQ(r.exit, 0) << r.console;
       // Records after the header's count are named before the closing lines, and only they.
       const size_t named = r.console.find(d.table + " holds " + std::to_string(d.uncounted) +

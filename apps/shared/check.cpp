@@ -55,6 +55,15 @@ void show_summary(Run& r) {
       for (const std::string& l : orphan_advice(r.product, true)) c.line(l);
       c.line("The check set these contributions aside to carry on.");
     }
+    if (!e.unreadable_contributions.empty()) {
+      const size_t n = e.unreadable_contributions.size();
+      c.line("");
+      c.line(std::to_string(n) + (n == 1 ? " contribution has" : " contributions have") +
+             " an amount or date that cannot be read:");
+      for (const UnreadableContribution& u : e.unreadable_contributions)
+        for (const std::string& l : unreadable_contribution_lines(e, u)) c.line(l);
+      for (const std::string& l : unreadable_contribution_advice(r.product, true)) c.line(l);
+    }
   }
   c.line("");
   if (!f.users_report.empty()) c.line(left_as_it_is(f.users_report));

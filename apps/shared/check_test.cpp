@@ -19,6 +19,7 @@
 #include "names/text.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
+#include "testing/bytes.h"
 #include "testing/fixture.h"
 #include "tools/generator.h"
 
@@ -379,6 +380,109 @@ TEST(Check, NamesTheRecordsAfterAHeadersCountAsARunDoes) {
     EXPECT_EQ(r.exit, 0) << tail << r.console;
     EXPECT_NE(r.console.find(line), std::string::npos) << tail << r.console;
   }
+}
+
+// A Gable ver 1.4 folder whose contributions hold amounts and dates as other programs and old
+// repairs leave them: record 2's amount and record 4's date cannot be read, nor record 5's
+// amount and date; record 3's amount is left-aligned and NUL-padded, and reads as it always did.
+// Record 6 has an envelope number no giver has.
+void unreadable_values_folder(const TempDir& tmp) {
+  make_table(tmp.dir(), "PEOPLE.DBF", kPeopleLayout,
+             {{{"lname", "Smith"}, {"fname", "John"}, {"env_num", "  12"}},
+              {{"lname", "Jones"}, {"env_num", "  20"}}});
+  std::vector<testing::Row> contributions;
+  for (const char* env : {"  12", "  12", "  20", "  20", "  12", "  99"})
+    contributions.push_back({{"accountnum", "01"},
+                             {"accountnam", "General Fund"},
+                             {"env_num", env},
+                             {"amount", "5"},
+                             {"date", "19930105"}});
+  make_table(tmp.dir(), "ACCOUNTS.DBF", kAccountsLayout, contributions);
+  make_table(tmp.dir(), "ACC_NUM.DBF", kAccNumLayout, {{{"acc_num", "GENERAL"}}});
+  const fs::path accounts = tmp.path() / "ACCOUNTS.DBF";
+  testing::patch_field(accounts, 2, "AMOUNT", "    1,234.56");
+  testing::patch_field(accounts, 3, "AMOUNT", std::string("12.50\0\0\0\0\0\0\0", 12));
+  testing::patch_field(accounts, 4, "DATE", "20260230");
+  testing::patch_field(accounts, 5, "AMOUNT", "************");
+  testing::patch_field(accounts, 5, "DATE", "NotAYear");
+}
+
+TEST(Check, AmountsAndDatesThatCannotBeReadStopARunAndTheCheckListsThemAll) {
+  TempDir tmp;
+  unreadable_values_folder(tmp);
+  const Files before = snapshot(tmp.path());
+  const std::string advice =
+      "A run cannot go on: a contribution's amount must be a number and its date a\n"
+      "date, or it would reach Gable ver 2 changed. In Gable ver 1.4, enter the\n"
+      "amount (digits and one decimal point) or the date again, then run again.\n";
+  const std::string record2 =
+      "ACCOUNTS.DBF, record 2: a contribution with the envelope number \"  12\"\n"
+      "  giver Smith, John; account 01 General Fund\n"
+      "  amount stored as \"    1,234.56\": not a number\n";
+
+  // A run stops at the first of them, like a contribution without a giver.
+  const Ran stop = run(tmp, false, "/R");
+  EXPECT_EQ(stop.exit, static_cast<int>(Exit::kData));
+  EXPECT_EQ(stop.console,
+            "\nWorking, Please wait....\n"
+            "Finding/Removing those that have not contributed.\n"
+            "Creating a temp database called People1.DBF and adding data from People.DBF\n"
+            ">>>\n>>>>\n>>>>>\n"
+            "There is a problem. A contribution's amount or date cannot be read.\n" +
+                record2 + advice +
+                "GABLEV14 /C lists every such contribution at once.\n"
+                "Your tables were only read: they are as they were before this run.\n"
+                "A report of this run is in Report.htm: open it in a web browser.");
+  EXPECT_EQ(without(snapshot(tmp.path()), {"Report.htm", "People.BAD"}), before);
+  const std::string stopped = read_file(tmp.path() / "Report.htm");
+  EXPECT_NE(stopped.find("<span class=\"wrong\">Stopped (exit code 2)</span>: A contribution has "
+                         "an amount or date that cannot be read. A run cannot go on: "),
+            std::string::npos);
+  EXPECT_NE(stopped.find("<h3>Contributions whose amount or date cannot be read: 1</h3>"),
+            std::string::npos);
+
+  // The check names every one, beside the contribution without a giver, and carries on.
+  const Ran check = run(tmp, false, "/C");
+  EXPECT_EQ(check.exit, static_cast<int>(Exit::kData));
+  const std::string listed =
+      "\n3 contributions have an amount or date that cannot be read:\n" + record2 +
+      "ACCOUNTS.DBF, record 4: a contribution with the envelope number \"  20\"\n"
+      "  giver Jones; account 01 General Fund\n"
+      "  date stored as \"20260230\": not a date\n"
+      "ACCOUNTS.DBF, record 5: a contribution with the envelope number \"  12\"\n"
+      "  giver Smith, John; account 01 General Fund\n"
+      "  amount stored as \"************\": not a number\n"
+      "  date stored as \"NotAYear\": not a date\n" +
+      advice + "\nA report of this check is in Report.htm: open it in a web browser.";
+  EXPECT_TRUE(check.console.ends_with(listed)) << check.console;
+  EXPECT_NE(check.console.find("\n1 contribution has an envelope number that belongs to no "
+                               "giver:\nACCOUNTS.DBF, record 6: "),
+            std::string::npos)
+      << check.console;
+  EXPECT_NE(check.console.find("\n  Gables.SDF                5 lines\n"), std::string::npos)
+      << "only the contribution without a giver is set aside";
+  EXPECT_EQ(without(snapshot(tmp.path()), {"Report.htm", "People.BAD"}), before);
+  const std::string report = read_file(tmp.path() / "Report.htm");
+  EXPECT_NE(report.find("<h3>Contributions whose amount or date cannot be read: 3</h3>\n<p>The "
+                        "check carried on past these contributions; a run stops at the first."),
+            std::string::npos);
+  EXPECT_NE(report.find("<tr><td class=\"file\">ACCOUNTS.DBF</td><td class=\"n\">5</td><td><code>"
+                        "\"12\"</code></td><td>Smith, John</td><td>01 General Fund</td><td "
+                        "class=\"wrong\"><code>\"************\"</code></td><td class=\"wrong\">"
+                        "<code>\"NotAYear\"</code></td></tr>"),
+            std::string::npos);
+
+  // Corrected, the folder converts; the amount padded with NULs is read as it always was.
+  const fs::path accounts = tmp.path() / "ACCOUNTS.DBF";
+  testing::patch_field(accounts, 2, "AMOUNT", "     1234.56");
+  testing::patch_field(accounts, 4, "DATE", "19930228");
+  testing::patch_field(accounts, 5, "AMOUNT", "        5.00");
+  testing::patch_field(accounts, 5, "DATE", "        ");
+  testing::patch_field(accounts, 6, "ENV_NUM", "  20");
+  ASSERT_EQ(run(tmp, false, "").exit, 0);
+  const std::string gables = read_file(tmp.path() / "Gables.SDF");
+  for (const std::string amount : {"     1234.56", "       12.50"})
+    EXPECT_NE(gables.find(amount), std::string::npos) << amount << "\n" << gables;
 }
 
 TEST(Check, NoFreeEnvelopeNumberSaysWhatTheOfficeCanDo) {

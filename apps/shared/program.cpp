@@ -304,6 +304,12 @@ std::vector<std::string> office_lines(Run& r, const Error& e) {
     for (const std::string& l : orphan_advice(r.product)) ending.lines.push_back(l);
     return {};
   }
+  if (e.stop() == Stop::kValueUnreadable) {
+    ending.lines = {"A contribution has an amount or date that cannot be read."};
+    for (const std::string& l : unreadable_contribution_advice(r.product))
+      ending.lines.push_back(l);
+    return {};
+  }
   std::vector<std::string> lines;
   if (e.stop() == Stop::kIdentifierLimit) {
     // How many families the folder holds is known only from the whole conversion.
@@ -395,9 +401,11 @@ namespace {
 
 // How the programs show a stop on the data: the identifier limit on a cleared screen, as the old
 // product did; a contribution without a giver, whose envelope number the phase has shown, waits for
-// a key so that the user can note it.
+// a key so that the user can note it, as does one whose amount or date cannot be read.
 bool clears_screen(const Error& e) { return e.stop() == Stop::kIdentifierLimit; }
-bool waits_for_key(const Error& e) { return e.stop() == Stop::kGiverMissing; }
+bool waits_for_key(const Error& e) {
+  return e.stop() == Stop::kGiverMissing || e.stop() == Stop::kValueUnreadable;
+}
 
 }  // namespace
 
