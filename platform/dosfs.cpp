@@ -27,6 +27,15 @@ os::Kind kind_of(const fs::path& p, bool follow_links = true) {
   return os::calls().status(p, follow_links).kind;
 }
 
+// The root of a whole path (POSIX "/", Windows "C:\" or "\\server\share\"), its drive letter in
+// upper case as Windows shows it.
+fs::path root_of(const fs::path& whole) {
+  std::u8string root = whole.root_path().u8string();
+  if (root.size() >= 2 && root[1] == u8':' && root[0] >= u8'a' && root[0] <= u8'z')
+    root[0] = static_cast<char8_t>(root[0] - u8'a' + u8'A');
+  return fs::path(root);
+}
+
 // Reads `bytes` bytes at `offset` whole; false after an error or a file that ended early.
 bool read_whole(std::FILE* f, uint64_t offset, char* into, size_t bytes) {
   while (bytes > 0) {
@@ -44,6 +53,36 @@ bool read_whole(std::FILE* f, uint64_t offset, char* into, size_t bytes) {
 Dir::Dir(fs::path root) : root_(std::move(root)) {}
 
 Dir Dir::current() { return Dir(os::calls().current_folder()); }
+
+std::string Folder::text() const {
+  const std::u8string name = path_.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+std::optional<Dir> Dir::named(std::string_view typed) {
+  const fs::path asked = native(typed);
+  if (typed.empty() || kind_of(asked) != os::Kind::kFolder) return std::nullopt;
+  std::error_code ec;
+  fs::path whole = fs::absolute(asked, ec);
+  if (ec) return Dir(asked);
+  // "a/../b" is "b" unless "a" leads elsewhere (a symbolic link): then it stays as typed.
+  if (const fs::path normal = whole.lexically_normal(); kind_of(normal) == os::Kind::kFolder)
+    whole = normal;
+  if (!whole.has_filename() && whole.has_relative_path()) whole = whole.parent_path();
+  fs::path spelt = root_of(whole);
+  for (const fs::path& part : whole.relative_path()) {
+    const std::string name = file_name(part);
+    std::vector<std::string> entries;
+    std::string on_disk = name;
+    if (os::calls().list(spelt, entries) == 0 &&
+        std::find(entries.begin(), entries.end(), name) == entries.end()) {
+      for (const std::string& entry : entries)
+        if (same_dos_name(entry, name) && (on_disk == name || entry < on_disk)) on_disk = entry;
+    }
+    spelt /= native(on_disk);
+  }
+  return Dir(spelt);
+}
 
 bool Dir::holds_bytes(std::string_view name) const {
   return kind_of(root_ / name) == os::Kind::kFile;

@@ -35,6 +35,8 @@ class Folder {
   const std::filesystem::path& path() const { return path_; }
   operator const std::filesystem::path&() const { return path_; }
   std::filesystem::path operator/(std::string_view name) const { return path_ / native(name); }
+  // The path in the programs' spelling (UTF-8 on Windows), as a message shows it.
+  std::string text() const;
 
  private:
   std::filesystem::path path_;
@@ -43,8 +45,13 @@ class Folder {
 class Dir {
  public:
   explicit Dir(std::filesystem::path root);
-  // The process's current folder: where the programs convert.
+  // The process's current folder: where the programs convert when no folder is named.
   static Dir current();
+  // The folder a word of the command line names (relative to the current folder, or whole), when
+  // it names an existing one: its path made whole, "." and ".." taken out, each part spelt as the
+  // folder above it holds it (the letter case on the disk where the system ignores it). Parts
+  // that cannot be looked up keep their spelling as typed.
+  static std::optional<Dir> named(std::string_view typed);
 
   const Folder& root() const { return root_; }
 

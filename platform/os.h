@@ -173,6 +173,12 @@ std::vector<std::filesystem::path>& registered_files();
 
 namespace prx::os {
 
+// The program's arguments after its name, each one as the system passed it (quotes taken away), in
+// the programs' spelling of names: UTF-8 on Windows, made from the system's wide command line, so
+// that a folder named in any language, or dropped onto the program in File Explorer, arrives as
+// itself; elsewhere the bytes of `argv`.
+std::vector<std::string> arguments(int argc, char** argv);
+
 // `t` broken down in the office's local time (the system's time zone).
 std::tm local_time(std::time_t t);
 

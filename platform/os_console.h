@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace prx::os {
@@ -53,8 +54,14 @@ void write_screen(const char* text, size_t size) noexcept;
 // console ends its last line first; cmd.exe starts its prompt on a new line by itself (Windows).
 bool prompt_follows_cursor();
 
-// The usage text's last line: where this platform's release puts the README (beside the programs
-// in the Windows zip, with the Debian package's documentation elsewhere).
-std::string_view readme_line();
+// The usage text's last line: where the README is. Windows: README.TXT, beside the program or in
+// the zip it came in. POSIX: the installed package's README, share/doc/prx2sdf/README.md beside
+// the program's bin folder (/usr/share/doc/prx2sdf/README.md), when it is there; else the README of
+// the source the program was built from.
+std::string readme_line();
+
+// How the usage text's exit codes name an interruption on this platform: 128 + the signal
+// (POSIX), the code Windows gives a console program ended by Ctrl-C.
+std::string_view interrupted_code();
 
 }  // namespace prx::os

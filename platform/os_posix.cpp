@@ -378,15 +378,26 @@ void write_screen(const char* text, size_t size) noexcept {
 
 bool prompt_follows_cursor() { return true; }
 
-std::string_view readme_line() {
-  return "More in /usr/share/doc/prx2sdf/README.md, the README of the source.\r\n";
+std::string readme_line() {
+  // The program's own file, as the system knows it (Linux); where it cannot say, /usr/bin.
+  std::error_code ec;
+  fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) program = "/usr/bin/prx2sdf";
+  const fs::path readme =
+      (program.parent_path().parent_path() / "share/doc/prx2sdf/README.md").lexically_normal();
+  if (::access(readme.c_str(), R_OK) == 0) return "More in " + readme.native() + ".\r\n";
+  return "More in README.md, the README of the source.\r\n";
 }
+
+std::string_view interrupted_code() { return "128+n ended by signal n"; }
 
 }  // namespace prx::os
 
 // ---- The clock (platform/os.h) ---------------------------------------------------------------
 
 namespace prx::os {
+
+std::vector<std::string> arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
 
 std::tm local_time(std::time_t t) {
   std::tm tm{};

@@ -6,6 +6,9 @@
 #include <io.h>
 #include <windows.h>
 
+// After windows.h, which it needs.
+#include <shellapi.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -387,13 +390,39 @@ void write_screen(const char* text, size_t size) noexcept {
 // cmd.exe starts its prompt on a new line by itself.
 bool prompt_follows_cursor() { return false; }
 
-std::string_view readme_line() { return "More in README.TXT, which comes with the program.\r\n"; }
+std::string readme_line() {
+  wchar_t program[MAX_PATH + 1] = L"";
+  const DWORD size = GetModuleFileNameW(nullptr, program, MAX_PATH + 1);
+  const bool beside =
+      size > 0 && size <= MAX_PATH &&
+      GetFileAttributesW((fs::path(program).parent_path() / L"README.TXT").c_str()) !=
+          INVALID_FILE_ATTRIBUTES;
+  return beside ? "More in README.TXT, beside the program.\r\n"
+                : "More in README.TXT, in the zip file the program came in.\r\n";
+}
+
+std::string_view interrupted_code() { return "0xC000013A interrupted by Ctrl-C"; }
 
 }  // namespace prx::os
 
 // ---- The clock (platform/os.h) ---------------------------------------------------------------
 
 namespace prx::os {
+
+std::vector<std::string> arguments(int, char**) {
+  // The C library's argv is in the ANSI code page, where a letter it lacks becomes "?"; the wide
+  // command line, split by the same rules, has every letter.
+  std::vector<std::string> words;
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return words;
+  for (int i = 1; i < count; ++i) {
+    const std::u8string word = fs::path(wide[i]).u8string();
+    words.emplace_back(word.begin(), word.end());
+  }
+  LocalFree(wide);
+  return words;
+}
 
 std::tm local_time(std::time_t t) {
   std::tm tm{};

@@ -222,6 +222,9 @@ class ReportFacts {
   };
   std::vector<Option> options;
   std::tm started{};  // local time at the start
+  // The tables "/T" made, each memo file after its table, as spelt on the disk: they stay in the
+  // folder once the conversion starts.
+  std::vector<std::string> created;
 
   // --- records --------------------------------------------------------------------------------
   TableFate& table(Input i) { return tables_[static_cast<size_t>(i)]; }

@@ -36,7 +36,11 @@ constexpr std::string_view kUsage =
 // How the program is used, in the usage text after what it does, and where it refuses a folder.
 constexpr std::string_view kRunWhere[] = {
     "Run it in the folder that holds the Gable ver 1.4 tables (PEOPLE.DBF,",
-    "ACCOUNTS.DBF, ACC_NUM.DBF), without arguments:   gablev14",
+    "ACCOUNTS.DBF, ACC_NUM.DBF), or name that folder first:",
+    "",
+    "  gablev14 [FOLDER] [options]",
+    "",
+    "A FOLDER with blanks goes in quotes; the letters of a folder are no options.",
 };
 
 // The usage text before the options: what the program does, and how it is used.

@@ -344,7 +344,8 @@ TEST(Gablev14Folder, MissingAccountNamesStopBeforeAnythingIsCopied) {
             "\r\nWorking, Please wait...."
             "\r\nThe ACC_NUM.DBF file was not found."
             "\r\nMake sure the above Gable ver 1.4 data files are in this directory."
-            "\r\n");
+            "\r\nLooked in: " +
+                tmp.path().string() + "\r\n");
   EXPECT_EQ(snapshot(tmp.path()), before);
 }
 

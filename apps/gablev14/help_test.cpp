@@ -253,5 +253,42 @@ TEST(HelpRequests, TheProgramsAnswerOnTheirOwnOutputs) {
   }
 }
 
+// The usage text is the platform's: on Linux the exit code of a signal and no Windows code; the
+// README named where it is. A program of an installed package (share/doc/prx2sdf/README.md beside
+// its bin folder, as in /usr) names that file; one without it, as built, the source's README.
+TEST(HelpRequests, TheUsageTextIsThePlatformsAndNamesTheReadmeWhereItIs) {
+  const char* bin = std::getenv("PRX_BIN_DIR");
+  if (!bin) GTEST_SKIP() << "PRX_BIN_DIR not set";
+  for (const Program& p : kPrograms) {
+    TempDir tmp;
+    const std::string usage = testing::read_file(testing::source_file(p.usage));
+    EXPECT_NE(usage.find("128+n ended by signal n.\r\n"), std::string::npos) << p.name;
+    for (const char* other : {"0xC000013A", "(POSIX)", "Windows", "README.TXT"})
+      EXPECT_EQ(usage.find(other), std::string::npos) << p.name << ": " << other;
+    const fs::path prefix = tmp.path() / "Kirche ü" / "usr", doc = prefix / "share/doc/prx2sdf";
+    fs::create_directories(prefix / "bin");
+    fs::copy_file(fs::path(bin) / p.name, prefix / "bin" / p.name);
+    struct Case {
+      bool installed;
+      std::string line;
+    };
+    for (const Case& k : {Case{false, "More in README.md, the README of the source.\r\n"},
+                          Case{true, "More in " + (doc / "README.md").string() + ".\r\n"}}) {
+      if (k.installed) {
+        fs::create_directories(doc);
+        testing::write_file(doc / "README.md", "# PRX2SDF and Gablev14\n");
+      }
+      const std::string cmd = "cd '" + tmp.path().string() + "' && '" +
+                              (prefix / "bin" / p.name).string() + "' --help >'" +
+                              (tmp.path() / "out").string() + "'";
+      EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0) << cmd;
+      const std::string shown = testing::read_file(tmp.path() / "out");
+      EXPECT_EQ(shown.substr(0, usage.rfind("More in ")), usage.substr(0, usage.rfind("More in ")))
+          << cmd;
+      EXPECT_TRUE(shown.ends_with("\r\n\r\n" + k.line)) << shown;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace prx

@@ -79,7 +79,11 @@ constexpr std::string_view kUsage =
     "never changed.\r\n"
     "\r\n"
     "Run it in the folder that holds the PRX ver 3 tables (MEMBERS.DBF, FAMILY.DBF,\r\n"
-    "PEOPLE.DBF, ...), without arguments:   prx2sdf\r\n"
+    "PEOPLE.DBF, ...), or name that folder first:\r\n"
+    "\r\n"
+    "  prx2sdf [FOLDER] [options]\r\n"
+    "\r\n"
+    "A FOLDER with blanks goes in quotes; the letters of a folder are no options.\r\n"
     "\r\n";
 
 std::optional<std::string> number_meaning(const OptionsTaken& taken) {
@@ -192,6 +196,8 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
         if (dir.exists(t->created)) continue;
         made.emplace_back(r.dir, t->created, *t->def->layout, r.clock.today());
         made_names += (made_names.empty() ? "" : ", ") + std::string(t->created);
+        r.facts.created.emplace_back(t->created);
+        if (t->def->layout->has_memo()) r.facts.created.push_back(memo_name(t->created));
       }
     }
     // A run that does not start takes the tables "/T" made away again.

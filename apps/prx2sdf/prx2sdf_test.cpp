@@ -155,8 +155,10 @@ TEST(Prx2sdfStartUp, MissingTablesAreAllNamedAndNothingIsChanged) {
             "\r\nThe ACC_NUM.DBF file was not found."
             "\r\nThe Labels.DBF file was not found."
             "\r\nMake sure the above PRX ver 3 data files are in this directory."
-            "\r\n"
-            "\r\nIf you are converting ONLY Gable files ENTER: PRX2SDF /T");
+            "\r\nLooked in: " +
+                tmp.path().string() +
+                "\r\n"
+                "\r\nIf you are converting ONLY Gable files ENTER: PRX2SDF /T");
   EXPECT_TRUE(testing::list_dir(tmp.path()).empty());
 }
 

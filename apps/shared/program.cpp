@@ -12,19 +12,63 @@
 #include "names/family_id.h"
 #include "names/text.h"
 #include "output/report.h"
+#include "platform/interrupt.h"
+#include "platform/os.h"
 #include "platform/os_console.h"
 #include "run/inputs.h"
 #include "run/problems.h"
 
 namespace prx {
 
-std::string command_tail(int argc, char** argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += argv[i];
+namespace {
+
+// DOS switches alone, glued or not ("/N", "/j/r", "/?"), and the requests ("help", "-h", "-x"):
+// the words that keep their meaning whatever folders there are.
+bool never_a_folder(std::string_view word) {
+  if (word.front() == '-' || upper(word) == "HELP") return true;
+  if (word.size() % 2 != 0) return false;
+  for (size_t i = 0; i < word.size(); i += 2)
+    if (word[i] != '/' || word[i + 1] == '/') return false;
+  return true;
+}
+
+}  // namespace
+
+CommandLine read_command_line(std::span<const std::string> words) {
+  CommandLine line;
+  bool first = true;
+  for (const std::string& word : words) {
+    if (!word.empty() && !never_a_folder(word)) {
+      if (std::optional<Dir> dir = Dir::named(word)) {
+        if (!line.folder) line.folder = std::move(dir);
+        line.folders.push_back(word);
+        continue;
+      }
+    }
+    if (!first) line.tail += ' ';
+    line.tail += word;
+    first = false;
   }
-  return tail;
+  return line;
+}
+
+int program_main(int argc, char** argv, Runner run) {
+  interrupt::install(write_gathered_screen);
+  auto console = make_std_console();
+  const std::vector<std::string> words = os::arguments(argc, argv);
+  const CommandLine line = read_command_line(words);
+  int code = static_cast<int>(Exit::kNotStarted);
+  if (line.folders.size() > 1) {
+    std::string named;
+    for (const std::string& folder : line.folders) named += (named.empty() ? "" : ", ") + folder;
+    console->error("More than one folder was named (" + named + "): nothing was done.\r\n" +
+                   "Name only the folder to convert.\r\n");
+  } else {
+    code = run(line.tail, line.folder ? *line.folder : Dir::current(), *console, system_date(),
+               local_clock());
+  }
+  console->finish();  // the shell's prompt on a line of its own
+  return code;
 }
 
 std::string normalize_tail(std::string_view tail) {
@@ -84,21 +128,21 @@ Request request_of(std::string_view tail) {
 
 namespace {
 
-// What both programs' usage texts end with: the help and version requests, the exit codes.
-constexpr std::string_view kUsageEnd =
-    "  /?, /H, -h, --help, help   shows this text;  --version   the versions\r\n"
-    "\r\n"
-    "Exit codes: 0 complete, 1 not started (nothing changed), 2 stopped on the data,\r\n"
-    "3 a file that cannot be read or written, 128+n ended by signal n (POSIX),\r\n"
-    "0xC000013A interrupted (Windows).\r\n"
-    "\r\n";
+// What both programs' usage texts end with: the help and version requests, the exit codes (the
+// code of an interruption is the platform's).
+std::string usage_end() {
+  return "  /?, /H, -h, --help, help   shows this text;  --version   the versions\r\n"
+         "\r\n"
+         "Exit codes: 0 complete, 1 not started (nothing changed), 2 stopped on the data,\r\n"
+         "3 a file that cannot be read or written, " +
+         std::string(os::interrupted_code()) + ".\r\n\r\n" + os::readme_line();
+}
 
 }  // namespace
 
 std::optional<int> answer_request(Console& c, std::string_view raw_tail, const About& about) {
   const std::string usage = std::string(about.version) + std::string(about.usage) +
-                            options_usage(about.options) + std::string(kUsageEnd) +
-                            std::string(os::readme_line());
+                            options_usage(about.options) + usage_end();
   switch (request_of(normalize_tail(raw_tail))) {
     case Request::kConvert:
       return std::nullopt;
@@ -158,7 +202,10 @@ bool inputs_ready(Run& r, std::span<const std::string_view> advice) {
   r.console.clear();
   r.console.line("Working, Please wait....");
   if (inputs_present(r)) return true;
-  for (std::string_view line : advice) r.console.line(line);
+  for (size_t i = 0; i < advice.size(); ++i) {
+    r.console.line(advice[i]);
+    if (i == 0) r.console.line("Looked in: " + r.dir.root().text());
+  }
   return false;
 }
 
@@ -178,9 +225,84 @@ bool show_uncounted_records(Console& c, const ReportFacts& facts) {
   return true;
 }
 
-void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFacts& facts) {
+namespace {
+
+// `text` in lines of at most 79 columns, broken at blanks.
+std::vector<std::string> wrapped(std::string_view text) {
+  constexpr size_t kWidth = 79;
+  std::vector<std::string> lines(1);
+  for_each_word(text, [&](std::string_view word) {
+    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > kWidth)
+      lines.emplace_back();
+    lines.back() += (lines.back().empty() ? "" : " ") + std::string(word);
+    return true;
+  });
+  return lines;
+}
+
+// "a, b, c" of the names.
+std::string listed(std::span<const std::string> names) {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text;
+}
+
+// The files only one of the programs writes: in a folder the other converts, they are left by an
+// earlier run of that one, and "COPY *.SDF" or the office's printing would take them for this
+// run's.
+struct OwnFile {
+  std::string_view file;
+  Program by;
+  std::string_view program;
+};
+constexpr OwnFile kOwnFiles[] = {
+    {kPersonSdf, Program::kPrx2sdf, "PRX2SDF"},
+    {kEnvZeroBad, Program::kPrx2sdf, "PRX2SDF"},
+    {kLabelsBad, Program::kPrx2sdf, "PRX2SDF"},
+    {kPeopleBad, Program::kGablev14, "GABLEV14"},
+};
+
+}  // namespace
+
+std::vector<std::string> files_beside(const Run& r) {
+  std::vector<std::string> lines;
+  if (!r.facts.created.empty()) {
+    const bool one = r.facts.created.size() == 1;
+    for (std::string& l : wrapped(std::string(one ? "This table was made empty by /T and stays"
+                                                  : "These tables were made empty by /T and stay") +
+                                  " in this folder: " + listed(r.facts.created) + "."))
+      lines.push_back(std::move(l));
+  }
+  std::vector<std::string> other;
+  std::string_view program;
+  for (const OwnFile& f : kOwnFiles) {
+    if (f.by == r.product.id) continue;
+    try {
+      if (std::optional<std::string> found = r.dir.find(f.file)) {
+        other.push_back(std::move(*found));
+        program = f.program;
+      }
+    } catch (const Error&) {
+      // A folder that cannot be read now cannot name what it holds; the run has said so.
+    }
+  }
+  if (!other.empty()) {
+    const bool one = other.size() == 1;
+    for (std::string& l :
+         wrapped(listed(other) + (one ? " is " : " are ") + std::string(program) +
+                 "'s, from an earlier run, not from this one. Move " + (one ? "it" : "them") +
+                 " to another folder before you print or copy the files of this run."))
+      lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
+void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFacts& facts,
+                  std::span<const std::string> beside) {
   c.clear();
   if (show_uncounted_records(c, facts)) c.line("");
+  for (const std::string& l : beside) c.line(l);
+  if (!beside.empty()) c.line("");
   for (const auto& l : lines) {
     for (int i = 1; i < l.breaks; ++i) c.line("");
     c.line(l.text);
@@ -263,7 +385,7 @@ Exit finish_conversion(Run& r, std::span<const ClosingLine> closing) {
   clean_up(r);
   if (r.facts.on) write_report(r);
   r.written.name_all();
-  show_closing(r.console, closing, r.facts);
+  show_closing(r.console, closing, r.facts, files_beside(r));
   return Exit::kComplete;
 }
 

@@ -7,15 +7,36 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "apps/shared/options.h"
 #include "base/error.h"
+#include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "run/run.h"
 
 namespace prx {
 
-// The DOS command tail: every argument after the program name, joined by blanks.
-std::string command_tail(int argc, char** argv);
+// The command line as the programs read it. A word of it (an argument as the system passes it,
+// quotes taken away, before the tail is joined) that names an existing folder is the folder to
+// convert: "prx2sdf /srv/church/data /N", a path with blanks in quotes, a folder dropped onto the
+// program in File Explorer. Its letters are no options ("/c" of "/church" is no check). DOS
+// switches alone ("/N", "/j/r") and the requests ("help", "-h") are never a folder, so a tail of
+// the old product keeps its meaning in every folder. The other words, joined by blanks, are the
+// DOS command tail, read by its rules; a word that names no folder stays one of them, as always.
+struct CommandLine {
+  std::string tail;
+  std::optional<Dir> folder;         // the first folder named, as spelt on the disk
+  std::vector<std::string> folders;  // every word that named a folder, as typed
+};
+CommandLine read_command_line(std::span<const std::string> words);
+
+// A whole program, from its command line (read_command_line) to its exit code: `run` converts
+// the folder named, or the current one, with the rest of the tail. Two folders named are refused
+// before anything else: one line naming them on the error output, exit code 1.
+using Runner = int (*)(std::string_view tail, const Dir& dir, Console& console, DateSource today,
+                       Clock clock);
+int program_main(int argc, char** argv, Runner run);
 
 // Upper-cased, trailing blanks removed, then leading blanks and tabs removed.
 std::string normalize_tail(std::string_view tail);
@@ -70,7 +91,8 @@ void take_folder(Run& r);
 // of their missing-file lines (tables_looked_for()), showing the line of each missing one.
 bool inputs_present(Run& r);
 // Clears the screen for "Working, Please wait...." and looks for the inputs; when one is missing,
-// the `advice` lines follow the missing ones and the run does not start (false).
+// the `advice` lines follow the missing ones and the run does not start (false). The folder looked
+// in, as spelt on the disk, follows the first of them, the one that says "this directory".
 bool inputs_ready(Run& r, std::span<const std::string_view> advice);
 
 struct ClosingLine {
@@ -82,10 +104,16 @@ struct ClosingLine {
 // returns false when there is none. The closing lines and the summary of a check follow them.
 bool show_uncounted_records(Console& c, const ReportFacts& facts);
 
+// What a complete run leaves in the folder beside its own files, in lines of the console: the
+// tables "/T" made, which stay, and the import files and problem lists of the other program, from
+// an earlier run of it, each as spelt on the disk. None when there is nothing such.
+std::vector<std::string> files_beside(const Run& r);
 // Clears the screen and shows the lines, after the tables holding records after their header's
-// count (show_uncounted_records) and a blank line; when the run wrote the conversion report
-// ("/R"), one more line names it. Nothing follows the last line.
-void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFacts& facts);
+// count (show_uncounted_records) and the lines `beside` (files_beside()), each block followed by
+// a blank line; when the run wrote the conversion report ("/R"), one more line names it. Nothing
+// follows the last line.
+void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFacts& facts,
+                  std::span<const std::string> beside = {});
 // Where a run that writes its report ("/R", a check) writes it. A Report.htm of the user's, not one
 // these programs wrote, is never replaced: a run with "/R" does not start there
 // (Error::not_started); a check writes its report under a name of check_report_name() that no
