@@ -78,6 +78,12 @@ std::optional<Dir> Dir::named(std::string_view typed) {
         std::find(entries.begin(), entries.end(), name) == entries.end()) {
       for (const std::string& entry : entries)
         if (same_dos_name(entry, name) && (on_disk == name || entry < on_disk)) on_disk = entry;
+      // Letters beyond A-Z ("église" of "Église") are folded by the system alone: the entry
+      // that is the same folder.
+      for (const std::string& entry : entries)
+        if (on_disk == name && entry.size() == name.size() &&
+            os::calls().same_file(spelt / native(entry), spelt / native(name)))
+          on_disk = entry;
     }
     spelt /= native(on_disk);
   }

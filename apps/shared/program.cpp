@@ -234,7 +234,9 @@ std::vector<std::string> wrapped(std::string_view text) {
   for_each_word(text, [&](std::string_view word) {
     if (!lines.back().empty() && lines.back().size() + 1 + word.size() > kWidth)
       lines.emplace_back();
-    lines.back() += (lines.back().empty() ? "" : " ") + std::string(word);
+    std::string& line = lines.back();
+    if (!line.empty()) line += ' ';
+    line.append(word);
     return true;
   });
   return lines;
