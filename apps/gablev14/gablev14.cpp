@@ -39,15 +39,14 @@ constexpr std::string_view kRunWhere[] = {
     "ACCOUNTS.DBF, ACC_NUM.DBF), or name that folder first:",
     "",
     "  gablev14 [FOLDER] [options]",
-    "",
-    "A FOLDER with blanks goes in quotes; the letters of a folder are no options.",
 };
 
 // The usage text before the options: what the program does, and how it is used.
 std::string usage() {
   std::string text(kUsage);
   for (std::string_view line : kRunWhere) text.append(line).append("\r\n");
-  return text + "\r\n";
+  return text +
+         "\r\nA FOLDER with blanks goes in quotes; the letters of a folder are no options.\r\n\r\n";
 }
 
 // A folder of PRX ver 3 holds the Gable module's tables too: converted here, they would become

@@ -358,7 +358,9 @@ TEST(Gablev14Folder, AFolderOfPrxVer3IsRefusedWithTheProgramThatConvertsIt) {
       "\r\nThis folder holds PRX ver 3 tables: convert it with PRX2SDF."
       "\r\n"
       "\r\nRun it in the folder that holds the Gable ver 1.4 tables (PEOPLE.DBF,"
-      "\r\nACCOUNTS.DBF, ACC_NUM.DBF), without arguments:   gablev14";
+      "\r\nACCOUNTS.DBF, ACC_NUM.DBF), or name that folder first:"
+      "\r\n"
+      "\r\n  gablev14 [FOLDER] [options]";
   for (const std::string table : {"MEMBERS.DBF", "family.dbf", "Pros_F.Dbf"})
     for (const std::string tail : {"", "/C", "/R"}) {
       TempDir tmp;
