@@ -11,8 +11,6 @@ namespace prx::dbf {
 
 namespace {
 
-bool known_type(char c) { return c == 'C' || c == 'N' || c == 'D' || c == 'L' || c == 'M'; }
-
 [[noreturn]] void damaged(const std::string& file, const std::string& problem) {
   throw Error::fatal(Code::kDamaged, file, problem);
 }
@@ -62,9 +60,12 @@ Header parse(std::string_view image, const std::string& file) {
   unsigned char version = static_cast<unsigned char>(image[0]);
   if (version != kVersion && version != kVersionMemo) {
     const char* kind = kind_of(version);
-    throw Error::fatal(Code::kNotDbase, file,
-                       kind ? "is " + std::string(kind) + ", not a dBASE III table"
-                            : std::string("is not a table at all (not a dBASE III table)"));
+    std::string problem = kind ? "is " + std::string(kind) + ", not a dBASE III table"
+                               : "is not a table at all (not a dBASE III table)";
+    // dBASE 7 saves a table of its own as a dBASE III table when asked to: the line says so.
+    if (version == kVersionDbase7)
+      problem = "is a dBASE 7 table: save it as dBASE III in its program";
+    throw Error::fatal(Code::kNotDbase, file, problem);
   }
   if (image.size() < 32) damaged(file, "has a table header shorter than 32 bytes");
 
@@ -76,9 +77,15 @@ Header parse(std::string_view image, const std::string& file) {
     damaged(file, "has a header length of " + std::to_string(h.header_len) +
                       " bytes, longer than the file");
 
-  // Field descriptors follow the first 32 bytes, up to the 0x0D terminator.
+  // The header ends right after the terminator; some writers add one 0x00 after it.
+  const auto header_ends_after = [&](size_t at) {
+    return h.header_len == at + 1 || (h.header_len == at + 2 && image[at + 1] == '\0');
+  };
+  // Field descriptors follow the first 32 bytes, up to the 0x0D terminator; a few writers end them
+  // with 0x0A instead, which is the end when the header's length ends right after it.
   size_t at = 32;
-  while (at < h.header_len && image[at] != kTerminator) {
+  while (at < h.header_len && image[at] != kTerminator &&
+         !(image[at] == kOtherTerminator && header_ends_after(at))) {
     if (at + kDescriptorSize > h.header_len)
       damaged(file, "has field descriptors that run past the header length");
     std::string_view d = image.substr(at, kDescriptorSize);
@@ -88,11 +95,8 @@ Header parse(std::string_view image, const std::string& file) {
     char type = d[11];
     f.width = static_cast<uint8_t>(d[16]);
     f.decimals = static_cast<uint8_t>(d[17]);
-    if (!known_type(type))
-      damaged(file, "field " + f.name + " has the unknown type " +
-                        (type >= 0x20 && type < 0x7F
-                             ? std::string(1, type)
-                             : "byte " + std::to_string(static_cast<unsigned char>(type))));
+    // A field of any other type (F, I, Y, B, ...) is one that no layout declares: it is carried
+    // as it is stored, and a layout that declares its name refuses it for its type.
     if (f.width == 0) damaged(file, "field " + f.name + " has the width 0");
     // A memo field holds a 10-digit block number; a narrower one cannot hold the numbers a copy
     // of the table gives its texts.
@@ -113,10 +117,7 @@ Header parse(std::string_view image, const std::string& file) {
     auto twin = std::adjacent_find(names.begin(), names.end());
     if (twin != names.end()) damaged(file, "has two fields named " + *twin);
   }
-  // The header ends right after the terminator; some writers add one 0x00 after it.
-  bool exact = h.header_len == at + 1;
-  bool padded = h.header_len == at + 2 && image[at + 1] == '\0';
-  if (!exact && !padded)
+  if (!header_ends_after(at))
     damaged(file, "has a header length of " + std::to_string(h.header_len) +
                       " bytes that disagrees with its " + std::to_string(h.fields.size()) +
                       " field descriptors");

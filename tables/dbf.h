@@ -15,14 +15,16 @@ namespace prx::dbf {
 
 constexpr unsigned char kVersion = 0x03;
 constexpr unsigned char kVersionMemo = 0x83;
+constexpr unsigned char kVersionDbase7 = 0x8C;  // dBASE 7 with a memo file: refused, by name
 constexpr char kTerminator = 0x0D;
+constexpr char kOtherTerminator = 0x0A;  // how a few writers end the field descriptors
 constexpr char kEndMark = 0x1A;
 constexpr size_t kDescriptorSize = 32;
 
 // One field as the file describes it.
 struct FileField {
   std::string name;  // as stored, up to the first NUL
-  FieldType type;
+  FieldType type;    // the byte as stored: one of the engine's types, or any other
   uint8_t width;
   uint8_t decimals;
   uint16_t offset;  // within the record, after the deletion flag
@@ -41,6 +43,8 @@ struct Header {
 
 // Reads and checks the header of the image of `file`: fatal kNotDbase for a version byte other
 // than 0x03 or 0x83, kDamaged for a header that disagrees with itself or with the file's size.
+// Fields of any type are read as the file describes them (only a memo field must be 10 wide); a
+// field of a type the engine does not know is one to carry along unread.
 // A record count smaller than the records present is taken as it is (only those are read), and
 // the whole records after them are counted in `uncounted`; a partial one there is none. A record
 // length larger than the fields need is padding, and the records are stepped through by it.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tables/table.h"
+#include "testing/bytes.h"
 #include "testing/fixture.h"
 
 namespace prx {
@@ -184,6 +186,73 @@ for r in t:
   EXPECT_EQ(out,
             "False 'Ann' -0.5 1993-03-02 True True 40000\n"
             "True 'Bob' None None False False 0\n");
+}
+
+// Eight little-endian bytes: a whole number, or a double.
+std::string le64(uint64_t v) {
+  return testing::le32(uint32_t(v)) + testing::le32(uint32_t(v >> 32));
+}
+std::string le_double(double d) {
+  uint64_t v;
+  std::memcpy(&v, &d, sizeof v);
+  return le64(v);
+}
+
+// A table as other writers leave it: descriptors ended by 0x0A, fields of the types FoxPro and
+// later dBASEs add among the declared ones, texts padded with NULs. dbfread reads it as we do,
+// but for the NUL inside a text, which it keeps and we read as a blank.
+TEST(Interop, TablesAsOtherWritersLeaveThemReadAsDbfreadReadsThem) {
+  struct Desc {
+    const char* name;
+    char type;
+    uint8_t width, decimals;
+  };
+  const Desc descs[] = {{"NAME", 'C', 10, 0}, {"WEIGHT", 'F', 10, 3}, {"ID", 'I', 4, 0},
+                        {"AMT", 'N', 8, 2},   {"FEE", 'Y', 8, 4},     {"PHOTO", 'B', 10, 0},
+                        {"ALT", 'O', 8, 0}};
+  const std::string nul(1, '\0');
+  const std::string records[] = {
+      " Ann" + std::string(7, '\0') + "    12.500" + testing::le32(7) + "   12.50" + le64(125000) +
+          std::string(10, ' ') + le_double(-2),
+      "*Bob       " + std::string(10, ' ') + testing::le32(0xFFFFFFFF) + "   -3.25" + le64(0) +
+          std::string(10, ' ') + le_double(0.25),
+      " Cy  " + nul + " x" + nul + nul + nul + "     0.001" + testing::le32(1) + "    0.00" +
+          le64(10000) + std::string(10, ' ') + le_double(4)};
+  std::string image = std::string("\x03\x5D\x03\x02", 4) + testing::le32(3) +
+                      testing::le16(32 + 32 * 7 + 1) + testing::le16(59) + std::string(20, '\0');
+  for (const Desc& d : descs) {
+    std::string desc = d.name;
+    desc.resize(11, '\0');
+    desc += d.type;
+    desc += std::string(4, '\0');
+    desc += static_cast<char>(d.width);
+    desc += static_cast<char>(d.decimals);
+    desc += std::string(14, '\0');
+    image += desc;
+  }
+  image += '\x0A';
+  for (const std::string& r : records) {
+    ASSERT_EQ(r.size(), 59u);
+    image += r;
+  }
+  image += '\x1A';
+  TempDir tmp;
+  testing::write_file(tmp.path() / "other.dbf", image);
+  // A B field is a reference into the memo file (none here), which dbfread wants beside it.
+  testing::write_file(tmp.path() / "other.dbt", std::string(512, '\0'));
+
+  constexpr FieldDef kDeclared[] = {{"name", FieldType::kChar, 10, 0},
+                                    {"amt", FieldType::kNumeric, 8, 2}};
+  const Layout declared{"other", kDeclared};
+  EXPECT_EQ(testing::dump_table(tmp.dir(), "other.dbf", declared),
+            " Ann       |   12.50\n"
+            "*Bob       |   -3.25\n"
+            " Cy    x   |    0.00\n");
+  EXPECT_EQ(dbfread_dump(tmp, "other.dbf"),
+            "other.dbf NAME:C10.0 WEIGHT:F10.3 ID:I4.0 AMT:N8.2 FEE:Y8.4 PHOTO:B10.0 ALT:O8.0\n"
+            " 'Ann'|12.5|7|12.5|Decimal('12.5')|None|-2.0\n"
+            " 'Cy  \\x00 x'|0.001|1|0.0|Decimal('1')|None|4.0\n"
+            "*'Bob'|None|-1|-3.25|Decimal('0')|None|0.25\n");
 }
 
 TEST(Interop, EmptyTablesWeCreateAreReadByDbfread) {

@@ -35,10 +35,15 @@ double parse_number(std::string_view s) {
   return read_number(s.substr(0, i)).value;
 }
 
+// A field's type as dBASE writes it ("N(12,2)", "F(10,3)"); a type byte that is no letter by its
+// number.
 std::string type_text(FieldType type, int width, int decimals) {
-  std::string s(1, static_cast<char>(type));
+  const auto c = static_cast<unsigned char>(type);
+  if (c <= ' ' || c >= 0x7F)
+    return "of the type byte " + std::to_string(c) + ", " + std::to_string(width) + " wide";
+  std::string s(1, static_cast<char>(c));
   s += "(" + std::to_string(width);
-  if (type == FieldType::kNumeric) s += "," + std::to_string(decimals);
+  if (type == FieldType::kNumeric || c == 'F') s += "," + std::to_string(decimals);
   return s + ")";
 }
 
@@ -207,6 +212,8 @@ std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
   m.image = std::move(image);
   m.h = dbf::parse(m.image, t->file_);
   m.today = dbf::last_update(m.image);
+  // Descriptors ended as a few writers end them read, and are copied, as dBASE ends them.
+  m.image[32 + dbf::kDescriptorSize * m.h.fields.size()] = dbf::kTerminator;
   // Only the counted records are records: the end mark and anything after them are dropped.
   m.image.resize(m.h.header_len + size_t(m.h.count) * m.h.record_len);
 

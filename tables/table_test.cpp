@@ -516,7 +516,21 @@ TEST(TableRead, DamagedHeadersAreRefused) {
       {"record length off", patched(10, le16(20)), Code::kDamaged},
       {"record length 0", patched(10, le16(0)), Code::kDamaged},
       {"field of width 0", patched(32 + 16, std::string(1, '\0')), Code::kDamaged},
-      {"unknown type", patched(32 + 11, "F"), Code::kDamaged},
+      {"declared field of another type", patched(32 + 11, "F"), Code::kFieldWidth, 0,
+       "field name is F(5,0), not C(5)"},
+      {"declared field of a type byte 0", patched(32 + 11, std::string(1, '\0')), Code::kFieldWidth,
+       0, "field name is of the type byte 0, 5 wide, not C(5)"},
+      {"dBASE 7 memo version", patched(0, "\x8C"), Code::kNotDbase, 0,
+       "gift.dbf: is a dBASE 7 table: save it as dBASE III in its program (error 2)"},
+      {"descriptors ended by 0x0A", patched(terminator, "\x0A"), Code::kNone},
+      {"descriptors ended by 0x0A then 0x00",
+       patched(8, le16(terminator + 2))
+           .replace(terminator, 1, "\x0A")
+           .insert(terminator + 1, std::string(1, '\0')),
+       Code::kNone},
+      {"0x0A where the header length has a descriptor more",
+       patched(terminator, "\x0A").replace(8, 2, le16(terminator + 33)), Code::kDamaged, 0,
+       "has field descriptors that run past the header length"},
       {"no terminator", patched(terminator, " "), Code::kDamaged},
       // Two names one accented letter's case apart: binding would take either.
       {"two fields named alike",
@@ -545,6 +559,9 @@ TEST(TableRead, DamagedHeadersAreRefused) {
       EXPECT_EQ(t->text(t->field("name")), "Ann  ");
       t->go(c.count);
       EXPECT_DOUBLE_EQ(t->number(t->field("amt")), c.count == 2 ? 1.0 : 12.5);
+      // A copy ends its descriptors as dBASE does.
+      t->copy_to("copy.dbf");
+      EXPECT_EQ(testing::read_file(tmp.path() / "copy.dbf").at(terminator), '\x0D');
       continue;
     }
     ASSERT_TRUE(e);

@@ -234,27 +234,54 @@ Edit add_to_le16(size_t at, int d) {
   };
 }
 
-// A field the layout does not declare, added after the others; every record holds `fill` in it.
-Edit add_field(std::string name11, char type, uint8_t width, std::string fill) {
+// A field the layout does not declare, put before the field `before` (after the others when
+// empty); every record holds `fill` in it.
+Edit insert_field(std::string before, std::string name11, char type, uint8_t width,
+                  std::string fill) {
   return [=](std::string& s) {
     const size_t count = get_le32(s, 4), old_len = record_len(s), old_header = header_len(s);
+    const size_t place = before.empty() ? descriptor_count(s) : descriptor(s, before);
+    size_t offset = 1;  // where its bytes go in a record
+    for (size_t i = 0; i < place; ++i) offset += static_cast<unsigned char>(s[32 + 32 * i + 16]);
     std::string d = name11.substr(0, 11);
     d.resize(11, '\0');
     d += type;
     d += std::string(4, '\0');
     d += static_cast<char>(width);
     d += std::string(15, '\0');
-    std::string out = s.substr(0, terminator_at(s)) + d + s.substr(terminator_at(s), 1);
+    std::string out =
+        s.substr(0, 32 + 32 * place) + d + s.substr(32 + 32 * place, old_header - 32 - 32 * place);
     put_le16(out, 8, static_cast<uint32_t>(old_header + 32));
     put_le16(out, 10, static_cast<uint32_t>(old_len + width));
+    std::string f = fill;
+    f.resize(width, ' ');
     for (size_t r = 0; r < count; ++r) {
-      out += s.substr(old_header + r * old_len, old_len);
-      std::string f = fill;
-      f.resize(width, ' ');
-      out += f;
+      const std::string record = s.substr(old_header + r * old_len, old_len);
+      out += record.substr(0, offset) + f + record.substr(offset);
     }
     out += s.substr(old_header + count * old_len);
     s = out;
+  };
+}
+Edit add_field(std::string name11, char type, uint8_t width, std::string fill) {
+  return insert_field("", std::move(name11), type, width, std::move(fill));
+}
+
+// Every text field of every record with its trailing blanks stored as NULs, as several writers
+// pad texts.
+Edit nul_padded_texts() {
+  return [](std::string& s) {
+    const size_t count = get_le32(s, 4);
+    size_t offset = 1;
+    for (size_t i = 0; i < descriptor_count(s); ++i) {
+      const size_t width = static_cast<unsigned char>(s[32 + 32 * i + 16]);
+      if (s[32 + 32 * i + 11] == 'C')
+        for (size_t r = 0; r < count; ++r) {
+          char* cell = s.data() + header_len(s) + r * record_len(s) + offset;
+          for (size_t k = width; k > 0 && cell[k - 1] == ' '; --k) cell[k - 1] = '\0';
+        }
+      offset += width;
+    }
   };
 }
 
@@ -350,6 +377,14 @@ std::vector<Damage> damages() {
                       edit(kAcc, [](std::string& s) { s.resize(32 + 32 * 2 + 7); }), bad, kAcc));
   v.push_back(refused("1 cut right after the first descriptor", kFam,
                       edit(kFam, [](std::string& s) { s.resize(64); }), bad, kFam));
+  v.push_back(refused("1 descriptors ended by 0x0A, the header length a byte longer", kAcc,
+                      edit(kAcc,
+                           [](std::string& s) {
+                             s[terminator_at(s)] = '\x0A';
+                             s.insert(terminator_at(s) + 1, 1, 'x');
+                             put_le16(s, 8, static_cast<uint32_t>(header_len(s) + 1));
+                           }),
+                      bad, kAcc, {"run past the header length"}));
   v.push_back(refused("1 no 0x0D terminator", kAcc,
                       edit(kAcc, [](std::string& s) { s[terminator_at(s)] = ' '; }), bad, kAcc));
   v.push_back(refused("1 no terminator, the header running into the records", kAcc,
@@ -368,6 +403,10 @@ std::vector<Damage> damages() {
                         edit(kAcc, set_byte(0, static_cast<char>(version))), Code::kNotDbase, kAcc,
                         {"not a dBASE III table"}));
   }
+  for (const std::string& table : {kAcc, kFam})
+    v.push_back(refused("2 dBASE 7 table 0x8C", table, edit(table, set_byte(0, '\x8C')),
+                        Code::kNotDbase, table,
+                        {"is a dBASE 7 table: save it as dBASE III in its program"}));
   v.push_back(refused("2 dBASE IV memo table 0x8B", kFam, edit(kFam, set_byte(0, '\x8B')),
                       Code::kNotDbase, kFam, {"not a dBASE III table"}));
 
@@ -413,13 +452,58 @@ std::vector<Damage> damages() {
       refused("3 field of width 0", kAcc,
               edit(kAcc, [](std::string& s) { s[32 + 32 * descriptor(s, "AMOUNT") + 16] = 0; }),
               bad, kAcc, {"AMOUNT", "width 0"}));
-  for (char type : {'F', 'B', '\0', 'c'}) {
+  // A declared field of a type the layout does not give it: refused, naming the field, the type
+  // it has and the one it needs.
+  for (const auto& [type, as] :
+       std::vector<std::pair<char, std::string>>{{'F', "F(20,0)"},
+                                                 {'B', "B(20)"},
+                                                 {'\0', "of the type byte 0, 20 wide"},
+                                                 {'c', "c(20)"}}) {
     v.push_back(refused(
-        std::string("3 field of unknown type byte ") + std::to_string(type), kAcc,
+        "3 declared field of the type byte " + std::to_string(type), kAcc,
         edit(kAcc,
              [type](std::string& s) { s[32 + 32 * descriptor(s, "ACCOUNTNAM") + 11] = type; }),
-        bad, kAcc, {"ACCOUNTNAM", "type"}));
+        Code::kFieldWidth, kAcc, {"field accountnam is " + as + ", not C(20)"}));
   }
+  v.push_back(
+      refused("3 declared number stored as a float field", kAcc,
+              edit(kAcc, [](std::string& s) { s[32 + 32 * descriptor(s, "AMOUNT") + 11] = 'F'; }),
+              Code::kFieldWidth, kAcc, {"field amount is F(12,2), not N(12,2)"}));
+  // Fields no layout declares, of the types other programs give them, among the declared ones or
+  // after them: carried along unread, whatever bytes they hold.
+  struct Undeclared {
+    const char* what;
+    std::string table, before, name;
+    char type;
+    uint8_t width;
+    std::string fill;
+  };
+  const Undeclared undeclared[] = {
+      {"float F", kAcc, "AMOUNT", "WEIGHT", 'F', 10, "    12.500"},
+      {"float F after the others", kMem, "", "WEIGHT", 'F', 20, "1.5E+02"},
+      {"integer I", kMem, "LNAME", "ID", 'I', 4, std::string("\x01\0\0\0", 4)},
+      {"currency Y", kAcc, "", "FEE", 'Y', 8, std::string("\x10\x27\0\0\0\0\0\0", 8)},
+      {"double B", kPeople, "CITY", "RATE", 'B', 8, std::string("\0\0\0\0\0\0\xF0\x3F", 8)},
+      {"double O", kFam, "NOTE_PAD", "RATE", 'O', 8, std::string(8, '\xFF')},
+      {"timestamp @", kAcc, "DATE", "STAMP", '@', 8, std::string("\0\x25\x3D\x42\0\0\0\0", 8)},
+      {"autoincrement +", kMem, "", "SEQNO", '+', 4, std::string("\0\0\0\x07", 4)},
+      {"null flags 0", kPeople, "", "_NullFlags", '0', 1, std::string(1, '\0')},
+      {"date and time T", kAcc, "ENV_NUM", "WHEN", 'T', 8, std::string(8, '\0')},
+      {"picture G", kFam, "", "PICTURE", 'G', 10, "         1"},
+      {"type byte 0", kAcc, "", "ODD", '\0', 3, "abc"},
+      {"type byte 255", kPeople, "LNAME", "ODD", '\xFF', 2, "\xFF\xFF"},
+      {"lower-case c", kPeople, "", "remark", 'c', 6, "hello"},
+  };
+  for (const Undeclared& u : undeclared)
+    v.push_back(sound(std::string("3 an undeclared field of type ") + u.what, u.table,
+                      edit(u.table, insert_field(u.before, u.name, u.type, u.width, u.fill))));
+  v.push_back(refused("3 an undeclared float field past the record length", kAcc,
+                      edit(kAcc,
+                           [](std::string& s) {
+                             insert_field("", "WEIGHT", 'F', 10, "1")(s);
+                             put_le16(s, 10, static_cast<uint32_t>(record_len(s) - 3));
+                           }),
+                      bad, kAcc, {"record length"}));
   v.push_back(refused("3 undeclared memo field of width 1", kFam,
                       edit(kFam, add_field("REMARK", 'M', 1, " ")), bad, kFam,
                       {"memo field REMARK has the width 1"}));
@@ -588,6 +672,21 @@ std::vector<Damage> damages() {
                     edit(kPeople, set_cell(2, "CITY", "Spr\x81ngf\xE9\xFFld   ")),
                     reads(2, "city", "Spr\x81ngf\xE9\xFFld")));
 
+  // Texts padded with NULs read as padded with blanks; a NUL inside a text reads as a blank.
+  for (const std::string& table :
+       {kAcc, kMem, kFam, kPeople, std::string("labels.dbf"), std::string("acc_num.dbf"),
+        std::string("p_mem.dbf"), std::string("p_fam.dbf")})
+    v.push_back(sound("5 every text padded with NULs", table, edit(table, nul_padded_texts())));
+  v.push_back(sound("5 a NUL inside a text", kPeople,
+                    edit(kPeople, set_cell(2, "CITY", std::string("Spring\0field", 12))),
+                    reads(2, "city", "Spring field")));
+  v.push_back(sound("5 NULs before a text", kMem,
+                    edit(kMem, set_cell(1, "FNAME", std::string("\0\0John", 6))),
+                    reads(1, "fname", "  John")));
+  v.push_back(sound("5 a text of NULs only", kFam,
+                    edit(kFam, set_cell(2, "SALUTATION", std::string(25, '\0'))),
+                    reads(2, "salutation", "")));
+
   // 7: claims the file cannot hold.
   v.push_back(refused("7 count of 2^32 - 1 records", kAcc, edit(kAcc, set_le32(4, 0xFFFFFFFF)), bad,
                       kAcc, {"4294967295", "5"}));
@@ -658,6 +757,16 @@ std::vector<Damage> damages() {
   v.push_back(sound("9 memo table header one byte long: 0x0D then 0x00", kFam,
                     edit(kFam, [](std::string& s) {
                       s.insert(terminator_at(s) + 1, 1, '\0');
+                      put_le16(s, 8, static_cast<uint32_t>(header_len(s) + 1));
+                    })));
+  // The descriptors ended by 0x0A, as a few writers end them.
+  for (const std::string& table : {kAcc, kFam})
+    v.push_back(sound("9 descriptors ended by 0x0A", table,
+                      edit(table, [](std::string& s) { s[terminator_at(s)] = '\x0A'; })));
+  v.push_back(sound("9 descriptors ended by 0x0A then 0x00", kAcc, edit(kAcc, [](std::string& s) {
+                      const size_t at = terminator_at(s);
+                      s[at] = '\x0A';
+                      s.insert(at + 1, 1, '\0');
                       put_le16(s, 8, static_cast<uint32_t>(header_len(s) + 1));
                     })));
   v.push_back(sound("9 deletion flag 0x00: a live record", kAcc,

@@ -82,11 +82,11 @@ struct Result {
   }
 };
 
-Result run_in(const TempDir& tmp, const Program& p) {
+Result run_in(const TempDir& tmp, const Program& p, std::string_view options = "") {
   Result r;
   r.before = snapshot(tmp.path());
   CapturedConsole cap;
-  r.exit = p.run("", tmp.dir(), *cap.console, testing::fixed_date(), testing::fixed_clock());
+  r.exit = p.run(options, tmp.dir(), *cap.console, testing::fixed_date(), testing::fixed_clock());
   r.console = cap.text();
   r.after = snapshot(tmp.path());
   return r;
@@ -231,6 +231,44 @@ TEST(DamagedRuns, Prx2sdfConvertsEveryKindLikeItsSoundEquivalentOrStopsWithExitT
 
 TEST(DamagedRuns, Gablev14ConvertsEveryKindLikeItsSoundEquivalentOrStopsWithExitThree) {
   every_kind(kPrograms[1]);
+}
+
+// Texts padded with NULs, as several writers pad them, in every table of the folder, and a NUL
+// inside a text: no NUL byte reaches any file a run or a check writes, and the import files and
+// problem lists are those of the folder stored with blanks.
+TEST(DamagedRuns, NoNulOfATextReachesAnyFileARunOrACheckWrites) {
+  std::vector<const Damage*> nuls;
+  const std::vector<Damage> all = testing::damages();
+  for (const Damage& d : all)
+    if (d.kind == "5 every text padded with NULs" || d.kind == "5 a NUL inside a text")
+      nuls.push_back(&d);
+  ASSERT_GE(nuls.size(), 8u);
+  for (const Program& p : kPrograms)
+    for (const char* options : {"/R", "/C"}) {
+      SCOPED_TRACE(std::string(p.name) + " " + options);
+      TempDir tmp, same;
+      testing::make_tables(tmp.dir(), sound_folder(p));
+      std::vector<testing::SoundTable> blanks = sound_folder(p);
+      for (const Damage* d : nuls) {
+        if (!p.folder.empty() && !p.folder.count(d->table)) continue;  // never in its folder
+        d->apply(tmp.path());
+        if (d->reads_as) d->reads_as(testing::rows_of(blanks, d->table));
+      }
+      testing::make_tables(same.dir(), blanks);
+      const Result r = run_in(tmp, p, options), want = run_in(same, p, options);
+      ASSERT_EQ(r.exit, want.exit) << r.console;
+      EXPECT_EQ(r.console.find('\0'), std::string::npos) << r.console;
+      size_t written = 0;
+      for (const auto& [name, data] : r.after)
+        if (!r.before.count(name)) {
+          ++written;
+          EXPECT_EQ(data.find('\0'), std::string::npos) << name << " holds a NUL";
+          if (is_output(name)) {
+            EXPECT_EQ(data, want.after.at(name)) << name;
+          }
+        }
+      EXPECT_GE(written, 1u);
+    }
 }
 
 }  // namespace
