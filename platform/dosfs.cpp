@@ -140,10 +140,11 @@ std::string Dir::read_start(std::string_view name, size_t bytes) const {
   return data;
 }
 
-std::optional<uint64_t> Dir::free_space() const {
+std::optional<os::FreeSpace> Dir::free_space() const {
+  std::optional<os::FreeSpace> room = os::free_space(root_);
   if (const char* pretend = std::getenv("PRX_PRETEND_FREE_BYTES"); pretend && *pretend)
-    return std::strtoull(pretend, nullptr, 10);
-  return os::free_bytes(root_);
+    return os::FreeSpace{std::strtoull(pretend, nullptr, 10), room ? room->unit : 1};
+  return room;
 }
 
 std::vector<std::string> Dir::entries_for(std::string_view asked) const {

@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "base/file_names.h"
+#include "platform/os.h"
 
 namespace prx {
 
@@ -76,10 +77,11 @@ class Dir {
   // The first `bytes` bytes of the file (fewer when it is shorter; none when it cannot be read):
   // a table's header, without reading the table.
   [[nodiscard]] std::string read_start(std::string_view name, size_t bytes) const;
-  // The bytes the run may still write on the folder's disk; none when the system cannot say. The
-  // environment variable PRX_PRETEND_FREE_BYTES, when set, is taken instead: for the tests of a
-  // disk that fills while a run works, as when another program writes.
-  [[nodiscard]] std::optional<uint64_t> free_space() const;
+  // The bytes the run may still write on the folder's disk and the disk's allocation unit; none
+  // when the system cannot say. The environment variable PRX_PRETEND_FREE_BYTES, when set, is
+  // taken for the bytes instead: for the tests of a disk that fills while a run works, as when
+  // another program writes.
+  [[nodiscard]] std::optional<os::FreeSpace> free_space() const;
 
   // Every entry whose name matches a "*.ext" pattern (extension compared without regard to
   // case; "*" alone matches every entry), whatever its kind, in name order. Throws kOpen when the

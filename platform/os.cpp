@@ -37,7 +37,7 @@ int64_t read_at(std::FILE* f, uint64_t offset, char* into, size_t bytes) {
   return calls().read_at(f, offset, into, bytes);
 }
 
-std::optional<uint64_t> free_bytes(const fs::path& folder) { return calls().free_bytes(folder); }
+std::optional<FreeSpace> free_space(const fs::path& folder) { return calls().free_space(folder); }
 
 int write_denied(const fs::path& p) { return calls().write_denied(p); }
 

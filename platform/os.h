@@ -39,6 +39,14 @@ struct Locked {
   std::string why;
 };
 
+// The room on a disk: the bytes this user may still write there, and the disk's allocation unit
+// (its cluster), the least room any file that holds a byte takes: a file takes its size rounded
+// up to a whole number of units.
+struct FreeSpace {
+  uint64_t bytes = 0;
+  uint64_t unit = 1;
+};
+
 // A file is the C library's std::FILE, opened by `open`. A call that fails sets errno (or `ec`) as
 // the system's own call does.
 struct Calls {
@@ -80,8 +88,8 @@ struct Calls {
   // with `ec` set when it cannot be removed.
   bool (*remove)(const std::filesystem::path& p, std::error_code& ec);
 
-  // free_bytes(), write_denied() below.
-  std::optional<uint64_t> (*free_bytes)(const std::filesystem::path& folder);
+  // free_space(), write_denied() below.
+  std::optional<FreeSpace> (*free_space)(const std::filesystem::path& folder);
   int (*write_denied)(const std::filesystem::path& p);
 
   // Takes the lock whose file is `file`, making the file where there is none; the system lets it
@@ -152,9 +160,11 @@ void discard_pages(void* begin, size_t bytes);
 // Nothing where the system has no such request.
 void make_present(void* begin, size_t bytes);
 
-// The bytes this user may still write on the disk that holds the folder `folder` (statvfs,
-// GetDiskFreeSpaceExW); none when the system cannot say.
-std::optional<uint64_t> free_bytes(const std::filesystem::path& folder);
+// The room this user may still write on the disk that holds the folder `folder`, and that disk's
+// allocation unit (statvfs's f_frsize, else f_bsize; GetDiskFreeSpaceExW, and GetDiskFreeSpaceW's
+// sectors per cluster times bytes per sector on the folder's volume); none when the system cannot
+// say. A unit the system does not give is 1.
+std::optional<FreeSpace> free_space(const std::filesystem::path& folder);
 
 // 0 when the user may write the existing file `p` (it is opened for appending and closed again,
 // nothing written), else the error number that says why not.

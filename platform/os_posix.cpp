@@ -139,10 +139,13 @@ bool remove(const fs::path& p, std::error_code& ec) {
   return false;
 }
 
-std::optional<uint64_t> free_bytes(const fs::path& folder) {
+std::optional<FreeSpace> free_space(const fs::path& folder) {
   struct statvfs st {};
   if (::statvfs(folder.empty() ? "." : folder.c_str(), &st) != 0) return std::nullopt;
-  return static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
+  // The fragment size is what the counts are in and what a file takes at the least; some file
+  // systems give only the block size.
+  const uint64_t unit = st.f_frsize != 0 ? st.f_frsize : st.f_bsize;
+  return FreeSpace{static_cast<uint64_t>(st.f_bavail) * unit, unit != 0 ? unit : 1};
 }
 
 int write_denied(const fs::path& p) {
@@ -211,7 +214,7 @@ const Calls& system_calls() {
       .close = posix::close,
       .rename = posix::rename,
       .remove = posix::remove,
-      .free_bytes = posix::free_bytes,
+      .free_space = posix::free_space,
       .write_denied = posix::write_denied,
       .lock = posix::lock,
       .unlock = posix::unlock,

@@ -189,11 +189,20 @@ int64_t read_at(std::FILE* f, uint64_t offset, char* into, size_t bytes) {
 // Windows writes a file's data out in the background by itself.
 void start_writeback(std::FILE*, uint64_t, uint64_t) {}
 
-std::optional<uint64_t> free_bytes(const fs::path& folder) {
+std::optional<FreeSpace> free_space(const fs::path& folder) {
+  const wchar_t* where = folder.empty() ? L"." : folder.c_str();
   ULARGE_INTEGER caller{}, total{}, all{};
-  if (!GetDiskFreeSpaceExW(folder.empty() ? L"." : folder.c_str(), &caller, &total, &all))
-    return std::nullopt;
-  return static_cast<uint64_t>(caller.QuadPart);
+  if (!GetDiskFreeSpaceExW(where, &caller, &total, &all)) return std::nullopt;
+  FreeSpace room{static_cast<uint64_t>(caller.QuadPart), 1};
+  // The cluster is the volume's: GetDiskFreeSpaceW wants the volume's root (a drive's, or a
+  // share's), which GetVolumePathNameW finds for any folder on it.
+  wchar_t root[MAX_PATH + 1] = L"";
+  DWORD sectors = 0, bytes = 0, free_clusters = 0, clusters = 0;
+  if (GetVolumePathNameW(where, root, MAX_PATH + 1) &&
+      GetDiskFreeSpaceW(root, &sectors, &bytes, &free_clusters, &clusters) && sectors != 0 &&
+      bytes != 0)
+    room.unit = static_cast<uint64_t>(sectors) * bytes;
+  return room;
 }
 
 int write_denied(const fs::path& p) {
@@ -248,7 +257,7 @@ const Calls& system_calls() {
       .close = win::close,
       .rename = win::rename,
       .remove = win::remove,
-      .free_bytes = win::free_bytes,
+      .free_space = win::free_space,
       .write_denied = win::write_denied,
       .lock = win::lock,
       .unlock = win::unlock,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/file_names.h"
+
 namespace prx {
 
 namespace {
@@ -21,24 +23,25 @@ constexpr std::nullopt_t kNotRead = std::nullopt;
 // first one included.
 constexpr InputTable kCatalogue[] = {
     {Input::kMembers, &kMembers, "The Members.DBF  file was not found. ", 1, "Members.DBF", 1,
-     W{405, 16}, kNotRead},
-    {Input::kPMem, &kPMem, "The P_Mem.DBF  file was not found.", 2, "P_Mem.DBF", 3, W{405, 16},
-     kNotRead},
-    {Input::kProsM, &kProsM, "The Pros_M.DBF  file was not found.", 3, "Pros_M.DBF", 5, W{405, 16},
-     kNotRead},
-    {Input::kFamily, &kFamily, "The FAMILY.DBF file was not found.", 4, "Family.DBF", 2, W{228, 0},
-     kNotRead},
-    {Input::kPFam, &kPFam, "The P_FAM.DBF file was not found.", 5, "P_Fam.DBF", 4, W{228, 0},
-     kNotRead},
-    {Input::kProsF, &kProsF, "The Pros_F.DBF file was not found.", 6, "Pros_F.DBF", 6, W{228, 0},
-     kNotRead},
+     W{405, 16, kPersonSdf}, kNotRead},
+    {Input::kPMem, &kPMem, "The P_Mem.DBF  file was not found.", 2, "P_Mem.DBF", 3,
+     W{405, 16, kPersonSdf}, kNotRead},
+    {Input::kProsM, &kProsM, "The Pros_M.DBF  file was not found.", 3, "Pros_M.DBF", 5,
+     W{405, 16, kPersonSdf}, kNotRead},
+    {Input::kFamily, &kFamily, "The FAMILY.DBF file was not found.", 4, "Family.DBF", 2,
+     W{228, 0, kLabelsSdf}, kNotRead},
+    {Input::kPFam, &kPFam, "The P_FAM.DBF file was not found.", 5, "P_Fam.DBF", 4,
+     W{228, 0, kLabelsSdf}, kNotRead},
+    {Input::kProsF, &kProsF, "The Pros_F.DBF file was not found.", 6, "Pros_F.DBF", 6,
+     W{228, 0, kLabelsSdf}, kNotRead},
     {Input::kLabels, &kLabels, "The Labels.DBF file was not found.", 10, "Labels.DBF", 7,
-     W{228, 16}, kNotRead},
-    {Input::kPeople, &kPeople, "The PEOPLE.DBF file was not found.", 7, "", 0, W{228, 16},
-     W{138, 160}},
-    {Input::kAccounts, &kAccounts, "The ACCOUNTS.DBF file was not found.", 8, "", 0, W{43, 0},
-     W{43, 0}},
-    {Input::kAccNum, &kAccNum, "The ACC_NUM.DBF file was not found.", 9, "", 0, W{22, 0}, W{22, 0}},
+     W{228, 16, kLabelsSdf}, kNotRead},
+    {Input::kPeople, &kPeople, "The PEOPLE.DBF file was not found.", 7, "", 0,
+     W{228, 16, kLabelsSdf}, W{138, 160, kLabelsSdf}},
+    {Input::kAccounts, &kAccounts, "The ACCOUNTS.DBF file was not found.", 8, "", 0,
+     W{43, 0, kGablesSdf}, W{43, 0, kGablesSdf}},
+    {Input::kAccNum, &kAccNum, "The ACC_NUM.DBF file was not found.", 9, "", 0,
+     W{22, 0, kGableAccSdf}, W{22, 0, kGableAccSdf}},
 };
 static_assert(std::size(kCatalogue) == kInputCount);
 

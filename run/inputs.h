@@ -33,12 +33,14 @@ inline constexpr size_t kInputCount = 10;
 // The two programs, by the tables they read.
 enum class Program : uint8_t { kPrx2sdf, kGablev14 };
 
-// What a run writes for one record of an input table: the line it becomes in an import file, CR LF
-// included (a record listed in a problem list instead takes about as much or less), and its row
-// of the report. The room check (apps/shared/room.h) counts it from the table header's records.
+// What a run writes for one record of an input table: the line it becomes in the import file
+// `into`, CR LF included (a record listed in a problem list instead takes about as much or less),
+// and its row of the report. The room check (apps/shared/room.h) counts it from the table header's
+// records, each import file on its own, since the disk gives each file whole clusters.
 struct WritesPerRecord {
   uint32_t bytes = 0;
   uint32_t report_bytes = 0;
+  std::string_view into;
 };
 
 struct InputTable {

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -107,6 +108,7 @@ struct Injection {
   std::atomic<uint64_t> after{0};  // calls made after the failure
   std::mutex files_lock;
   std::map<std::FILE*, std::pair<fs::path, bool>> files;  // open files: path, opened to write
+  std::optional<os::FreeSpace> room;  // the disk's room and unit the system reports, else its own
 };
 Injection* g = nullptr;
 
@@ -211,9 +213,10 @@ const os::Calls kFailing{
           }
           return real().remove(p, ec);
         },
-    .free_bytes = [](const fs::path& folder) -> std::optional<uint64_t> {
+    .free_space = [](const fs::path& folder) -> std::optional<os::FreeSpace> {
       if (fails(kFreeSpace, folder)) return std::nullopt;
-      return real().free_bytes(folder);
+      if (g->room) return g->room;
+      return real().free_space(folder);
     },
     .write_denied =
         [](const fs::path& p) {
@@ -524,6 +527,61 @@ TEST_P(FailingCalls, EveryCallOfARunFailsInTurnAndTheRunEndsCleanly) {
   std::printf("%s: %llu failure points, every one ended cleanly\n", name.c_str(),
               static_cast<unsigned long long>(points));
   RecordProperty("failure_points", std::to_string(points));
+}
+
+// The lines of a refusal for room, from its first line to its advice.
+std::string room_lines(const std::string& console) {
+  const size_t from = console.find("Not enough room on the disk");
+  const size_t to = console.find("then run again.", from);
+  if (from == std::string::npos || to == std::string::npos) return {};
+  return console.substr(from, to - from);
+}
+
+// A USB stick of 256 KB clusters with 768 KB free: each file a run writes takes whole clusters, so
+// the sample folders, whose files hold far less than 768 KB, take more than the stick has. The
+// run and the check alike refuse before anything is written, with the same lines (exit code 3);
+// the same free space in clusters of 4 KB lets the run complete.
+TEST(FailingCallsRoom, ADiskWhoseClustersTheRunDoesNotFitRefusesTheRunAndTheCheckAlike) {
+  for (const Case& c : {kCases[0], kCases[4]}) {
+    SCOPED_TRACE(c.program);
+    TempDir dir;
+    for (const auto& e : fs::directory_iterator(testing::source_file(c.sample)))
+      fs::copy_file(e.path(), dir.path() / e.path().filename());
+    const Files before = files_of(dir.path());
+    std::string said[2];
+    for (int check = 0; check < 2; ++check) {
+      Injection stick;
+      stick.room = os::FreeSpace{768 << 10, 256 << 10};
+      g = &stick;
+      std::string& console = said[check];
+      int rc;
+      {
+        os::ReplaceCalls clusters(kFailing);
+        rc = run(c, check ? "/C" : "", dir.path(), console);
+      }
+      EXPECT_EQ(rc, 3) << console;
+      EXPECT_NE(console.find("Not enough room on the disk for this run (error 15)\r\nIt writes "
+                             "about "),
+                std::string::npos)
+          << console;
+      EXPECT_NE(console.find(" into this folder; the disk has 768 KB free.\r\n"), std::string::npos)
+          << console;
+      EXPECT_TRUE(files_of(dir.path()) == before)
+          << "written:" << differences(files_of(dir.path()), before);
+    }
+    EXPECT_FALSE(room_lines(said[0]).empty());
+    EXPECT_EQ(room_lines(said[0]), room_lines(said[1]));
+
+    Injection roomy;
+    roomy.room = os::FreeSpace{768 << 10, 4 << 10};
+    g = &roomy;
+    std::string console;
+    {
+      os::ReplaceCalls clusters(kFailing);
+      EXPECT_EQ(run(c, "", dir.path(), console), 0) << console;
+    }
+  }
+  g = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, FailingCalls, ::testing::ValuesIn(kCases),

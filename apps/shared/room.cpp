@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "base/error.h"
 #include "base/file_names.h"
+#include "output/report.h"
 #include "run/inputs.h"
 #include "tables/little_endian.h"
 
@@ -15,7 +17,7 @@ namespace prx {
 
 namespace {
 
-// What every run writes besides its lines: headings, notes, and each file's last block on the disk.
+// What every run writes besides its lines: the problem lists' headings, notes.
 constexpr uint64_t kFixed = 64 << 10;
 // The report's page around its rows: the style, the run's facts, the tables' rows, the money.
 constexpr uint64_t kReportFixed = 32 << 10;
@@ -33,19 +35,36 @@ uint64_t records_of(const Run& r, std::string_view file) {
   return std::min<uint64_t>(counted, (*size - header) / record);
 }
 
+// `bytes` as the disk gives them: whole allocation units.
+uint64_t whole_units(uint64_t bytes, uint64_t unit) { return (bytes + unit - 1) / unit * unit; }
+
 }  // namespace
 
-uint64_t bytes_to_write(const Run& r) {
-  const bool report = r.facts.on;
-  uint64_t bytes = r.options.check ? 0 : kFixed;
-  if (report) bytes += kReportFixed;
+Writes writes_of(const Run& r) {
+  Writes w;
+  w.report = kReportFixed;
   for (const InputTable* t : tables_read_by(r.product.id)) {
     if (!r.dir.exists(t->def->file)) continue;
-    const WritesPerRecord& w = t->writes(r.product.id);
-    const uint64_t per = (r.options.check ? 0 : w.bytes) + (report ? w.report_bytes : 0);
-    if (per > 0) bytes += records_of(r, t->def->file) * per;
+    const WritesPerRecord& per = t->writes(r.product.id);
+    const uint64_t records = records_of(r, t->def->file);
+    w.import_files[per.into] += records * per.bytes;
+    w.report += records * per.report_bytes;
   }
-  return bytes;
+  w.problem_lists = r.product.problem_lists.size();
+  return w;
+}
+
+uint64_t Writes::room(uint64_t unit, bool files, bool with_report) const {
+  unit = std::max<uint64_t>(unit, 1);
+  uint64_t room = 0;
+  if (files) {
+    room += whole_units(kFixed, unit);
+    for (const auto& [file, bytes] : import_files) room += whole_units(bytes, unit);
+    // Each problem list ends in a unit of its own.
+    room += problem_lists * unit;
+  }
+  if (with_report) room += whole_units(report, unit);
+  return room;
 }
 
 std::string size_text(uint64_t bytes, bool up) {
@@ -66,24 +85,27 @@ std::string size_text(uint64_t bytes, bool up) {
 }
 
 void check_room(const Run& r) {
-  const std::optional<uint64_t> free = r.dir.free_space();
-  if (!free) return;
-  // The files of an earlier run that this one replaces give their room back as it writes.
-  std::vector<std::string_view> replaced;
-  if (!r.options.check) {
-    replaced.assign(r.product.import_files.begin(), r.product.import_files.end());
-    replaced.insert(replaced.end(), r.product.problem_lists.begin(), r.product.problem_lists.end());
-  }
-  if (r.facts.on && !r.facts.report_file.empty()) replaced.push_back(r.facts.report_file);
-  uint64_t room = *free;
-  for (std::string_view file : replaced)
-    if (const std::optional<std::string> old = r.dir.find(file); old && r.dir.holds_bytes(*old))
-      room += r.dir.size(*old).value_or(0);
-  const uint64_t needed = bytes_to_write(r);
-  if (needed <= room) return;
+  const std::optional<os::FreeSpace> disk = r.dir.free_space();
+  if (!disk) return;
+  const uint64_t unit = std::max<uint64_t>(disk->unit, 1);
+  const Writes writes = writes_of(r);
+  // What a run with these options writes: a check counts it so too, and ends as that run would on
+  // this disk; it needs room for its own report besides, where it writes one.
+  const uint64_t needed = writes.room(unit, true, r.options.report);
+  const uint64_t own =
+      r.options.check && !r.facts.report_file.empty() ? writes.room(unit, false, true) : 0;
+  // The run's files are written beside the earlier run's, which give their room back only once the
+  // new ones have taken their names: none of it is there to write them in. An earlier report that
+  // a run without one removes before it writes anything gives its room first.
+  uint64_t room = disk->bytes;
+  if (!r.options.report)
+    if (const std::optional<std::string> old = r.dir.find(kReportFile);
+        old && r.dir.holds_bytes(*old) && written_by_us(r.dir))
+      room += whole_units(r.dir.size(*old).value_or(0), unit);
+  if (needed <= room && own <= disk->bytes) return;
   throw Error::fatal(Code::kNoRoom, "Not enough room on the disk for this run")
-      .with_more({"It writes about " + size_text(needed, true) +
-                  " into this folder; the disk has " + size_text(*free, false) + " free."});
+      .with_more({"It writes about " + size_text(std::max(needed, own), true) +
+                  " into this folder; the disk has " + size_text(disk->bytes, false) + " free."});
 }
 
 }  // namespace prx

@@ -78,12 +78,14 @@ TEST(Room, SizesAreShownAsTheOfficeReadsThem) {
 
 // For both programs, with and without the report, and for a check: a disk a little smaller than
 // what the run writes refuses it with nothing written; one half again as large lets it complete.
+// A check needs the room of the run it checks for, and is refused alike.
 TEST(Room, ARunTheDiskCannotHoldStopsBeforeItWritesAnything) {
   struct Case {
     bool prx;
     const char* tail;
-    int exit;
-  } cases[] = {{true, "", 0}, {true, "/R", 0}, {true, "/C", 0}, {false, "", 0}, {false, "/R", 0}};
+    const char* measured;  // the run whose files tell the room needed
+  } cases[] = {{true, "", ""},      {true, "/R", "/R"}, {true, "/C", ""},      {false, "", ""},
+               {false, "/R", "/R"}, {false, "/C", ""},  {false, "/C /R", "/R"}};
   for (const auto& c : cases) {
     const std::string what = std::string(c.prx ? "prx2sdf " : "gablev14 ") + c.tail;
     gen::Options o;
@@ -92,13 +94,17 @@ TEST(Room, ARunTheDiskCannotHoldStopsBeforeItWritesAnything) {
     o.persons = 3900;
     o.givers = 900;
     o.contributions = 30000;
+    TempDir measured;
+    gen::generate(measured.dir(), o);
+    const auto tables = snapshot(measured.path());
+    CapturedConsole undisturbed;
+    ASSERT_EQ(run(measured, c.prx, c.measured, undisturbed), 0) << what << undisturbed.text();
+    const uint64_t bytes = written(tables, snapshot(measured.path()));
+    ASSERT_GT(bytes, 0u) << what;
     TempDir ref;
     gen::generate(ref.dir(), o);
-    const auto tables = snapshot(ref.path());
-    CapturedConsole undisturbed;
-    ASSERT_EQ(run(ref, c.prx, c.tail, undisturbed), c.exit) << what << undisturbed.text();
-    const uint64_t bytes = written(tables, snapshot(ref.path()));
-    ASSERT_GT(bytes, 0u) << what;
+    CapturedConsole unlimited;
+    ASSERT_EQ(run(ref, c.prx, c.tail, unlimited), 0) << what << unlimited.text();
 
     TempDir small;
     gen::generate(small.dir(), o);
@@ -125,16 +131,17 @@ TEST(Room, ARunTheDiskCannotHoldStopsBeforeItWritesAnything) {
     CapturedConsole complete;
     {
       PretendFree free(bytes + bytes / 2);
-      EXPECT_EQ(run(roomy, c.prx, c.tail, complete), c.exit) << what << complete.text();
+      EXPECT_EQ(run(roomy, c.prx, c.tail, complete), 0) << what << complete.text();
     }
     EXPECT_EQ(but_report(snapshot(roomy.path())), but_report(snapshot(ref.path()))) << what;
   }
 }
 
-// The import files, problem lists and report of an earlier run give their room back as the run
-// replaces them: a disk whose free space alone is too small for the run, but not with theirs,
-// lets it complete.
-TEST(Room, TheFilesARunReplacesCountAsRoom) {
+// The import files, problem lists and report of an earlier run stay beside the new ones until
+// these have taken their names, so they give no room to write them in: a disk whose free space
+// alone is too small for the run refuses it, the earlier files as they were; one with room for the
+// run beside them lets it complete.
+TEST(Room, TheFilesARunReplacesGiveNoRoomBeforeItsEnd) {
   for (bool prx : {true, false}) {
     gen::Options o;
     o.kind = prx ? gen::Kind::kPrx : gen::Kind::kGable;
@@ -146,9 +153,15 @@ TEST(Room, TheFilesARunReplacesCountAsRoom) {
     ASSERT_EQ(run(tmp, prx, "/R", first), 0) << first.text();
     const auto done = snapshot(tmp.path());
     const uint64_t bytes = written(tables, done);
-    CapturedConsole again;
+    CapturedConsole refused;
     {
       PretendFree free(bytes / 2);
+      EXPECT_EQ(run(tmp, prx, "/R", refused), static_cast<int>(Exit::kFatal)) << refused.text();
+    }
+    EXPECT_EQ(snapshot(tmp.path()), done);
+    CapturedConsole again;
+    {
+      PretendFree free(bytes + bytes / 2);
       EXPECT_EQ(run(tmp, prx, "/R", again), 0) << again.text();
     }
     EXPECT_EQ(but_report(snapshot(tmp.path())), but_report(done));
