@@ -33,9 +33,10 @@ Date Date::parse(std::string_view s) {
 }
 
 DateForm date_form(std::string_view s) {
-  if (s.find_first_not_of(std::string_view(" 0\0", 3)) == std::string_view::npos)
-    return DateForm::kEmpty;
-  return Date::parse(s).empty() ? DateForm::kNotADate : DateForm::kDate;
+  if (!Date::parse(s).empty()) return DateForm::kDate;
+  for (const char c : s)
+    if (c != ' ' && c != '0' && c != '\0') return DateForm::kNotADate;
+  return DateForm::kEmpty;
 }
 
 void Date::write_yyyymmdd(char* out) const {
