@@ -519,6 +519,74 @@ def check_stop(work):
             check(after == before, "/C: the folder is as it was but for Report.htm")
 
 
+def unreadable_amount(stored):
+    """Not a number as stored: only a sign, digits and one point, blanks or NULs around them."""
+    core = stored.strip(b" \0")
+    return bool(core) and not re.fullmatch(rb"[+-]?(\d+\.?\d*|\.\d+)", core)
+
+
+def unreadable_date(stored):
+    """Not a date: neither blanks, zeros and NULs (the empty date) nor a calendar date YYYYMMDD."""
+    if not stored.strip(b" 0\0"):
+        return False
+    if not re.fullmatch(rb"\d{8}", stored):
+        return True
+    try:
+        datetime.date(int(stored[:4]), int(stored[4:6]), int(stored[6:]))
+        return False
+    except ValueError:
+        return True
+
+
+def check_unreadable_values(work):
+    """Amounts and dates that cannot be read, with /R and as a check (/C), in both programs: the
+    report names, by record number, the contributions whose stored amount or date this script
+    cannot read: a run the first it stopped at, a check every one. A left-aligned amount padded
+    with NULs and a date of NULs read, and are not named."""
+    print("== amounts and dates that cannot be read, with /R and /C")
+    sample = os.path.join(work, "values-sample")
+    subprocess.run([os.path.join(BIN, "prxgen"), "--out", sample, "--quiet", "--kind", "gable",
+                    "--seed", "80", "--givers", "100", "--contributions", "3000"], check=True)
+    path = find(sample, "ACCOUNTS.DBF")
+    table = dbfread.DBF(path, raw=True, load=False)
+    offsets, at = {}, 1
+    for f in table.fields:
+        offsets[f.name.lower()] = (at, f.length)
+        at += f.length
+    recs = records(path)
+    live = [n for n, (d, rec) in enumerate(recs) if not d and value_of(rec["env_num"]) > 0]
+    patches = [("amount", b"    1,234.56"), ("amount", b"     1.5E+02"), ("date", b"20260230"),
+               ("amount", b"25.00\0\0\0\0\0\0\0"), ("amount", b"************"),
+               ("date", b"NotAYear"), ("date", b"\0" * 8), ("amount", b" 1 234.56   ")]
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    for k, (field, stored) in enumerate(patches):
+        n = live[(k + 1) * len(live) // (len(patches) + 1)]
+        offset, length = offsets[field]
+        start = table.header.headerlen + n * table.header.recordlen + offset
+        data[start:start + length] = stored.ljust(length)
+    with open(path, "wb") as f:
+        f.write(data)
+    unreadable = [n + 1 for n, (d, rec) in enumerate(records(path))
+                  if not d and value_of(rec["env_num"]) > 0 and
+                  (unreadable_amount(rec["amount"]) or unreadable_date(rec["date"]))]
+    check(len(unreadable) == 6, f"the folder holds 6 contributions that cannot be read: "
+                                f"{unreadable}")
+    # prx2sdf converts the same contribution tables with /T, which makes its other tables empty.
+    for program in ("gablev14", "prx2sdf"):
+        for tail, outcome, named in (("/R", "Stopped (exit code 2)", unreadable[:1]),
+                                     ("/C", "Check (exit code 2)", unreadable)):
+            folder = os.path.join(work, program + "-values" + tail.replace("/", "-"))
+            shutil.copytree(sample, folder)
+            run(program, folder, tail + (" /T" if program == "prx2sdf" else ""), expect=2)
+            report, page = read_report(os.path.join(folder, "Report.htm"))
+            check(outcome in page, f"{program} {tail}: the report says {outcome!r}")
+            rows = report.tables.get("unreadable-contributions-table", [])[1:]
+            check([number(row[1]) for row in rows] == named,
+                  f"{program} {tail}: the report names records {[row[1] for row in rows]}, "
+                  f"not {named}")
+
+
 def main():
     for b in ("prx2sdf", "gablev14", "prxgen"):
         if not os.access(os.path.join(BIN, b), os.X_OK):
@@ -530,6 +598,7 @@ def main():
         check_program("gablev14", ["--kind", "gable", "--seed", "78", "--givers", "200",
                                    "--contributions", "4000"], "", work)
         check_stop(work)
+        check_unreadable_values(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
