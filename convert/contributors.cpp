@@ -39,13 +39,17 @@ void remove_non_contributors(Run& r) {
   Table& people = r.open(kPeople);
   r.console.line("Finding/Removing those that have not contributed.");
   const Field env = people.field("env_num");
-  uint32_t& without = r.facts.table(Input::kPeople).left_out[size_t(LeftOut::kNoContributions)];
+  TableFate& fate = r.facts.table(Input::kPeople);
+  uint32_t& without = fate.left_out[size_t(LeftOut::kNoContributions)];
+  std::vector<uint32_t> gone;
   for (people.first(); !people.eof(); people.skip()) {
     if (contributed.find(envelope_key(people.text(env))) == 0) {
       people.mark_deleted();
       ++without;
+      if (r.facts.on) gone.push_back(people.recno());
     }
   }
+  if (r.facts.on) fate.take_out(std::move(gone));
   people.pack();
   r.close_all();
 }

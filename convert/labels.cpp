@@ -3,6 +3,7 @@
 
 #include "base/file_names.h"
 #include "convert/phases.h"
+#include "names/label_name.h"
 #include "names/text.h"
 #include "platform/dosfs.h"
 
@@ -20,14 +21,44 @@ constexpr std::string_view kLabelColumns[] = {"Line 1", "Line 2", "Line 3", "Lin
 // The postal code is the last word of the city line: up to 10 characters after its last blank
 // (trailing blanks not counted), or the first 10 characters when it has no blank. The words in
 // front of it (city and state) are not kept.
-std::string_view postal_code(std::string_view city_line) {
+constexpr size_t kPostalCodeWidth = 10;
+size_t postal_code_start(std::string_view city_line) {
   const size_t last_blank = trim_right(city_line).rfind(' ');
-  const size_t start = last_blank == std::string_view::npos ? 0 : last_blank + 1;
-  return city_line.substr(start, 10);
+  return last_blank == std::string_view::npos ? 0 : last_blank + 1;
+}
+std::string_view postal_code(std::string_view city_line) {
+  return city_line.substr(postal_code_start(city_line), kPostalCodeWidth);
 }
 
 // Name and address lines are proper-cased over their first 30 characters; the field keeps 25.
+constexpr size_t kKept = 25;
 std::string label_text(std::string_view line) { return proper(line.substr(0, 30)); }
+
+// What a converted label's family cannot carry of its lines is named: a name or street longer
+// than its field, a postal code longer than its column, and the city and state in front of it.
+// `name_text` and `street_text` are the fields' values; the name reaches Labels.SDF rearranged.
+void name_what_is_not_kept(Run& r, uint32_t recno, std::string_view name, std::string_view street,
+                           std::string_view city, std::string_view name_text,
+                           std::string_view street_text) {
+  const std::string& file = r.facts.table(Input::kLabels).file;
+  NotCarried& named = r.facts.named();
+  const bool cut_name = !cut_off(name, kKept).empty(), cut_street = !cut_off(street, kKept).empty();
+  const size_t start = postal_code_start(city);
+  const std::string_view code = trim_right(city.substr(start));
+  const bool cut_code = !cut_off(code, kPostalCodeWidth).empty();
+  const bool city_words = !trim(city.substr(0, start)).empty();
+  if (!cut_name && !cut_street && !cut_code && !city_words) return;
+  const uint32_t stored = r.facts.table(Input::kLabels).stored_recno(recno);
+  if (cut_name) {
+    const std::string written = label_name_column(name_text.substr(0, kKept));
+    named.add(NotAsStored::kCut, file, stored, "line1", name, trim(written));
+  }
+  if (cut_street)
+    named.add(NotAsStored::kCut, file, stored, "line2", street, street_text.substr(0, kKept));
+  if (cut_code) named.add(NotAsStored::kCut, file, stored, "line3", city, postal_code(city));
+  if (city_words)
+    named.add(NotAsStored::kCityWords, file, stored, "line3", city, postal_code(city));
+}
 
 }  // namespace
 
@@ -80,6 +111,7 @@ void convert_labels(Run& r) {
     const std::string_view code = postal_code(city);
     const std::string street_text = label_text(street);
     const std::string name_text = label_text(name);
+    name_what_is_not_kept(r, labels.recno(), name, street, city, name_text, street_text);
     const std::string id = r.next_family_id();
     comb_f.append_blank();
     comb_f.set_text(zip, code);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "convert/phases.h"
+#include "names/label_name.h"
 #include "names/text.h"
 
 namespace prx {
@@ -105,6 +106,7 @@ void match_by_phone(Run& r) {
 // Every giver still without a family gets one of his own, appended to comb_f with his address and
 // a label name of first, middle and last name. It carries no origin letter and has no person.
 void assign_new_families(Run& r) {
+  constexpr size_t kLabelWidth = 25;  // comb_f's labelname
   Table& people1 = r.open(kPeople1);
   Table& comb_f = r.open(kCombF);
   r.console.line("Assigning a FamilyID to all those that do not yet have one.");
@@ -127,7 +129,13 @@ void assign_new_families(Run& r) {
     people1.set_text(p_fam, id);
     comb_f.append_blank();
     comb_f.set_text(f_fam, id);
-    comb_f.set_text(f_label, label.substr(0, 25));
+    comb_f.set_text(f_label, label.substr(0, kLabelWidth));
+    if (!cut_off(label, kLabelWidth).empty()) {
+      const TableFate& fate = r.facts.table(Input::kPeople);
+      r.facts.named().add(NotAsStored::kCut, fate.file, fate.stored_recno(people1.recno()),
+                          "fname mi lname", label,
+                          trim(label_name_column(label.substr(0, kLabelWidth))));
+    }
     comb_f.set_text(f_address, people1.text(p_address));
     comb_f.set_text(f_city, people1.text(p_city));
     comb_f.set_text(f_state, people1.text(p_state));

@@ -159,7 +159,13 @@ void screen_table(Run& r, Table& t, TextFile& bad, TableFate& fate, ProblemGroup
     }
   }
   fate.listed += group.count;
-  if (group.count > 0) t.pack();
+  if (group.count == 0) return;
+  if (r.facts.on) {
+    std::vector<uint32_t> gone;
+    for (const auto& part : going) gone.insert(gone.end(), part.begin(), part.end());
+    fate.take_out(std::move(gone));
+  }
+  t.pack();
 }
 
 // The screening shared by both programs: the tables in their order into one problem list, every

@@ -82,4 +82,6 @@ std::string rearrange_label_name(std::string_view name) {
   return pad(trim(n), kWidth);
 }
 
+std::string label_name_column(std::string_view name) { return proper(rearrange_label_name(name)); }
+
 }  // namespace prx

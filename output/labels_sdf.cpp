@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "names/text.h"
 #include "output/import_file.h"
 #include "output/lines.h"
 #include "output/sdf_file.h"
@@ -111,11 +112,21 @@ void write_gable_labels_sdf(Run& r) {
         giver_labels_line(giver, line);
         return true;
       },
-      [&](uint32_t, std::optional<std::string_view> line) {
-        if (line)
-          ++givers.lines;
-        else
+      [&](uint32_t recno, std::optional<std::string_view> line) {
+        if (!line) {
           ++givers.left_out[static_cast<size_t>(LeftOut::kNoFamilyId)];
+          return;
+        }
+        ++givers.lines;
+        // The rearrangement keeps the first 30 characters of the joined name: a long first and
+        // last name lose their end.
+        const GiverRecord giver = f.read(t.record(recno));
+        if (trim(giver.fname).size() + trim(giver.lname).size() + 4 <= kLabelNameWidth) return;
+        const std::string name = giver_label_name(giver);
+        if (cut_off(name, kLabelNameWidth).empty()) return;
+        r.facts.named().add(NotAsStored::kCut, givers.file, givers.stored_recno(recno),
+                            "fname mi lname", name,
+                            trim(line->substr(kLabelNameColumn, kLabelNameWidth)));
       });
   out.close(lines);
   r.close_all();

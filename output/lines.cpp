@@ -34,7 +34,7 @@ bool blank_familyid(std::string_view familyid) { return all_blank(familyid); }
 
 void append_label_head(const LabelHead& h, std::string& out) {
   put(out, h.familyid, 6);
-  put(out, proper(rearrange_label_name(h.name)), 30);
+  put(out, label_name_column(h.name), kLabelNameWidth);
   blanks(out, 30);
   put(out, proper(h.address), 25);
   blanks(out, 5);
@@ -67,7 +67,7 @@ void labels_line(const FamilyRecord& f, std::string& out) {
   blanks(out, 5);
 }
 
-void giver_labels_line(const GiverRecord& g, std::string& out) {
+std::string giver_label_name(const GiverRecord& g) {
   // The joined name keeps the blank of an empty middle initial: "John" + " " + " " + " " + "Smith".
   std::string name;
   name.reserve(g.fname.size() + g.lname.size() + 3);
@@ -76,6 +76,11 @@ void giver_labels_line(const GiverRecord& g, std::string& out) {
   name += g.mi.empty() ? ' ' : g.mi.front();
   name += ' ';
   name += trim(g.lname);
+  return name;
+}
+
+void giver_labels_line(const GiverRecord& g, std::string& out) {
+  const std::string name = giver_label_name(g);
   out.clear();
   append_label_head({g.familyid, name, g.address, g.city, g.state, g.zip}, out);
   put(out, g.phone, 12);

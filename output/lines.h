@@ -61,6 +61,10 @@ struct GiverRecord {
 };
 inline constexpr size_t kGiverLabelsLineLength = 136;
 void giver_labels_line(const GiverRecord& g, std::string& out);
+// The joined name "fname mi[0] lname" of a giver, before the rearrangement, which keeps its first
+// kLabelNameWidth characters; and where Labels.SDF holds the rearranged name.
+std::string giver_label_name(const GiverRecord& g);
+inline constexpr size_t kLabelNameWidth = 30, kLabelNameColumn = 6;
 
 // Labels.SDF leaves out a family whose identifier is entirely blank.
 bool blank_familyid(std::string_view familyid);

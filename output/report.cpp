@@ -675,6 +675,54 @@ void problems_section(Page& p, const ReportFacts& f) {
   p.raw("</section>\n");
 }
 
+// --- 6. Values not carried as stored --------------------------------------------------------
+
+// A stored text as the report shows it, in quotes: a NUL byte, which the page cannot hold, as the
+// symbol for it.
+void stored_cell(Page& p, std::string_view cp437) {
+  p.raw("<td><code>\"");
+  for (size_t at = 0; at < cp437.size();) {
+    const size_t nul = std::min(cp437.find('\0', at), cp437.size());
+    html::append_cp437(p.out, cp437.substr(at, nul - at));
+    if (nul < cp437.size()) p.text("\u2400");
+    at = nul + 1;
+  }
+  p.raw("\"</code></td>");
+}
+
+void not_as_stored_section(Page& p, const ReportFacts& f) {
+  p.raw(
+      "<section id=\"not-as-stored\">\n<h2>6. Values not carried as stored</h2>\n<p>Values the "
+      "import files cannot carry as the tables hold them. None of them stops a run: each is "
+      "named here, by the table and record the old product shows, to be put right in the new "
+      "product.</p>\n");
+  const NotCarried& named = f.named();
+  if (named.total() == 0) {
+    p.raw("<p class=\"none\">None: every value was carried as stored.</p>\n</section>\n");
+    return;
+  }
+  for (const NotAsStoredKind& k : not_as_stored_kinds()) {
+    const NamedValues& values = named.of(k.kind);
+    if (values.count == 0) continue;
+    p.raw("<h3>").text(k.heading).raw(": ").text(html::count(values.count)).raw("</h3>\n<p>");
+    p.text(k.explanation).raw("</p>\n<table class=\"not-as-stored\" data-kind=\"");
+    p.text(std::to_string(static_cast<int>(k.kind))).raw("\">\n");
+    p.head_row({"Table", "#Record", "Field", "Stored", k.written});
+    p.raw("<tbody>\n");
+    for (const NamedValue& v : values.entries) {
+      p.raw("<tr>").cell(v.file, "file").number(v.recno).cell(v.field);
+      stored_cell(p, v.stored);
+      if (v.written.empty())
+        p.raw("<td><span class=\"none\">nothing</span></td>");
+      else
+        stored_cell(p, v.written);
+      p.raw("</tr>\n");
+    }
+    p.raw("</tbody>\n</table>\n");
+  }
+  p.raw("</section>\n");
+}
+
 }  // namespace
 
 void write_report(Run& r) {
@@ -706,6 +754,7 @@ void write_report(Run& r) {
   file->write(p.out);
   p.out.clear();
   problems_section(p, f);
+  not_as_stored_section(p, f);
   p.raw("</body>\n</html>\n");
   file->write(p.out);
   file->close();

@@ -55,6 +55,29 @@ uint32_t TableFate::left_out_total() const {
 
 bool TableFate::adds_up() const { return converted() + listed + left_out_total() == read; }
 
+void TableFate::take_out(std::vector<uint32_t> live) {
+  std::sort(live.begin(), live.end());
+  for (uint32_t& n : live) n = stored_recno(n);
+  const size_t before = taken_out.size();
+  taken_out.insert(taken_out.end(), live.begin(), live.end());
+  std::inplace_merge(taken_out.begin(), taken_out.begin() + std::ptrdiff_t(before),
+                     taken_out.end());
+}
+
+uint32_t TableFate::stored_recno(uint32_t live) const {
+  // The k-th record taken out (from 0) stood after taken_out[k] - k - 1 records still in the
+  // copy: the copy's record `live` comes after every one of them for which that is below `live`.
+  size_t low = 0, high = taken_out.size();
+  while (low < high) {
+    const size_t mid = (low + high) / 2;
+    if (taken_out[mid] - mid <= live)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return live + static_cast<uint32_t>(low);
+}
+
 uint32_t ProblemList::entries() const {
   uint32_t n = 0;
   for (const ProblemGroup& g : groups) n += g.count;

@@ -18,6 +18,7 @@
 
 #include "base/file_names.h"
 #include "run/inputs.h"
+#include "run/not_as_stored.h"
 #include "tables/layouts.h"
 
 namespace prx {
@@ -66,6 +67,14 @@ struct TableFate {
   uint32_t listed = 0;
   std::array<uint32_t, kLeftOutCount> left_out{};
   DeletedRecords deleted;  // the kMarkedDeleted ones, "/R"
+  // The records the run has taken out of its copy of the table (deleted in the old product,
+  // screened out), by their numbers in the file, ascending ("/R"): so that a record of the copy
+  // is named by the number the old product shows.
+  std::vector<uint32_t> taken_out;
+  // The records numbered `live` in the copy (in any order) are taken out of it.
+  void take_out(std::vector<uint32_t> live);
+  // The number in the file of the copy's record `live`.
+  uint32_t stored_recno(uint32_t live) const;
 
   uint32_t converted() const { return lines + joined[0] + joined[1] + joined[2]; }
   uint32_t left_out_total() const;
@@ -280,11 +289,19 @@ class ReportFacts {
 
   std::vector<EnvelopeChange> envelope_changes;
 
+  // --- values not carried as stored (counted always, listed with "/R") ------------------------
+  NotCarried& named() {
+    named_.list = on;
+    return named_;
+  }
+  const NotCarried& named() const { return named_; }
+
   // --- the ending (always kept) -----------------------------------------------------------------
   Ending ending;
 
  private:
   std::array<TableFate, kInputCount> tables_;
+  NotCarried named_;
 };
 
 }  // namespace prx

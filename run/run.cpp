@@ -101,6 +101,7 @@ void take_out_deleted(Table& t, Input input, ReportFacts& facts) {
       auto& cells = fate.deleted.entries.emplace_back();
       for (const Field& f : fields) cells.push_back(shown(rec, f));
     }
+    fate.take_out(marked);
   }
   t.pack();
 }
@@ -126,6 +127,7 @@ Table& Run::open(const TableDef& def) {
     t->date_changes(clock.today());
     if (const std::optional<Input> which = input_of(def)) {
       facts.read(def, on_disk(def.file), t->count(), t->uncounted(), t->memo_missing());
+      look_at_values(*t, facts.table(*which).file, facts.named());
       take_out_deleted(*t, *which, facts);
     }
   }

@@ -22,6 +22,19 @@ std::string with_folder_named(std::string report, const std::filesystem::path& d
   return report;
 }
 
+// The console's lines about values not carried as stored name the option that lists them; with
+// the report written, they name the report instead.
+std::string as_reported(std::string closing) {
+  constexpr std::string_view kLead = "Not as stored: ", kOption = " /R lists them.";
+  for (size_t at = closing.find(kLead); at != std::string::npos; at = closing.find(kLead, at)) {
+    const size_t end = closing.find(kOption, at);
+    const size_t from = closing.rfind("; ", end);
+    closing.replace(from, end + kOption.size() - from, "; listed in Report.htm.");
+    at = from;
+  }
+  return closing;
+}
+
 }  // namespace
 
 void expect_report_run(const ReportRun& run) {
@@ -45,7 +58,7 @@ void expect_report_run(const ReportRun& run) {
   const std::string out = without.text();
   ASSERT_TRUE(out.ends_with(run.closing)) << out;
   EXPECT_EQ(with.text(), out.substr(0, out.size() - run.closing.size()) +
-                             "\r\nCreating a file called Report.htm" + run.closing +
+                             "\r\nCreating a file called Report.htm" + as_reported(run.closing) +
                              "\r\n\r\nA report of this conversion is in Report.htm: open it in a "
                              "web browser.");
 

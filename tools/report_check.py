@@ -301,9 +301,13 @@ def check_program(program, gen_args, tail, work):
     check("Report.htm" not in files_plain, f"{program}: a report without /R")
     check(files_report.pop("Report.htm", None) is not None, f"{program}: no Report.htm with /R")
     check(files_plain == files_report, f"{program}: /R changed another file")
+    # The lines about values not carried as stored say where the list is.
     closing = console_plain.rfind(b"\r\n************************ IMPORTANT")
-    check(console_report == console_plain[:closing] + b"\r\nCreating a file called Report.htm" +
-          console_plain[closing:-2] + b"\r\n\r\nA report of this conversion is in Report.htm: "
+    with_report = (console_plain[:closing] + b"\r\nCreating a file called Report.htm" +
+                   console_plain[closing:-2]).replace(
+                       b"; " + program.upper().encode() + b" /R lists them.",
+                       b"; listed in Report.htm.")
+    check(console_report == with_report + b"\r\n\r\nA report of this conversion is in Report.htm: "
           b"open it in a web browser.\r\n", f"{program}: the console with /R")
 
     r, page = read_report(os.path.join(reported, "Report.htm"))

@@ -614,7 +614,11 @@ const std::string kClosing =
     "\r\ninstalled.  If one or more of the SDF files were created with 0 bytes"
     "\r\nyou must use the /A option or it will not copy.  For example, enter:"
     "\r\n\r\n                COPY *.SDF C:\\VNT /A"
-    "\r\n\r\nAfter starting up VNT, Import these SDF files from the TOOLS menu.";
+    "\r\n\r\nAfter starting up VNT, Import these SDF files from the TOOLS menu."
+    // A label's name longer than its field and one city line of a single long word; two labels'
+    // city lines with city and state.
+    "\r\n\r\nNot as stored: 2 values cut to their columns; PRX2SDF /R lists them."
+    "\r\nNot as stored: 2 labels' city and state, not kept; PRX2SDF /R lists them.";
 
 struct SampleRun {
   const char* tail;

@@ -224,11 +224,12 @@ capture complete "$tmp/closing"
 check_screen closing "$tmp/closing" at-end
 # Nothing follows the last line of the closing instructions but, on POSIX, the one line end that
 # gives the shell's prompt a line of its own; the Windows program writes none (cmd.exe begins its
-# prompt on a new line itself), and in a window of its own only the wait.
+# prompt on a new line itself), and in a window of its own only the wait. The folder's label keeps
+# only the postal code of its city line: an empty line and the line that says so end the closing.
 if ((wine)); then
-  check_cursor "after the window's wait" "${#window_wait},19" complete
+  check_cursor "after the window's wait" "${#window_wait},21" complete
 else
-  check_cursor "after the closing instructions and the line end" "0,18" complete
+  check_cursor "after the closing instructions and the line end" "0,20" complete
 fi
 
 # Three clears: before the prompt, before "Working, Please wait....", before the closing lines.

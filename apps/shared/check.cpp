@@ -37,6 +37,7 @@ void show_summary(Run& r) {
     c.line(file_line(list.file, list.entries(), "entry", "entries"));
   c.line("");
   if (show_uncounted_records(c, f)) c.line("");
+  if (show_not_as_stored(c, f, r.product.program)) c.line("");
   if (!e.stops()) {
     c.line("A run would complete: nothing in the data stops it.");
   } else {

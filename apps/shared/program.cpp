@@ -299,8 +299,17 @@ std::vector<std::string> files_beside(const Run& r) {
   return lines;
 }
 
+bool show_not_as_stored(Console& c, const ReportFacts& facts, std::string_view program) {
+  const NotCarried& named = facts.named();
+  if (named.total() == 0) return false;
+  for (const NotAsStoredKind& k : not_as_stored_kinds())
+    if (const uint32_t n = named.of(k.kind).count; n > 0)
+      c.line(not_as_stored_line(k.kind, n, facts.on, program));
+  return true;
+}
+
 void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFacts& facts,
-                  std::span<const std::string> beside) {
+                  std::string_view program, std::span<const std::string> beside) {
   c.clear();
   if (show_uncounted_records(c, facts)) c.line("");
   for (const std::string& l : beside) c.line(l);
@@ -308,6 +317,10 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFa
   for (const auto& l : lines) {
     for (int i = 1; i < l.breaks; ++i) c.line("");
     c.line(l.text);
+  }
+  if (facts.named().total() > 0) {
+    c.line("");
+    show_not_as_stored(c, facts, program);
   }
   if (facts.on) {
     c.line("");
@@ -387,7 +400,7 @@ Exit finish_conversion(Run& r, std::span<const ClosingLine> closing) {
   clean_up(r);
   if (r.facts.on) write_report(r);
   r.written.name_all();
-  show_closing(r.console, closing, r.facts, files_beside(r));
+  show_closing(r.console, closing, r.facts, r.product.program, files_beside(r));
   return Exit::kComplete;
 }
 

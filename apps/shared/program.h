@@ -108,12 +108,17 @@ bool show_uncounted_records(Console& c, const ReportFacts& facts);
 // tables "/T" made, which stay, and the import files and problem lists of the other program, from
 // an earlier run of it, each as spelt on the disk. None when there is nothing such.
 std::vector<std::string> files_beside(const Run& r);
+// The console's lines about the values not carried as stored: one line a kind with its count and
+// where they are listed (the report when `facts.on`, else the option of `program` that writes
+// it), each beginning with kNotAsStoredLead. Shows nothing and returns false when there is none.
+bool show_not_as_stored(Console& c, const ReportFacts& facts, std::string_view program);
 // Clears the screen and shows the lines, after the tables holding records after their header's
 // count (show_uncounted_records) and the lines `beside` (files_beside()), each block followed by
-// a blank line; when the run wrote the conversion report ("/R"), one more line names it. Nothing
-// follows the last line.
+// a blank line; then, after a blank line, the values not carried as stored (show_not_as_stored,
+// `program` as the office types it); when the run wrote the conversion report ("/R"), one more
+// line names it. Nothing follows the last line.
 void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFacts& facts,
-                  std::span<const std::string> beside = {});
+                  std::string_view program, std::span<const std::string> beside = {});
 // Where a run that writes its report ("/R", a check) writes it. A Report.htm of the user's, not one
 // these programs wrote, is never replaced: a run with "/R" does not start there
 // (Error::not_started); a check writes its report under a name of check_report_name() that no

@@ -1,0 +1,118 @@
+#include "run/not_as_stored.h"
+
+#include "base/value.h"
+#include "names/text.h"
+
+namespace prx {
+
+namespace {
+
+using K = NotAsStored;
+
+constexpr NotAsStoredKind kKinds[] = {
+    {K::kNotADate, "date that is no date, left empty", "dates that are no date, left empty",
+     "Dates that are no date",
+     "A date field of a person or family holds something that is no calendar date (a 30th of "
+     "February, a 13th month, letters). The import files carry no date for it: enter the right "
+     "date in the new product.",
+     "Written"},
+    {K::kNotALogical, "yes/no field not T/F, read as N", "yes/no fields not T/F, read as N",
+     "Yes/no fields that hold neither yes nor no",
+     "A yes/no field holds something other than T or F (for yes and no), ? or a blank, as "
+     "another program may leave it (Y, N, 1, 0). It reads as no, so the import file carries N: "
+     "correct it in the new product where it meant yes.",
+     "Written"},
+    {K::kCut, "value cut to its column", "values cut to their columns",
+     "Values cut to their columns",
+     "A name or address is longer than its column in the import file: the end shown under "
+     "Stored is not carried. Complete it in the new product.",
+     "Written"},
+    {K::kCityWords, "label's city and state, not kept", "labels' city and state, not kept",
+     "City and state of labels",
+     "A free-form label's city line becomes only its last word, the postal code: the city and "
+     "state before it are not carried. Enter them in the new product.",
+     "Postal code written"},
+    {K::kNulInText, "text with a NUL byte, made blank", "texts with NUL bytes, made blanks",
+     "Texts with a NUL byte inside",
+     "A text holds a NUL byte (shown as \u2400) among its letters, as a damaged or foreign "
+     "program may leave it; the import file carries a blank in its place.",
+     "Written"},
+};
+static_assert(std::size(kKinds) == kNotAsStoredCount);
+
+constexpr std::string_view kPersonDates[] = {"joined_ch", "l_attn_ch", "l_attn_ss", "baptism",
+                                             "confirmed", "birthday",  "anniversar"};
+constexpr std::string_view kPersonLogicals[] = {"single", "adult", "retired", "inschool", "shutin"};
+constexpr std::string_view kFamilyDates[] = {"pas_visit", "dea_visit"};
+
+}  // namespace
+
+std::span<const NotAsStoredKind> not_as_stored_kinds() { return kKinds; }
+
+const NotAsStoredKind& kind_of(NotAsStored k) { return kKinds[static_cast<size_t>(k)]; }
+
+void NotCarried::add(NotAsStored k, std::string_view file, uint32_t recno, std::string_view field,
+                     std::string_view stored, std::string_view written) {
+  NamedValues& v = kinds_[static_cast<size_t>(k)];
+  ++v.count;
+  if (!list) return;
+  v.entries.push_back({std::string(file), recno, field, std::string(trim_right(stored)),
+                       std::string(trim_right(written))});
+}
+
+uint32_t NotCarried::total() const {
+  uint32_t n = 0;
+  for (const NamedValues& v : kinds_) n += v.count;
+  return n;
+}
+
+std::string not_as_stored_line(NotAsStored k, uint32_t count, bool reported,
+                               std::string_view program) {
+  const NotAsStoredKind& kind = kind_of(k);
+  std::string line(kNotAsStoredLead);
+  line += grouped(count);
+  line += ' ';
+  line += count == 1 ? kind.one : kind.many;
+  if (reported)
+    line += "; listed in Report.htm.";
+  else
+    line.append("; ").append(program).append(" /R lists them.");
+  return line;
+}
+
+std::string_view cut_off(std::string_view stored, size_t width) {
+  if (stored.size() <= width) return {};
+  const std::string_view lost = stored.substr(width);
+  if (lost.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos) return {};
+  return lost;
+}
+
+CarriedFields carried_fields(const Layout& layout) {
+  if (&layout == &kMembersLayout) return {kPersonDates, kPersonLogicals};
+  if (&layout == &kFamilyLayout) return {kFamilyDates, {}};
+  return {};
+}
+
+void look_at_values(const Table& t, std::string_view file, NotCarried& named) {
+  const CarriedFields carried = carried_fields(t.layout());
+  if (carried.dates.empty() && carried.logicals.empty()) return;
+  std::vector<Field> dates, logicals;
+  for (std::string_view name : carried.dates) dates.push_back(t.field(name));
+  for (std::string_view name : carried.logicals) logicals.push_back(t.field(name));
+  for (uint32_t recno = 1; recno <= t.count(); ++recno) {
+    const RecordView rec = t.record(recno);
+    if (rec.deleted()) continue;
+    for (size_t i = 0; i < dates.size(); ++i) {
+      const std::string_view stored = rec.raw(dates[i]);
+      if (date_form(stored) == DateForm::kNotADate)
+        named.add(K::kNotADate, file, recno, carried.dates[i], stored, "");
+    }
+    for (size_t i = 0; i < logicals.size(); ++i) {
+      const std::string_view stored = rec.raw(logicals[i]);
+      if (!stored.empty() && !logical_as_stored(stored.front()))
+        named.add(K::kNotALogical, file, recno, carried.logicals[i], stored, "N");
+    }
+  }
+}
+
+}  // namespace prx
