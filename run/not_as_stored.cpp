@@ -24,8 +24,8 @@ constexpr NotAsStoredKind kKinds[] = {
      "Written"},
     {K::kCut, "value cut to its column", "values cut to their columns",
      "Values cut to their columns",
-     "A name or address is longer than its column in the import file: the end shown under "
-     "Stored is not carried. Complete it in the new product.",
+     "A name, address or postal code is longer than its column in the import file: what does "
+     "not fit is not carried. Complete it in the new product.",
      "Written"},
     {K::kCityWords, "label's city and state, not kept", "labels' city and state, not kept",
      "City and state of labels",

@@ -1,0 +1,169 @@
+// Values a run carries on past but cannot carry as stored: each named on the console, in a line
+// of its own kind, and listed in the report, without changing what the run writes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "apps/prx2sdf/prx2sdf.h"
+#include "tables/layouts.h"
+#include "testing/bytes.h"
+#include "testing/fixture.h"
+#include "testing/report_run.h"
+
+namespace prx {
+namespace {
+
+using testing::make_table;
+using testing::patch_field;
+
+// One member, his family and a giver who matches him, one contribution and one free-form label;
+// `patch` then puts into the files what the old product would not have stored.
+struct Folder {
+  std::string birthday = "19871231";
+  std::string single = "T";
+  std::string label_line1 = "Bartholomew Fitzgerald-Worthingto";  // 33: the field keeps 25
+  std::string label_line3 = "SPRINGFIELD IL 62701";
+
+  void make(const Dir& d) const {
+    make_table(d, "MEMBERS.DBF", kMembersLayout,
+               {{{"env_num", "   1"},
+                 {"familyid", "A01"},
+                 {"lname", "Smith"},
+                 {"fname", "John"},
+                 {"sequence", "1"},
+                 {"birthday", "19871231"},
+                 {"single", "T"}}});
+    make_table(d, "FAMILY.DBF", kFamilyLayout,
+               {{{"familyid", "A01"},
+                 {"labelname", "John Smith"},
+                 {"address", "1 Oak St"},
+                 {"city", "Salem"},
+                 {"state", "IL"},
+                 {"zip", "62881"}}});
+    for (const auto& [file, layout] : {std::pair{"P_MEM.DBF", &kMembersLayout},
+                                       {"PROS_M.DBF", &kMembersLayout},
+                                       {"P_FAM.DBF", &kFamilyLayout},
+                                       {"PROS_F.DBF", &kFamilyLayout}})
+      make_table(d, file, *layout, {});
+    make_table(d, "LABELS.DBF", kLabelsLayout,
+               {{{"line1", "x"}, {"line2", "12 Elm St"}, {"line3", "x"}}});
+    make_table(d, "PEOPLE.DBF", kPeopleLayout,
+               {{{"lname", "Smith"}, {"fname", "John"}, {"env_num", "   1"}}});
+    make_table(d, "ACCOUNTS.DBF", kAccountsLayout,
+               {{{"accountnum", "01"},
+                 {"accountnam", "General"},
+                 {"env_num", "   1"},
+                 {"amount", "10"},
+                 {"date", "19930101"}}});
+    make_table(d, "ACC_NUM.DBF", kAccNumLayout, {{{"acc_num", "General"}}});
+    auto padded = [](std::string s, size_t width) { return s.append(width - s.size(), ' '); };
+    patch_field(d.root() / "MEMBERS.DBF", 1, "BIRTHDAY", birthday);
+    patch_field(d.root() / "MEMBERS.DBF", 1, "SINGLE", single);
+    patch_field(d.root() / "LABELS.DBF", 1, "LINE1", padded(label_line1, 33));
+    patch_field(d.root() / "LABELS.DBF", 1, "LINE3", padded(label_line3, 33));
+  }
+};
+
+// The console's lines that begin with "Not as stored: ".
+std::vector<std::string> named_lines(const std::string& console) {
+  std::vector<std::string> lines;
+  for (size_t at = console.find("Not as stored: "); at != std::string::npos;
+       at = console.find("Not as stored: ", at + 1)) {
+    EXPECT_TRUE(at >= 2 && console.compare(at - 2, 2, "\r\n") == 0) << "a line of its own";
+    lines.push_back(console.substr(at, console.find("\r\n", at) - at));
+  }
+  return lines;
+}
+
+// The report's section of the values not carried as stored.
+std::string section_of(const std::string& report) {
+  const size_t from = report.find("<section id=\"not-as-stored\">");
+  if (from == std::string::npos) return "";
+  return report.substr(from, report.find("</section>", from) + 11 - from);
+}
+
+// One value of each kind: the console names each kind in a line after the closing instructions,
+// the report lists them (testdata/not_as_stored.htm, worked out by hand), and the check's summary
+// counts them. The import files are the run's without "/R".
+TEST(NotAsStored, EveryKindIsNamedOnTheConsoleAndListedInTheReport) {
+  Folder folder;
+  folder.birthday = "19871341";
+  folder.single = "Y";
+  auto make = [&](const Dir& d) { folder.make(d); };
+
+  const testing::FolderRun plain = testing::run_folder(run_prx2sdf, make, "");
+  ASSERT_EQ(plain.exit, 0) << plain.console;
+  const std::vector<std::string> expected = {
+      "Not as stored: 1 date that is no date, left empty; PRX2SDF /R lists them.",
+      "Not as stored: 1 yes/no field not T/F, read as N; PRX2SDF /R lists them.",
+      "Not as stored: 1 value cut to its column; PRX2SDF /R lists them.",
+      "Not as stored: 1 label's city and state, not kept; PRX2SDF /R lists them.",
+  };
+  EXPECT_EQ(named_lines(plain.console), expected);
+  // After the closing instructions and an empty line.
+  std::string tail = "Import these SDF files from the TOOLS menu.\r\n";
+  for (const std::string& l : expected) tail += "\r\n" + l;
+  EXPECT_TRUE(plain.console.ends_with(tail)) << plain.console;
+
+  const testing::FolderRun reported = testing::run_folder(run_prx2sdf, make, "/R");
+  ASSERT_EQ(reported.exit, 0) << reported.console;
+  std::vector<std::string> listed;
+  for (std::string l : expected)
+    listed.push_back(l.replace(l.find("; PRX2SDF /R lists them."), std::string::npos,
+                               "; listed in Report.htm."));
+  EXPECT_EQ(named_lines(reported.console), listed);
+  testing::expect_file("apps/prx2sdf/testdata/not_as_stored.htm",
+                       section_of(reported.added.at("Report.htm")));
+  for (const auto& [file, data] : plain.added) EXPECT_EQ(reported.added.at(file), data) << file;
+
+  const testing::FolderRun check = testing::run_folder(run_prx2sdf, make, "/C");
+  EXPECT_EQ(check.exit, 0) << check.console;
+  EXPECT_EQ(named_lines(check.console), listed);
+  EXPECT_EQ(section_of(check.added.at("Report.htm")), section_of(reported.added.at("Report.htm")));
+}
+
+// A folder whose values are all carried as stored: no such line, and the section says so.
+TEST(NotAsStored, NoneInASoundFolder) {
+  Folder folder;
+  folder.label_line1 = "John Smith";
+  folder.label_line3 = "62701";
+  const testing::FolderRun run = testing::run_folder(
+      run_prx2sdf, [&](const Dir& d) { folder.make(d); }, "/R");
+  ASSERT_EQ(run.exit, 0) << run.console;
+  EXPECT_EQ(named_lines(run.console), std::vector<std::string>());
+  EXPECT_NE(section_of(run.added.at("Report.htm"))
+                .find("<p class=\"none\">None: every value was carried as stored.</p>"),
+            std::string::npos);
+}
+
+// A person's date as stored: the empty date (blanks, zeros, NULs) and a calendar date are carried;
+// anything else is no date, converted empty and named. So are yes/no fields but T, F, ? and blank.
+TEST(NotAsStored, DatesAndYesNoFieldsAsStoredOrNamed) {
+  const struct {
+    std::string birthday, single;
+    size_t named;  // console lines
+  } cases[] = {
+      {"19871231", "T", 0},           {"        ", "F", 0}, {"00000000", "t", 0},
+      {std::string(8, '\0'), "f", 0}, {"19000101", "?", 0}, {"19871231", " ", 0},
+      {"NotAYear", "T", 1},           {"20260230", "T", 1}, {"19871341", "T", 1},
+      {"1987123 ", "T", 1},           {"19871231", "Y", 1}, {"19871231", "N", 1},
+      {"19871231", "1", 1},           {"19870229", "y", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("birthday \"" + c.birthday + "\", single \"" + c.single + "\"");
+    Folder folder;
+    folder.label_line1 = "John Smith";
+    folder.label_line3 = "62701";
+    folder.birthday = c.birthday;
+    folder.single = c.single;
+    const testing::FolderRun run = testing::run_folder(
+        run_prx2sdf, [&](const Dir& d) { folder.make(d); }, "");
+    ASSERT_EQ(run.exit, 0) << run.console;
+    EXPECT_EQ(named_lines(run.console).size(), c.named) << run.console;
+  }
+}
+
+}  // namespace
+}  // namespace prx
