@@ -1,5 +1,7 @@
 #include "run/not_as_stored.h"
 
+#include <algorithm>
+
 #include "base/value.h"
 #include "names/text.h"
 
@@ -35,8 +37,9 @@ constexpr NotAsStoredKind kKinds[] = {
     {K::kNulInText, "text with a NUL byte, made blank", "texts with NUL bytes, made blanks",
      "Texts with a NUL byte inside",
      "A text holds a NUL byte (shown as \u2400) among its letters, as a damaged or foreign "
-     "program may leave it; the import file carries a blank in its place.",
-     "Written"},
+     "program may leave it. It reads as a blank, and an import file carries a blank in its "
+     "place.",
+     "Read as"},
 };
 static_assert(std::size(kKinds) == kNotAsStoredCount);
 
@@ -44,6 +47,12 @@ constexpr std::string_view kPersonDates[] = {"joined_ch", "l_attn_ch", "l_attn_s
                                              "confirmed", "birthday",  "anniversar"};
 constexpr std::string_view kPersonLogicals[] = {"single", "adult", "retired", "inschool", "shutin"};
 constexpr std::string_view kFamilyDates[] = {"pas_visit", "dea_visit"};
+
+// A text without the blanks and NULs that pad it.
+std::string_view unpadded(std::string_view s) {
+  const size_t end = s.find_last_not_of(std::string_view(" \0", 2));
+  return s.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
 
 }  // namespace
 
@@ -56,8 +65,8 @@ void NotCarried::add(NotAsStored k, std::string_view file, uint32_t recno, std::
   NamedValues& v = kinds_[static_cast<size_t>(k)];
   ++v.count;
   if (!list) return;
-  v.entries.push_back({std::string(file), recno, field, std::string(trim_right(stored)),
-                       std::string(trim_right(written))});
+  v.entries.push_back({std::string(file), recno, field, std::string(unpadded(stored)),
+                       std::string(unpadded(written))});
 }
 
 uint32_t NotCarried::total() const {
@@ -66,15 +75,15 @@ uint32_t NotCarried::total() const {
   return n;
 }
 
-std::string not_as_stored_line(NotAsStored k, uint32_t count, bool reported,
+std::string not_as_stored_line(NotAsStored k, uint32_t count, std::string_view report_file,
                                std::string_view program) {
   const NotAsStoredKind& kind = kind_of(k);
   std::string line(kNotAsStoredLead);
   line += grouped(count);
   line += ' ';
   line += count == 1 ? kind.one : kind.many;
-  if (reported)
-    line += "; listed in Report.htm.";
+  if (!report_file.empty())
+    line.append("; see ").append(report_file).append(".");
   else
     line.append("; ").append(program).append(" /R lists them.");
   return line;
@@ -94,6 +103,12 @@ CarriedFields carried_fields(const Layout& layout) {
 }
 
 void look_at_values(const Table& t, std::string_view file, NotCarried& named) {
+  for (const NulText& n : t.nul_texts()) {
+    if (t.record(n.record).deleted()) continue;
+    std::string read(n.stored);
+    std::replace(read.begin(), read.end(), '\0', ' ');
+    named.add(K::kNulInText, file, n.record, n.field, n.stored, read);
+  }
   const CarriedFields carried = carried_fields(t.layout());
   if (carried.dates.empty() && carried.logicals.empty()) return;
   std::vector<Field> dates, logicals;

@@ -45,7 +45,8 @@ struct NotAsStoredKind {
 std::span<const NotAsStoredKind> not_as_stored_kinds();
 const NotAsStoredKind& kind_of(NotAsStored k);
 
-// One value not carried as stored. Texts are code page 437 as stored, trailing blanks dropped.
+// One value not carried as stored. Texts are code page 437 as stored, without the blanks and NULs
+// that pad them.
 struct NamedValue {
   std::string file;        // the table as spelt on the disk
   uint32_t recno = 0;      // as the old product numbers its records
@@ -75,9 +76,10 @@ class NotCarried {
 };
 
 // The console's line about one kind (never empty a count): "Not as stored: " first, and where the
-// list is: in the report when one is written, else which option writes it.
+// list is: in the report `report_file` when one is written, else which option of `program` writes
+// it.
 inline constexpr std::string_view kNotAsStoredLead = "Not as stored: ";
-std::string not_as_stored_line(NotAsStored k, uint32_t count, bool reported,
+std::string not_as_stored_line(NotAsStored k, uint32_t count, std::string_view report_file,
                                std::string_view program);
 
 // --- what the phases look at ---------------------------------------------------------------------
@@ -101,7 +103,8 @@ struct CarriedFields {
 CarriedFields carried_fields(const Layout& layout);
 
 // Names every carried date and yes/no value of `t`'s live records (those not marked deleted) that
-// is not carried as stored; `file` is the table as spelt on the disk. For an input table as it is
+// is not carried as stored, and every text with a NUL inside (Table::nul_texts()); `file` is the
+// table as spelt on the disk. For an input table as it is
 // read, before any record is taken out, so that record numbers are the old product's.
 void look_at_values(const Table& t, std::string_view file, NotCarried& named);
 

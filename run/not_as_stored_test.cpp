@@ -48,17 +48,17 @@ TEST(NotAsStored, EveryKindHasALineThatFitsTheScreen) {
     const NotAsStoredKind& k = not_as_stored_kinds()[i];
     EXPECT_EQ(static_cast<size_t>(k.kind), i) << "the catalogue is in the order of its kinds";
     for (const uint32_t n : {1u, 2u, 9999u})
-      for (const bool reported : {false, true})
+      for (const std::string_view report : {"", "Report.htm", "Report-check.htm"})
         for (const std::string_view program : {"PRX2SDF", "GABLEV14"}) {
-          const std::string line = not_as_stored_line(k.kind, n, reported, program);
+          const std::string line = not_as_stored_line(k.kind, n, report, program);
           EXPECT_TRUE(line.starts_with(kNotAsStoredLead)) << line;
           EXPECT_LE(line.size(), 80u) << line;
         }
   }
-  EXPECT_EQ(not_as_stored_line(NotAsStored::kNotADate, 1, false, "PRX2SDF"),
+  EXPECT_EQ(not_as_stored_line(NotAsStored::kNotADate, 1, "", "PRX2SDF"),
             "Not as stored: 1 date that is no date, left empty; PRX2SDF /R lists them.");
-  EXPECT_EQ(not_as_stored_line(NotAsStored::kCut, 1234, true, "GABLEV14"),
-            "Not as stored: 1,234 values cut to their columns; listed in Report.htm.");
+  EXPECT_EQ(not_as_stored_line(NotAsStored::kCut, 1234, "Report.htm", "GABLEV14"),
+            "Not as stored: 1,234 values cut to their columns; see Report.htm.");
 }
 
 TEST(NotAsStored, CountedAlwaysListedOnlyForTheReport) {

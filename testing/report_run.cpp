@@ -29,7 +29,7 @@ std::string as_reported(std::string closing) {
   for (size_t at = closing.find(kLead); at != std::string::npos; at = closing.find(kLead, at)) {
     const size_t end = closing.find(kOption, at);
     const size_t from = closing.rfind("; ", end);
-    closing.replace(from, end + kOption.size() - from, "; listed in Report.htm.");
+    closing.replace(from, end + kOption.size() - from, "; see Report.htm.");
     at = from;
   }
   return closing;

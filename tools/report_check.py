@@ -306,7 +306,7 @@ def check_program(program, gen_args, tail, work):
     with_report = (console_plain[:closing] + b"\r\nCreating a file called Report.htm" +
                    console_plain[closing:-2]).replace(
                        b"; " + program.upper().encode() + b" /R lists them.",
-                       b"; listed in Report.htm.")
+                       b"; see Report.htm.")
     check(console_report == with_report + b"\r\n\r\nA report of this conversion is in Report.htm: "
           b"open it in a web browser.\r\n", f"{program}: the console with /R")
 

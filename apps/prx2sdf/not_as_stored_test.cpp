@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct Folder {
   std::string single = "T";
   std::string label_line1 = "Bartholomew Fitzgerald-Worthingto";  // 33: the field keeps 25
   std::string label_line3 = "SPRINGFIELD IL 62701";
+  std::string first_name = "John";
 
   void make(const Dir& d) const {
     make_table(d, "MEMBERS.DBF", kMembersLayout,
@@ -61,10 +64,32 @@ struct Folder {
     auto padded = [](std::string s, size_t width) { return s.append(width - s.size(), ' '); };
     patch_field(d.root() / "MEMBERS.DBF", 1, "BIRTHDAY", birthday);
     patch_field(d.root() / "MEMBERS.DBF", 1, "SINGLE", single);
+    patch_field(d.root() / "MEMBERS.DBF", 1, "FNAME", padded(first_name, 15));
     patch_field(d.root() / "LABELS.DBF", 1, "LINE1", padded(label_line1, 33));
     patch_field(d.root() / "LABELS.DBF", 1, "LINE3", padded(label_line3, 33));
   }
 };
+
+// Every character field of every record of the table file: its trailing blanks made NULs.
+void nul_padded(const std::filesystem::path& file) {
+  std::string dbf = testing::read_file(file);
+  auto u16 = [&](size_t at) {
+    return size_t(uint8_t(dbf[at])) | size_t(uint8_t(dbf[at + 1])) << 8;
+  };
+  const size_t header = u16(8), length = u16(10);
+  const size_t records = (dbf.size() - header) / length;
+  size_t offset = 1;
+  for (size_t d = 32; d + 32 <= header && dbf[d] != '\r'; d += 32) {
+    const size_t width = uint8_t(dbf[d + 16]);
+    if (dbf[d + 11] == 'C')
+      for (size_t r = 0; r < records; ++r) {
+        const size_t at = header + r * length + offset;
+        for (size_t i = width; i > 0 && dbf[at + i - 1] == ' '; --i) dbf[at + i - 1] = '\0';
+      }
+    offset += width;
+  }
+  testing::write_file(file, dbf);
+}
 
 // The console's lines that begin with "Not as stored: ".
 std::vector<std::string> named_lines(const std::string& console) {
@@ -91,6 +116,7 @@ TEST(NotAsStored, EveryKindIsNamedOnTheConsoleAndListedInTheReport) {
   Folder folder;
   folder.birthday = "19871341";
   folder.single = "Y";
+  folder.first_name = std::string("Jo\0hn", 5);
   auto make = [&](const Dir& d) { folder.make(d); };
 
   const testing::FolderRun plain = testing::run_folder(run_prx2sdf, make, "");
@@ -100,6 +126,7 @@ TEST(NotAsStored, EveryKindIsNamedOnTheConsoleAndListedInTheReport) {
       "Not as stored: 1 yes/no field not T/F, read as N; PRX2SDF /R lists them.",
       "Not as stored: 1 value cut to its column; PRX2SDF /R lists them.",
       "Not as stored: 1 label's city and state, not kept; PRX2SDF /R lists them.",
+      "Not as stored: 1 text with a NUL byte, made blank; PRX2SDF /R lists them.",
   };
   EXPECT_EQ(named_lines(plain.console), expected);
   // After the closing instructions and an empty line.
@@ -111,12 +138,16 @@ TEST(NotAsStored, EveryKindIsNamedOnTheConsoleAndListedInTheReport) {
   ASSERT_EQ(reported.exit, 0) << reported.console;
   std::vector<std::string> listed;
   for (std::string l : expected)
-    listed.push_back(l.replace(l.find("; PRX2SDF /R lists them."), std::string::npos,
-                               "; listed in Report.htm."));
+    listed.push_back(
+        l.replace(l.find("; PRX2SDF /R lists them."), std::string::npos, "; see Report.htm."));
   EXPECT_EQ(named_lines(reported.console), listed);
   testing::expect_file("apps/prx2sdf/testdata/not_as_stored.htm",
                        section_of(reported.added.at("Report.htm")));
-  for (const auto& [file, data] : plain.added) EXPECT_EQ(reported.added.at(file), data) << file;
+  for (const auto& [file, data] : plain.added) {
+    EXPECT_EQ(reported.added.at(file), data) << file;
+    EXPECT_EQ(data.find('\0'), std::string::npos) << file;
+  }
+  EXPECT_NE(plain.added.at("Person.SDF").find("Jo hn"), std::string::npos);
 
   const testing::FolderRun check = testing::run_folder(run_prx2sdf, make, "/C");
   EXPECT_EQ(check.exit, 0) << check.console;
@@ -136,6 +167,33 @@ TEST(NotAsStored, NoneInASoundFolder) {
   EXPECT_NE(section_of(run.added.at("Report.htm"))
                 .find("<p class=\"none\">None: every value was carried as stored.</p>"),
             std::string::npos);
+}
+
+// Every text of every table padded with NULs where the old product pads with blanks, as several
+// writers leave them: the folder converts exactly as the blank-padded one, no NUL byte reaches a
+// file of the run, and nothing is named.
+TEST(NotAsStored, ANulPaddedFolderConvertsAsTheBlankPaddedOne) {
+  Folder folder;
+  folder.label_line1 = "John Smith";
+  folder.label_line3 = "62701";
+  auto blanks = [&](const Dir& d) { folder.make(d); };
+  auto nuls = [&](const Dir& d) {
+    folder.make(d);
+    for (const auto& entry : std::filesystem::directory_iterator(d.root()))
+      if (entry.path().extension() == ".DBF") nul_padded(entry.path());
+  };
+  const testing::FolderRun plain = testing::run_folder(run_prx2sdf, blanks, "/R");
+  const testing::FolderRun padded = testing::run_folder(run_prx2sdf, nuls, "/R");
+  ASSERT_EQ(padded.exit, 0) << padded.console;
+  EXPECT_EQ(padded.console, plain.console);
+  EXPECT_EQ(named_lines(padded.console), std::vector<std::string>());
+  ASSERT_EQ(padded.added.size(), plain.added.size());
+  for (const auto& [file, data] : padded.added) {
+    EXPECT_EQ(data.find('\0'), std::string::npos) << file;
+    if (file != "Report.htm") {
+      EXPECT_EQ(data, plain.added.at(file)) << file;
+    }
+  }
 }
 
 // A person's date as stored: the empty date (blanks, zeros, NULs) and a calendar date are carried;

@@ -304,7 +304,7 @@ bool show_not_as_stored(Console& c, const ReportFacts& facts, std::string_view p
   if (named.total() == 0) return false;
   for (const NotAsStoredKind& k : not_as_stored_kinds())
     if (const uint32_t n = named.of(k.kind).count; n > 0)
-      c.line(not_as_stored_line(k.kind, n, facts.on, program));
+      c.line(not_as_stored_line(k.kind, n, facts.on ? facts.report_file : "", program));
   return true;
 }
 

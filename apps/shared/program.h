@@ -109,8 +109,9 @@ bool show_uncounted_records(Console& c, const ReportFacts& facts);
 // an earlier run of it, each as spelt on the disk. None when there is nothing such.
 std::vector<std::string> files_beside(const Run& r);
 // The console's lines about the values not carried as stored: one line a kind with its count and
-// where they are listed (the report when `facts.on`, else the option of `program` that writes
-// it), each beginning with kNotAsStoredLead. Shows nothing and returns false when there is none.
+// where they are listed (the report when one is written, else the option of `program` that
+// writes it), each beginning with kNotAsStoredLead. Shows nothing and returns false when there is
+// none.
 bool show_not_as_stored(Console& c, const ReportFacts& facts, std::string_view program);
 // Clears the screen and shows the lines, after the tables holding records after their header's
 // count (show_uncounted_records) and the lines `beside` (files_beside()), each block followed by
