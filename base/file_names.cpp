@@ -91,7 +91,11 @@ bool is_check_report_name(std::string_view name) {
 
 std::string check_report_name(uint32_t n) {
   std::string name(kCheckReportStem);
-  if (n > 1) name += "-" + std::to_string(n);
+  if (n > 1) {
+    // Appended piecewise: g++ 12 warns (-Wrestrict) of a false overlap in "-" + to_string().
+    name += '-';
+    name += std::to_string(n);
+  }
   return name + std::string(kCheckReportExt);
 }
 
