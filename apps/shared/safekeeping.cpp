@@ -134,7 +134,7 @@ void open_folder(Run& r) {
   }
   for (const auto& earlier : entries) {
     if (kind_of(earlier) != FileKind::kEarlier) continue;
-    const std::string_view stem = stem_of(earlier, kEarlierSuffix);
+    const std::string stem = stem_of(earlier, kEarlierSuffix);
     if (!made_by_a_run(kind_of(stem))) continue;
     if (unfinished ? r.dir.rename(earlier, stem) : r.dir.remove(earlier)) r.recovered = true;
   }
