@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/value.h"
 #include "names/family_id.h"
 #include "names/text.h"
@@ -175,8 +176,13 @@ void run_section(Page& p, const Run& r, const Checks& checks) {
     for (size_t i = 0; i < e.lines.size(); ++i) p.raw(i == 0 ? "" : " ").text(e.lines[i]);
     p.raw(
         "<br>\nThe tables of the folder were only read and are as they were before the run. "
-        "What was read before the stop is shown below; the import files it did not reach "
-        "are not written.");
+        "What was read before the stop is shown below. ");
+    // A stopped run's import files never take their names; a stop on the data keeps the problem
+    // lists it completed.
+    p.raw(e.exit == static_cast<int>(Exit::kData)
+              ? "No import file of this run is left in the folder, only the problem lists it "
+                "completed."
+              : "No import file or problem list of this run is left in the folder.");
   } else {
     p.raw(
         "Complete (exit code 0): the import files and problem lists below are written, and "
@@ -432,7 +438,9 @@ void records_section(Page& p, const ReportFacts& f) {
   memo_missing_part(p, f);
   deleted_part(p, f);
 
-  p.raw(f.ending.check ? "<h3>Files a run would write</h3>\n" : "<h3>Files written</h3>\n");
+  p.raw(f.ending.check       ? "<h3>Files a run would write</h3>\n"
+        : f.ending.exit != 0 ? "<h3>Files written before the stop</h3>\n"
+                             : "<h3>Files written</h3>\n");
   p.raw("<table id=\"files-table\" class=\"narrow\">\n");
   p.head_row({"File", "#Holds"});
   p.raw("<tbody>\n");
