@@ -410,3 +410,59 @@ TEST(Gablev14Folder, ContributionWithoutGiverStopsAndPutsTheTablesBack) {
 
 }  // namespace
 }  // namespace prx
+
+namespace prx {
+namespace {
+
+// A giver's label name is his first name, middle initial and last name joined, of which
+// Labels.SDF keeps 30 characters: a longer one is named, by the giver's record in PEOPLE.DBF as
+// the old product numbers it (past a deleted giver, one without an envelope number and one
+// without contributions, whom the run took out before).
+TEST(Gablev14Folder, AGiversNameCutToItsColumnIsNamed) {
+  auto folder = [](const Dir& d) {
+    make_table(d, "PEOPLE.DBF", kPeopleLayout,
+               {{{"*", ""}, {"lname", "Gone"}, {"fname", "Gary"}, {"env_num", "  10"}},
+                {{"lname", "Zero"}, {"fname", "Zoe"}, {"env_num", "0000"}},
+                {{"lname", "Idle"}, {"fname", "Ian"}, {"env_num", "  40"}},
+                // 31 characters joined: the last letter is lost.
+                {{"lname", "Vandenberghes"},
+                 {"fname", "Maximilian Jose"},
+                 {"mi", "X"},
+                 {"env_num", "  10"}},
+                // 30: kept whole.
+                {{"lname", "Vandenberghe"},
+                 {"fname", "Maximilian Jose"},
+                 {"mi", "X"},
+                 {"env_num", "  10"}},
+                {{"lname", "Adams"}, {"fname", "Amy"}, {"env_num", "  20"}},
+                // 15 + 3 + 15: the three blanks of no middle initial count too.
+                {{"lname", "Fitzgerald-Wort"}, {"fname", "Bartholomew Jon"}, {"env_num", "  30"}},
+                {{"lname", "Fitzgerald"}, {"fname", "Bartholomew Jo"}, {"env_num", "  30"}}});
+    std::vector<testing::Row> gifts;
+    for (const char* env : {"  10", "  20", "  30"})
+      gifts.push_back(
+          {{"accountnum", "01"}, {"env_num", env}, {"amount", "5"}, {"date", "19930115"}});
+    make_table(d, "Accounts.DBF", kAccountsLayout, gifts);
+    make_table(d, "ACC_NUM.DBF", kAccNumLayout, {{{"acc_num", "GENERAL"}}});
+  };
+  const testing::FolderRun plain = testing::run_folder(run_gablev14, folder, "");
+  ASSERT_EQ(plain.exit, 0) << plain.console;
+  EXPECT_TRUE(plain.console.ends_with(
+      "\r\n\r\nNot as stored: 2 values cut to their columns; GABLEV14 /R lists them."))
+      << plain.console;
+  const testing::FolderRun reported = testing::run_folder(run_gablev14, folder, "/R");
+  ASSERT_EQ(reported.exit, 0) << reported.console;
+  const std::string& report = reported.added.at("Report.htm");
+  for (const char* row :
+       {"<tr><td class=\"file\">PEOPLE.DBF</td><td class=\"n\">4</td><td>fname mi lname</td>"
+        "<td><code>\"Maximilian Jose X Vandenberghes\"</code></td>"
+        "<td><code>\"Vandenberghe, Maximilian Jose\"</code></td></tr>",
+        "<tr><td class=\"file\">PEOPLE.DBF</td><td class=\"n\">7</td><td>fname mi lname</td>"
+        "<td><code>\"Bartholomew Jon   Fitzgerald-Wort\"</code></td>"
+        "<td><code>\"Fitzgerald-w, Bartholomew Jon\"</code></td></tr>"})
+    EXPECT_NE(report.find(row), std::string::npos) << row << "\n" << report;
+  EXPECT_NE(report.find("<h3>Values cut to their columns: 2</h3>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace prx

@@ -196,6 +196,42 @@ TEST(NotAsStored, ANulPaddedFolderConvertsAsTheBlankPaddedOne) {
   }
 }
 
+// A giver nobody recognises becomes a family whose label name is his first, middle and last name
+// joined, of which the family keeps 25 characters: a longer one is named, by the giver's record in
+// PEOPLE.DBF as the old product numbers it (past a deleted giver and one without contributions,
+// whom the run took out before).
+TEST(NotAsStored, AGiversNameCutForHisNewFamilyIsNamed) {
+  Folder folder;
+  folder.label_line1 = "John Smith";
+  folder.label_line3 = "62701";
+  auto make = [&](const Dir& d) {
+    folder.make(d);
+    make_table(
+        d, "PEOPLE.DBF", kPeopleLayout,
+        {{{"*", ""}, {"lname", "Gone"}, {"fname", "Gary"}, {"env_num", "   2"}},
+         {{"lname", "Idle"}, {"fname", "Ian"}, {"env_num", "  40"}},
+         {{"lname", "Smith"}, {"fname", "John"}, {"env_num", "   1"}},
+         {{"lname", "Vandenberghe"}, {"fname", "Maximilian"}, {"mi", "Josef"}, {"env_num", "   2"}},
+         // 25 characters joined: kept whole.
+         {{"lname", "Vandenbe"}, {"fname", "Maximilian"}, {"mi", "Josef"}, {"env_num", "   3"}}});
+    std::vector<testing::Row> gifts;
+    for (const char* env : {"   1", "   2", "   3"})
+      gifts.push_back(
+          {{"accountnum", "01"}, {"env_num", env}, {"amount", "5"}, {"date", "19930115"}});
+    make_table(d, "ACCOUNTS.DBF", kAccountsLayout, gifts);
+  };
+  const testing::FolderRun run = testing::run_folder(run_prx2sdf, make, "/R");
+  ASSERT_EQ(run.exit, 0) << run.console;
+  EXPECT_EQ(named_lines(run.console),
+            std::vector<std::string>{"Not as stored: 1 value cut to its column; see Report.htm."});
+  const std::string row =
+      "<tr><td class=\"file\">PEOPLE.DBF</td><td class=\"n\">4</td><td>fname mi lname</td>"
+      "<td><code>\"Maximilian Josef Vandenberghe\"</code></td>"
+      "<td><code>\"Vandenbe, Maximilian Josef\"</code></td></tr>";
+  EXPECT_NE(section_of(run.added.at("Report.htm")).find(row), std::string::npos)
+      << section_of(run.added.at("Report.htm"));
+}
+
 // A person's date as stored: the empty date (blanks, zeros, NULs) and a calendar date are carried;
 // anything else is no date, converted empty and named. So are yes/no fields but T, F, ? and blank.
 TEST(NotAsStored, DatesAndYesNoFieldsAsStoredOrNamed) {
