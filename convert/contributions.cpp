@@ -122,17 +122,23 @@ std::vector<Orphan> describe_orphans(Run& r, const EnvelopeMap& missing, bool fi
 
 // A check carries on past the contributions without a giver: they are named (as read from the
 // folder) and set aside, as if the contribution table did not hold them, their money with them.
+// Where the givers' table cannot be read, no contribution finds a giver: they are set aside all
+// the same, and none is taken for one without a giver.
 void set_aside_orphans(Run& r, Table& account1, const EnvelopeMap& missing) {
-  Ending& ending = r.facts.ending;
-  ending.orphans = describe_orphans(r, missing, false);
+  const bool judged = r.unread_for(Judged::kGivers).empty();
+  if (judged) {
+    r.facts.ending.orphans = describe_orphans(r, missing, false);
+    r.met(Exit::kData);
+  }
   const Field env = account1.field("env_num"), num = account1.field("accountnum"),
               name = account1.field("accountnam"), amount = account1.field("amount"),
               date = account1.field("date");
   TableFate& fate = r.facts.table(Input::kAccounts);
+  const LeftOut why = judged ? LeftOut::kNoGiver : LeftOut::kGiversUnread;
   for (account1.first(); !account1.eof(); account1.skip()) {
     if (missing.find(envelope_key(account1.text(env))) == 0) continue;
     account1.mark_deleted();
-    ++fate.left_out[static_cast<size_t>(LeftOut::kNoGiver)];
+    ++fate.left_out[static_cast<size_t>(why)];
     if (r.facts.on)
       r.facts.money(account1.text(num), account1.text(name), account1.date(date).year).set_aside +=
           cents_of(account1.number(amount));
@@ -204,7 +210,10 @@ void stop_at_unreadable_values(Run& r, const Table& account1) {
   if (std::find(parts.begin(), parts.end(), 1) == parts.end()) return;
   Ending& ending = r.facts.ending;
   ending.unreadable_contributions = describe_unreadable(r, !r.options.check);
-  if (r.options.check) return;
+  if (r.options.check) {
+    r.met(Exit::kData);
+    return;
+  }
   std::vector<std::string> lines;
   for (const UnreadableContribution& u : ending.unreadable_contributions)
     for (auto& l : unreadable_contribution_lines(ending, u)) lines.push_back(std::move(l));

@@ -166,9 +166,9 @@ void run_section(Page& p, const Run& r, const Checks& checks) {
     if (e.exit == 0)
       p.raw("<b>A run would complete</b>, writing the files listed below.<br>\n");
     else
-      p.raw(
-          "<b class=\"wrong\">A run would stop</b>: every problem found is listed below, "
-          "under What stops a run.<br>\n");
+      p.raw(e.not_started.empty() ? "<b class=\"wrong\">A run would stop</b>"
+                                  : "<b class=\"wrong\">A run would not start</b>")
+          .raw(": every problem found is listed below, under What stops a run.<br>\n");
   } else if (e.exit != 0) {
     p.raw("<span class=\"wrong\">Stopped (exit code ")
         .text(std::to_string(e.exit))
@@ -218,6 +218,12 @@ void stops_section(Page& p, const ReportFacts& f) {
   const Ending& e = f.ending;
   if (!e.stops()) return;
   p.raw("<section id=\"stops\">\n<h2>What stops a run</h2>\n");
+  if (!e.not_started.empty()) {
+    p.raw("<h3>What keeps a run from starting</h3>\n<p id=\"not-started\">");
+    for (size_t i = 0; i < e.not_started.size(); ++i)
+      p.raw(i == 0 ? "" : "<br>\n").text(e.not_started[i]);
+    p.raw("</p>\n");
+  }
   if (!e.unreadable.empty()) {
     p.raw("<h3>Tables and files that cannot be read: ")
         .text(std::to_string(e.unreadable.size()))
@@ -300,6 +306,11 @@ void stops_section(Page& p, const ReportFacts& f) {
     }
     p.raw("</tbody>\n</table>\n");
   }
+  if (!e.unjudged.empty()) {
+    p.raw("<h3>Not checked until the tables above can be read</h3>\n<ul id=\"unjudged\">\n");
+    for (const std::string& l : e.unjudged) p.raw("<li>").text(trim(l)).raw("</li>\n");
+    p.raw("</ul>\n");
+  }
   p.raw("</section>\n");
 }
 
@@ -325,8 +336,12 @@ std::string into_text(const TableFate& t) {
 
 std::string why_text(const TableFate& t) {
   static constexpr std::string_view kWhy[kLeftOutCount] = {
-      "deleted in the old product, not converted", "without contributions", "blank",
-      "without a family identifier", "set aside: no giver has their envelope number"};
+      "deleted in the old product, not converted",
+      "without contributions",
+      "blank",
+      "without a family identifier",
+      "set aside: no giver has their envelope number",
+      "set aside: not tied to givers, whose table cannot be read"};
   std::string s;
   for (size_t k = 0; k < kLeftOutCount; ++k) {
     if (t.left_out[k] == 0) continue;

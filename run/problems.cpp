@@ -87,6 +87,54 @@ std::vector<std::string> envelopes_advice(const Product& p) {
           "fewer persons an envelope number of their own in the old product, then run again."};
 }
 
+bool unreadable_table(Code c) {
+  return c == Code::kOpen || c == Code::kInUse || c == Code::kNotDbase || c == Code::kNoField ||
+         c == Code::kFieldWidth || c == Code::kDamaged || c == Code::kMemo;
+}
+
+FileProblem file_problem(const Error& e) { return {e.line(), file_advice(e.code())}; }
+
+std::vector<std::string> file_problem_lines(std::span<const FileProblem> all) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < all.size(); ++i) {
+    lines.push_back(all[i].line);
+    if (i == 0 || all[i].advice != all[i - 1].advice)
+      lines.insert(lines.end(), all[i].advice.begin(), all[i].advice.end());
+  }
+  return lines;
+}
+
+std::vector<Input> needed_for(Program p, Judged j) {
+  using enum Input;
+  const bool prx = p == Program::kPrx2sdf;
+  switch (j) {
+    case Judged::kGivers:
+      return {kPeople, kAccounts};
+    case Judged::kFamilies:
+      // PRX2SDF: the families, the labels, and the givers with contributions, who join a family
+      // of the persons' or make one.
+      if (prx)
+        return {kMembers, kPMem, kProsM, kFamily, kPFam, kProsF, kLabels, kPeople, kAccounts};
+      return {kPeople, kAccounts};
+    case Judged::kEnvelopes:
+      if (prx) return {kMembers, kPMem, kProsM, kPeople, kAccounts};
+      return {};  // no envelope number is given
+  }
+  return {};
+}
+
+std::string_view judged_text(Judged j) {
+  switch (j) {
+    case Judged::kGivers:
+      return "whether every contribution has a giver";
+    case Judged::kFamilies:
+      return "whether the families fit in one run";
+    case Judged::kEnvelopes:
+      return "whether a free envelope number is left for all who need one";
+  }
+  return {};
+}
+
 std::vector<std::string> file_advice(Code code) {
   switch (code) {
     case Code::kOpen:

@@ -62,5 +62,24 @@ std::vector<std::string> envelopes_advice(const Product& p);
 // What to do about a table or file that cannot be read, created or written (error codes of
 // prx::Code), after its error line.
 std::vector<std::string> file_advice(Code code);
+// The codes of a table that cannot be read (rather than a file that cannot be written).
+bool unreadable_table(Code code);
+// A table or file that cannot be read or written: its error line, then what to do.
+FileProblem file_problem(const Error& e);
+// The lines of several: each one's line, then what to do where it differs from the one before.
+std::vector<std::string> file_problem_lines(std::span<const FileProblem> all);
+
+// What a check judges from several tables at once, and so cannot judge while one of them cannot
+// be read (or is missing, or has two names): it does not take the table for an empty one.
+enum class Judged : uint8_t {
+  kGivers,     // every contribution has a giver: the givers and the contributions
+  kFamilies,   // the families fit in one run: every table that makes or joins a family
+  kEnvelopes,  // a free envelope number is left for all who need one: persons and givers
+};
+inline constexpr Judged kJudged[] = {Judged::kGivers, Judged::kFamilies, Judged::kEnvelopes};
+// The tables `p` needs to judge `j`; none where `p` does not judge it.
+std::vector<Input> needed_for(Program p, Judged j);
+// What the check says it could not judge: "whether every contribution has a giver".
+std::string_view judged_text(Judged j);
 
 }  // namespace prx

@@ -35,8 +35,11 @@ enum class LeftOut : uint8_t {
   kBlankLabel,       // a label with nothing on it
   kNoFamilyId,       // a family without an identifier, which Labels.SDF leaves out
   kNoGiver,          // a contribution whose envelope belongs to no giver, set aside by a check
+  // A contribution a check could not tie to a giver, the givers' table being unreadable: set aside
+  // to carry on, and not taken for one without a giver.
+  kGiversUnread,
 };
-inline constexpr size_t kLeftOutCount = 5;
+inline constexpr size_t kLeftOutCount = 6;
 
 // The records of an input table that carried a deletion mark when the run began, as the report
 // lists them ("/R"): deleted in the old product, they are converted nowhere and listed in no
@@ -182,10 +185,19 @@ struct Ending {
   std::vector<FileProblem> unreadable;  // tables and files that cannot be read
   // Contributions whose amount or date cannot be read (in orphans_file).
   std::vector<UnreadableContribution> unreadable_contributions;
+  // What keeps a run from starting, as a check found it: every pair of names of one table, every
+  // copy file that differs from its table, the tables missing, each group with what to do.
+  std::vector<std::string> not_started;
+  // What a check could not judge for want of a table it could read, one line each: what, and the
+  // tables it needs ("  whether every contribution has a giver (PEOPLE.DBF)").
+  std::vector<std::string> unjudged;
+  // The exit code of the first problem a run would meet, in a run's order (start-up, the room on
+  // the disk, the phases): the one a check ends with. 0 while none is met.
+  int first_stop = 0;
   // A problem a run stops at, found by a check.
   bool stops() const {
     return !orphans.empty() || families > 0 || !unreadable.empty() ||
-           !unreadable_contributions.empty();
+           !unreadable_contributions.empty() || !not_started.empty();
   }
 };
 

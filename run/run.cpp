@@ -111,6 +111,38 @@ void take_out_deleted(Table& t, Input input, ReportFacts& facts) {
 Run::Run(Dir d, Console& c, Options o, RunClock run_clock)
     : options(o), dir(d), console(c), clock(std::move(run_clock)) {}
 
+void Run::met(Exit exit) {
+  int& first = facts.ending.first_stop;
+  if (first != 0) return;
+  first = static_cast<int>(ids.drawn() > kFamilyIdLimit ? Exit::kData : exit);
+}
+
+std::string Run::unread_for(Judged j) const {
+  std::string names;
+  for (const Input i : needed_for(product.id, j))
+    if (const std::string& name = unread[static_cast<size_t>(i)]; !name.empty())
+      names += (names.empty() ? "" : ", ") + name;
+  return names;
+}
+
+std::unique_ptr<Table> Run::read_or_stand_in(const TableDef& def, Input which) {
+  std::string& unread_name = unread[static_cast<size_t>(which)];
+  if (unread_name.empty()) {
+    try {
+      std::unique_ptr<Table> t = read_input(def);
+      facts.read(def, on_disk(def.file), t->count(), t->uncounted(), t->memo_missing());
+      return t;
+    } catch (const Error& e) {
+      if (!options.check || !unreadable_table(e.code())) throw;
+      // The check names it with its cause, as a run would, and carries on without it.
+      facts.ending.unreadable.push_back(file_problem(e));
+      unread_name = on_disk(def.file);
+      met(Exit::kFatal);
+    }
+  }
+  return Table::empty(dir, def.file, *def.layout, clock.today());
+}
+
 Table& Run::open(const TableDef& def) {
   auto it = open_.find(def.name);
   if (it != open_.end()) return *it->second;
@@ -122,11 +154,11 @@ Table& Run::open(const TableDef& def) {
     closed_.erase(cached);
     t->rewind();
   } else {
-    t = input_of(def) ? read_input(def) : Table::open(dir, def);
+    const std::optional<Input> which = input_of(def);
+    t = which ? read_or_stand_in(def, *which) : Table::open(dir, def);
     t->keep_in_memory();
     t->date_changes(clock.today());
-    if (const std::optional<Input> which = input_of(def)) {
-      facts.read(def, on_disk(def.file), t->count(), t->uncounted(), t->memo_missing());
+    if (which) {
       look_at_values(*t, facts.table(*which).file, facts.named());
       take_out_deleted(*t, *which, facts);
     }

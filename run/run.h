@@ -3,6 +3,7 @@
 // hand-overs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,6 +59,19 @@ class Run {
   bool recovered = false;
   // The conversion has begun: the inputs are there and their tables are being read.
   bool started = false;
+  // A check carries on past an input table it cannot read, or may not (missing, two names): the
+  // table stands in empty, and what needs it is not judged. Its name as the folder spells it (the
+  // catalogue's for a missing one), by Input; empty for a table read as it is. A run keeps none.
+  std::array<std::string, kInputCount> unread;
+  // A check has met a problem a run stops at, ending with `exit`: the first one met decides the
+  // check's exit code (Ending::first_stop), as the run would stop at it. A run that had counted
+  // past its family identifiers' limit by then would have stopped there first.
+  void met(Exit exit);
+  // The exit code of the first problem met (met()); kComplete when none.
+  Exit first_stop() const { return static_cast<Exit>(facts.ending.first_stop); }
+  // The tables that keep a check from judging `j`, as unread spells them, ", " between; empty
+  // when it can judge it.
+  std::string unread_for(Judged j) const;
   // What the phases and writers count as they work, for the conversion report ("/R").
   ReportFacts facts;
   // The import files, problem lists and report written whole, named together at the end of the
@@ -105,6 +119,10 @@ class Run {
   bool keep_released = false;
 
  private:
+  // The input table `def` read from the folder, its first read counted in `facts`; in a check, an
+  // empty stand-in for one it cannot read (named in the ending) or may not.
+  std::unique_ptr<Table> read_or_stand_in(const TableDef& def, Input which);
+
   std::map<std::string, std::unique_ptr<Table>, std::less<>> open_;
   std::map<std::string, std::unique_ptr<Table>, std::less<>> closed_;
   std::set<std::string, std::less<>> released_;

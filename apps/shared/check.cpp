@@ -23,6 +23,48 @@ std::string file_line(std::string_view file, uint64_t n, std::string_view one,
   return line;
 }
 
+// Every problem found that a run stops at, each group after an empty line: what keeps a run from
+// starting, the tables that cannot be read, too many families, the contributions without a
+// giver, then what could not be judged for want of a table.
+void show_problems(Run& r) {
+  Console& c = r.console;
+  const Ending& e = r.facts.ending;
+  auto group = [&c](const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    c.line("");
+    for (const std::string& l : lines) c.line(l);
+  };
+  group(e.not_started);
+  group(file_problem_lines(e.unreadable));
+  if (e.families > 0) group(families_lines(e.families));
+  if (!e.orphans.empty()) {
+    std::vector<std::string> lines{
+        std::to_string(e.orphans.size()) +
+        (e.orphans.size() == 1 ? " contribution has" : " contributions have") +
+        " an envelope number that belongs to no giver:"};
+    for (const Orphan& o : e.orphans)
+      for (std::string& l : orphan_lines(e, o)) lines.push_back(std::move(l));
+    for (std::string& l : orphan_advice(r.product, true)) lines.push_back(std::move(l));
+    lines.emplace_back("The check set these contributions aside to carry on.");
+    group(lines);
+  }
+  if (const size_t n = e.unreadable_contributions.size(); n > 0) {
+    std::vector<std::string> lines{std::to_string(n) +
+                                   (n == 1 ? " contribution has" : " contributions have") +
+                                   " an amount or date that cannot be read:"};
+    for (const UnreadableContribution& u : e.unreadable_contributions)
+      for (std::string& l : unreadable_contribution_lines(e, u)) lines.push_back(std::move(l));
+    for (std::string& l : unreadable_contribution_advice(r.product, true))
+      lines.push_back(std::move(l));
+    group(lines);
+  }
+  if (!e.unjudged.empty()) {
+    c.line("");
+    c.line("Not checked until the tables above can be read:");
+    for (const std::string& l : e.unjudged) c.line(l);
+  }
+}
+
 void show_summary(Run& r) {
   Console& c = r.console;
   const ReportFacts& f = r.facts;
@@ -38,40 +80,28 @@ void show_summary(Run& r) {
   c.line("");
   if (show_uncounted_records(c, f)) c.line("");
   if (show_not_as_stored(c, f, r.product.program)) c.line("");
-  if (!e.stops()) {
+  if (!e.stops())
     c.line("A run would complete: nothing in the data stops it.");
-  } else {
+  else if (!e.not_started.empty())
+    c.line("A run would not start. Correct these problems first:");
+  else
     c.line("A run would stop. Correct these problems in the old product first:");
-    if (e.families > 0) {
-      c.line("");
-      for (const std::string& l : families_lines(e.families)) c.line(l);
-    }
-    if (!e.orphans.empty()) {
-      c.line("");
-      c.line(std::to_string(e.orphans.size()) +
-             (e.orphans.size() == 1 ? " contribution has" : " contributions have") +
-             " an envelope number that belongs to no giver:");
-      for (const Orphan& o : e.orphans)
-        for (const std::string& l : orphan_lines(e, o)) c.line(l);
-      for (const std::string& l : orphan_advice(r.product, true)) c.line(l);
-      c.line("The check set these contributions aside to carry on.");
-    }
-    if (!e.unreadable_contributions.empty()) {
-      const size_t n = e.unreadable_contributions.size();
-      c.line("");
-      c.line(std::to_string(n) + (n == 1 ? " contribution has" : " contributions have") +
-             " an amount or date that cannot be read:");
-      for (const UnreadableContribution& u : e.unreadable_contributions)
-        for (const std::string& l : unreadable_contribution_lines(e, u)) c.line(l);
-      for (const std::string& l : unreadable_contribution_advice(r.product, true)) c.line(l);
-    }
-  }
+  show_problems(r);
   c.line("");
   if (!f.users_report.empty()) c.line(left_as_it_is(f.users_report));
   if (f.report_file.empty())
     c.line("No report of this check was written: every name it may take is a file of yours.");
   else
     c.line("A report of this check is in " + f.report_file + ": open it in a web browser.");
+}
+
+// What the check could not judge for want of a table, one line each.
+void name_unjudged(Run& r) {
+  Ending& e = r.facts.ending;
+  e.unjudged.clear();
+  for (const Judged j : kJudged)
+    if (const std::string tables = r.unread_for(j); !tables.empty())
+      e.unjudged.push_back("  " + std::string(judged_text(j)) + " (" + tables + ")");
 }
 
 }  // namespace
@@ -87,14 +117,34 @@ void make_check(Run& r, HushedConsole& hush) {
 Exit finish_check(Run& r) {
   clean_up(r);
   Ending& e = r.facts.ending;
-  if (r.ids.drawn() > kFamilyIdLimit) e.families = r.ids.drawn();
-  if (r.count_only) return e.stops() ? Exit::kData : Exit::kComplete;
+  // The count of families holds only where every table that makes or joins one was read.
+  if (r.ids.drawn() > kFamilyIdLimit && r.unread_for(Judged::kFamilies).empty()) {
+    e.families = r.ids.drawn();
+    r.met(Exit::kData);
+  }
+  name_unjudged(r);
+  const Exit exit = r.first_stop();
+  if (r.count_only) return exit;
   r.hush->hushed = false;
-  const Exit exit = e.stops() ? Exit::kData : Exit::kComplete;
   e.exit = static_cast<int>(exit);
   if (!r.facts.report_file.empty()) write_report(r);
   show_summary(r);
   return exit;
+}
+
+Exit check_stopped(Run& r, Exit exit) {
+  r.met(exit);
+  name_unjudged(r);
+  const Ending& e = r.facts.ending;
+  if (!e.not_started.empty() || !e.unreadable.empty() || !e.orphans.empty() ||
+      !e.unreadable_contributions.empty() || !e.unjudged.empty()) {
+    r.console.line("");
+    r.console.line("The check found these problems, too, before it stopped:");
+    show_problems(r);
+    r.console.line("");
+  }
+  r.facts.ending.exit = r.facts.ending.first_stop;
+  return r.first_stop();
 }
 
 uint32_t count_families(Run& r) {

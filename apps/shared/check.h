@@ -15,9 +15,15 @@ namespace prx {
 void make_check(Run& r, HushedConsole& hush);
 
 // The end of a check that went through every phase: the tables let go, the report written and
-// the summary shown. Returns the exit code a run would end with: 0 when it would complete, 2
-// when it would stop on the data.
+// the summary shown. Returns the exit code a run would end with: that of the first problem a run
+// would meet (1 it would not start, 3 a table cannot be read, 2 it would stop on the data), 0
+// when it would complete.
 Exit finish_check(Run& r);
+
+// A check that stopped at a problem it cannot carry on past (`exit`, shown already): the other
+// problems it found before are shown too, and the exit code is the first problem's a run would
+// meet.
+Exit check_stopped(Run& r, Exit exit);
 
 // The families the whole conversion of `r`'s folder needs, for a run stopped at the limit of one
 // run: a check made in silence, after the stopped run has let its tables go.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -356,6 +357,136 @@ TEST(Check, AReportOfTheUsersOwnIsLeftAsItIsAndTheCheckReportsUnderAnotherName) 
     const Files checked = snapshot(tmp.path());
     EXPECT_EQ(run(tmp, prx, "/R").exit, static_cast<int>(Exit::kNotStarted));
     EXPECT_EQ(snapshot(tmp.path()), checked);
+  }
+}
+
+// Spoilt the ways offices spoil their folders.
+void save_as_visual_foxpro(const fs::path& table) {
+  std::string bytes = read_file(table);
+  bytes[0] = '\x30';
+  testing::write_file(table, bytes);
+}
+void cut_short(const fs::path& table) { fs::resize_file(table, fs::file_size(table) / 2); }
+// The header counts `n` records fewer than the file holds.
+void count_fewer(const fs::path& table, uint32_t n) {
+  std::string bytes = read_file(table);
+  uint32_t count = 0;
+  std::memcpy(&count, bytes.data() + 4, 4);
+  count -= n;
+  std::memcpy(bytes.data() + 4, &count, 4);
+  testing::write_file(table, bytes);
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// One check lists every problem of the folder, past every one it can carry on past, and ends with
+// the exit code the run ends with: that of the first problem the run meets (it does not start
+// before it reads a table; it reads the tables phase by phase). What needs a table it cannot read
+// is named as not checked, never taken for a problem of the data.
+TEST(Check, OnePassNamesEveryProblemAndEndsWithTheRunsExitCode) {
+  const std::string orphans = "\n3 contributions have an envelope number that belongs to no giver:";
+  const std::string foxpro =
+      "\nP_MEM.DBF: is a Visual FoxPro table, not a dBASE III table (error 2)\n";
+  const std::string twins = "\nThese files have the same name but for the letter case:\n";
+  const std::string copies = "\nThese copy files differ from the tables they are named for:\n";
+  struct Case {
+    const char* what;
+    bool prx;
+    std::function<void(const fs::path&)> spoil;
+    Exit exit;  // of the run and of the check
+    std::vector<std::string> check_says, check_does_not_say, run_says;
+  } cases[] = {
+      {"a report of the user's, a table of another product, one cut short, records after a "
+       "header's count and contributions without a giver",
+       true,
+       [](const fs::path& p) {
+         testing::write_file(p / "Report.htm", "<html>the office's own</html>");
+         save_as_visual_foxpro(p / "P_MEM.DBF");
+         cut_short(p / "FAMILY.DBF");
+         count_fewer(p / "LABELS.DBF", 5);
+       },
+       Exit::kFatal,
+       {foxpro, "\nFAMILY.DBF: is cut off inside record ",
+        "\nLABELS.DBF holds 5 records after the ", orphans,
+        "\nNot checked until the tables above can be read:\n"
+        "  whether the families fit in one run (P_MEM.DBF, FAMILY.DBF)\n"
+        "  whether a free envelope number is left for all who need one (P_MEM.DBF)\n",
+        "\nReport.htm in this folder was not written by this program; it is left as it is.\n"
+        "A report of this check is in Report-check.htm: open it in a web browser."},
+       {"A run would complete"},
+       {foxpro, "\nFAMILY.DBF: is cut off inside record "}},
+      {"the givers' table cut short: its contributions are not taken for ones without a giver",
+       true,
+       [](const fs::path& p) { cut_short(p / "PEOPLE.DBF"); },
+       Exit::kFatal,
+       {"\nPEOPLE.DBF: is cut off inside record ",
+        "\n  whether every contribution has a giver (PEOPLE.DBF)\n"},
+       {"belongs to no giver"},
+       {"\nPEOPLE.DBF: is cut off inside record "}},
+      {"the same for gablev14",
+       false,
+       [](const fs::path& p) { cut_short(p / "PEOPLE.DBF"); },
+       Exit::kFatal,
+       {"\nPEOPLE.DBF: is cut off inside record ",
+        "\n  whether every contribution has a giver (PEOPLE.DBF)\n"
+        "  whether the families fit in one run (PEOPLE.DBF)\n"},
+       {"belongs to no giver", "envelope number is left"},
+       {"\nPEOPLE.DBF: is cut off inside record "}},
+      {"a table read after the contributions: the run stops at a contribution first",
+       true,
+       [](const fs::path& p) { save_as_visual_foxpro(p / "LABELS.DBF"); },
+       Exit::kData,
+       {"\nLABELS.DBF: is a Visual FoxPro table", orphans,
+        "\n  whether the families fit in one run (LABELS.DBF)\n"},
+       {},
+       {"\nThere is a problem. Could not find a person in PEOPLE1.DBF.\n"}},
+      {"two names of a table, a copy file that differs and a table missing",
+       true,
+       [](const fs::path& p) {
+         fs::copy_file(p / "MEMBERS.DBF", p / "members.dbf");
+         testing::write_file(p / "PEOPLE.XXF", "a table of 1995");
+         fs::remove(p / "P_FAM.DBF");
+         fs::remove(p / "P_FAM.DBT");
+       },
+       Exit::kNotStarted,
+       {"\nA run would not start. Correct these problems first:\n" + twins + "  MEMBERS.DBF ",
+        "\n  members.dbf ", copies, "\n  PEOPLE.XXF ", "\nThe P_FAM.DBF file was not found.\n",
+        "\nIf you are converting ONLY Gable files ENTER: PRX2SDF /T\n", orphans,
+        "\n  whether the families fit in one run (MEMBERS.DBF, P_FAM.DBF)\n"},
+       {"Nothing was changed."},
+       // One message names both, and only then that nothing was changed.
+       {twins, "\n  members.dbf ", "then run again.\n" + copies.substr(1), "\n  PEOPLE.XXF ",
+        "or delete the other, then run again. Nothing was changed."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    gen::Options o;
+    o.kind = c.prx ? gen::Kind::kPrx : gen::Kind::kGable;
+    o.orphans = 3;
+    gen::generate(tmp.dir(), o);
+    c.spoil(tmp.path());
+    const Files before = snapshot(tmp.path());
+
+    const Ran check = run(tmp, c.prx, "/C");
+    EXPECT_EQ(check.exit, static_cast<int>(c.exit)) << check.console;
+    for (const std::string& l : c.check_says)
+      EXPECT_TRUE(has(check.console, l)) << l << check.console;
+    for (const std::string& l : c.check_does_not_say)
+      EXPECT_FALSE(has(check.console, l)) << l << check.console;
+    const std::string report_file = before.count("Report.htm") ? "Report-check.htm" : "Report.htm";
+    EXPECT_EQ(without(snapshot(tmp.path()), {report_file}), before);
+    const std::string report = read_file(tmp.path() / report_file);
+    EXPECT_TRUE(has(report, "Check (exit code " + std::to_string(static_cast<int>(c.exit))))
+        << report.substr(0, 3000);
+    fs::remove(tmp.path() / report_file);
+
+    const Ran conversion = run(tmp, c.prx, "");
+    EXPECT_EQ(conversion.exit, static_cast<int>(c.exit)) << conversion.console;
+    for (const std::string& l : c.run_says)
+      EXPECT_TRUE(has(conversion.console, l)) << l << conversion.console;
   }
 }
 

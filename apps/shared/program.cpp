@@ -192,6 +192,10 @@ bool inputs_present(Run& r) {
   for (const InputTable* in : tables_looked_for(r.product.id)) {
     if (!r.dir.exists(in->def->file)) {
       r.console.line(in->missing);
+      if (r.options.check) {
+        r.facts.ending.not_started.emplace_back(in->missing);
+        r.unread[static_cast<size_t>(in->input)] = upper(in->def->file);
+      }
       all = false;
     }
   }
@@ -206,7 +210,13 @@ bool inputs_ready(Run& r, std::span<const std::string_view> advice) {
     r.console.line(advice[i]);
     if (i == 0) r.console.line("Looked in: " + r.dir.root().text());
   }
-  return false;
+  if (!r.options.check) return false;
+  // A check carries on with the tables that are there.
+  std::vector<std::string>& lines = r.facts.ending.not_started;
+  lines.insert(lines.end(), advice.begin(), advice.end());
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  r.met(Exit::kNotStarted);
+  return true;
 }
 
 bool show_uncounted_records(Console& c, const ReportFacts& facts) {
@@ -406,21 +416,13 @@ Exit finish_conversion(Run& r, std::span<const ClosingLine> closing) {
 
 namespace {
 
-// The lines of a table or file that cannot be read or written: its error line, then what to do.
-FileProblem file_problem(const Error& e) { return {e.line(), file_advice(e.code())}; }
-
-// Codes of a table the run cannot read.
-bool unreadable_table(Code c) {
-  return c == Code::kOpen || c == Code::kInUse || c == Code::kNotDbase || c == Code::kNoField ||
-         c == Code::kFieldWidth || c == Code::kDamaged || c == Code::kMemo;
-}
-
 // After a table that cannot be read, every input table the run has not read yet is read once, so
 // that the office learns of all of them at once instead of one per run. In the catalogue's order.
 std::vector<FileProblem> unreadable_tables(Run& r, const Error& first) {
   std::vector<FileProblem> all{file_problem(first)};
   for (const InputTable* t : tables_read_by(r.product.id)) {
-    if (!r.facts.table(t->input).file.empty()) continue;
+    if (!r.facts.table(t->input).file.empty() || !r.unread[static_cast<size_t>(t->input)].empty())
+      continue;
     try {
       if (r.dir.exists(t->def->file)) (void)r.read_input(*t->def);
     } catch (const Error& e) {
@@ -459,13 +461,10 @@ std::vector<std::string> office_lines(Run& r, const Error& e) {
     const bool table = unreadable_table(e.code()) && r.started;
     const std::vector<FileProblem> all =
         table ? unreadable_tables(r, e) : std::vector<FileProblem>{file_problem(e)};
-    lines = all.front().advice;
-    for (size_t i = 1; i < all.size(); ++i) {
-      lines.push_back(all[i].line);
-      if (all[i].advice != all[i - 1].advice)
-        lines.insert(lines.end(), all[i].advice.begin(), all[i].advice.end());
-    }
-    if (table) ending.unreadable = all;
+    // The first one's line is the stop's own.
+    lines = file_problem_lines(all);
+    lines.erase(lines.begin());
+    if (table) ending.unreadable.insert(ending.unreadable.end(), all.begin(), all.end());
   }
   ending.lines = {e.line()};
   ending.lines.insert(ending.lines.end(), e.more().begin(), e.more().end());
@@ -572,8 +571,8 @@ int guarded(Run& r, const std::function<Exit()>& body) {
     for (const auto& more : e.more()) r.console.line(more);
     for (const auto& more : office_lines(r, e)) r.console.line(more);
     r.facts.ending.exit = static_cast<int>(e.exit());
+    exit = r.options.check && r.started ? check_stopped(r, e.exit()) : e.exit();
     put_back(r, e.exit() == Exit::kData);
-    exit = e.exit();
     wait_key = waits_for_key(e);
   } catch (const std::bad_alloc&) {
     r.discard_all();  // first: the memory it frees is what the rest needs

@@ -92,7 +92,8 @@ void take_folder(Run& r);
 bool inputs_present(Run& r);
 // Clears the screen for "Working, Please wait...." and looks for the inputs; when one is missing,
 // the `advice` lines follow the missing ones and the run does not start (false). The folder looked
-// in, as spelt on the disk, follows the first of them, the one that says "this directory".
+// in, as spelt on the disk, follows the first of them, the one that says "this directory". A
+// check records them in its ending and carries on with the tables that are there (true).
 bool inputs_ready(Run& r, std::span<const std::string_view> advice);
 
 struct ClosingLine {

@@ -11,6 +11,7 @@
 #include "base/value.h"
 #include "platform/folder_lock.h"
 #include "platform/os.h"
+#include "run/inputs.h"
 
 namespace prx {
 
@@ -57,7 +58,9 @@ std::string stem_of(std::string_view name, std::string_view suffix) {
 }
 
 // Two entries that are one DOS name: the old product sees one table, this run would see either.
-void refuse_second_names(const Dir& dir, const std::vector<std::string>& entries) {
+// The lines that name them and say what to do, none when there are none; in a check, an input
+// table (or its memo file) of two names is not read.
+std::vector<std::string> second_names(Run& r, const std::vector<std::string>& entries) {
   std::map<std::string, std::vector<std::string>> by_name;
   for (const auto& n : entries)
     if (table_or_copy(kind_of(n))) by_name[dos_key(n)].push_back(n);
@@ -66,12 +69,16 @@ void refuse_second_names(const Dir& dir, const std::vector<std::string>& entries
     if (names.size() < 2) continue;
     if (lines.empty())
       lines.emplace_back("These files have the same name but for the letter case:");
-    for (const auto& n : names) lines.push_back(describe(dir, n));
+    for (const auto& n : names) lines.push_back(describe(r.dir, n));
+    if (!r.options.check) continue;
+    for (const InputTable* t : tables_read_by(r.product.id))
+      if (folded == dos_key(t->def->file) || folded == dos_key(memo_name(t->def->file)))
+        r.unread[static_cast<size_t>(t->input)] = names.front();
   }
-  if (lines.empty()) return;
+  if (lines.empty()) return lines;
   lines.emplace_back("Keep the one that holds your data and move the other out of this folder,");
-  lines.emplace_back("then run again. Nothing was changed.");
-  throw Error::not_started(std::move(lines));
+  lines.emplace_back("then run again.");
+  return lines;
 }
 
 }  // namespace
@@ -87,7 +94,7 @@ void open_folder(Run& r) {
   if (r.product.foreign_folder)
     if (std::vector<std::string> lines = r.product.foreign_folder(entries); !lines.empty())
       throw Error::not_started(std::move(lines));
-  refuse_second_names(r.dir, entries);
+  std::vector<std::string> refusal = second_names(r, entries);
 
   // Copy names already here, left by an earlier version of this program or by another converter
   // that kept its copies so: one beside its table holding the same bytes is a leftover; anything
@@ -108,11 +115,23 @@ void open_folder(Run& r) {
       }
     }
   if (!lines.empty()) {
-    lines.insert(lines.begin(), "These copy files differ from the tables they are named for:");
-    lines.emplace_back(
+    refusal.emplace_back("These copy files differ from the tables they are named for:");
+    refusal.insert(refusal.end(), lines.begin(), lines.end());
+    refusal.emplace_back(
         "Keep the file that holds your data: rename it to the table's name (.DBF or");
-    lines.emplace_back(".DBT) or delete the other, then run again. Nothing was changed.");
-    throw Error::not_started(std::move(lines));
+    refusal.emplace_back(".DBT) or delete the other, then run again.");
+  }
+  // Every one of them at once: a run that does not start names them all, and a check carries on
+  // past them. Either leaves the folder as it is.
+  if (!refusal.empty()) {
+    if (r.options.check) {
+      Ending& e = r.facts.ending;
+      e.not_started.insert(e.not_started.end(), refusal.begin(), refusal.end());
+      r.met(Exit::kNotStarted);
+      return;
+    }
+    refusal.back() += " Nothing was changed.";
+    throw Error::not_started(std::move(refusal));
   }
 
   // Half-written files of a killed run. One that cannot be removed is harmless (no import file or

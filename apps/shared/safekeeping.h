@@ -15,11 +15,12 @@
 namespace prx {
 
 // Takes the folder's lock and looks at the folder before anything is made in it. Stops the run
-// (Error::not_started, the folder untouched) when another run holds the lock, when two names differ
-// only in letter case for one table or copy, or when a copy name holds something other than its
-// table. Copy names that are the same file as their table, or hold the same bytes, and the
-// half-written files of a killed run are removed (r.recovered says so); a copy name without its
-// table is given the table's name.
+// (Error::not_started, the folder untouched) when another run holds the lock, when the folder is
+// another product's, and, naming every one at once, when two names differ only in letter case for
+// one table or copy, or when a copy name holds something other than its table; a check records
+// these last ones in its ending and carries on, changing nothing. Copy names that are the same
+// file as their table, or hold the same bytes, and the half-written files of a killed run are
+// removed (r.recovered says so); a copy name without its table is given the table's name.
 void open_folder(Run& r);
 
 // The start of the conversion in the folder: says so when open_folder() removed what an earlier
