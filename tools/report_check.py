@@ -6,8 +6,8 @@ was and once with /R. The two runs must leave the same files and show the same c
 report's two lines. Report.htm must be well-formed, self-contained HTML in UTF-8, and its figures
 must be those this script works out from the tables (read with dbfread and by their bytes) and the
 import files and problem lists: where every record went, the money per account and year to the
-cent, the envelope numbers that changed against what Person.SDF and Gables.SDF show, and every
-entry of the problem lists.
+cent, the envelope numbers that changed against what Person.SDF and Gables.SDF show, every
+entry of the problem lists, and the labels' lines cut to their columns or not kept.
 
     report_check.py BIN_DIR     (exit 77 when dbfread is missing)
 """
@@ -141,7 +141,7 @@ class Report(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.stack, self.tables, self.problems = [], {}, collections.OrderedDict()
-        self.deleted = {}
+        self.deleted, self.named = {}, {}
         self.table = self.row = self.cell = None
         self.charset = self.heading = None
         self.h3 = self.h4 = ""
@@ -167,6 +167,8 @@ class Report(html.parser.HTMLParser):
                 self.problems[self.h3][-1][1].extend([self.table])
             if "data-table" in a:
                 self.deleted[a["data-table"]] = self.table
+            if "data-kind" in a:
+                self.named[a["data-kind"]] = self.table
         elif tag == "tr":
             self.row = []
             self.table.append(self.row)
@@ -482,6 +484,38 @@ def check_program(program, gen_args, tail, work):
               f"  report {shown[:3]}\n  table  {want_rows[:3]}")
     check(len(r.deleted) == sum(1 for recs in gone.values() if recs),
           f"{program}: one list of deleted records a table that has them")
+
+    # The labels' values not carried as stored: of every label converted (at most three lines, a
+    # city line), a name or street line past the 25 characters its family keeps, a postal code past
+    # 10, and the city and state before the postal code, by record number in the file.
+    if prx:
+        labels_file = os.path.basename(find(reported, "LABELS.DBF"))
+        want_cut, want_city = [], []
+        for n, (d, rec) in enumerate(tables["LABELS.DBF"], 1):
+            line = [rec[f"line{i}"] for i in range(1, 6)]
+            if d or not blank(line[3]) or not blank(line[4]) or blank(line[2]):
+                continue
+            city = line[2].rstrip(b" ")
+            start = city.rfind(b" ") + 1
+            want_cut += [(n, f, text(line[i])) for i, f in ((0, "line1"), (1, "line2"))
+                         if not blank(line[i][25:])]
+            if not blank(city[start + 10:]):
+                want_cut.append((n, "line3", text(line[2])))
+            if city[:start].strip(b" \t"):
+                want_city.append((n, text(line[2]), text(city[start:start + 10])))
+        unquoted = lambda cell: cell.strip('"').strip(" \t")
+        shown_cut = [(int(row[1]), row[2], unquoted(row[3])) for row in r.named.get("2", [])[1:]
+                     if row[0] == labels_file]
+        shown_city = [(int(row[1]), unquoted(row[3]), unquoted(row[4]))
+                      for row in r.named.get("3", [])[1:]]
+        check(shown_cut == want_cut, f"{program}: the labels' values cut to their columns\n"
+              f"  report {shown_cut[:3]}\n  table  {want_cut[:3]}")
+        check(shown_city == want_city, f"{program}: the labels' city and state not kept\n"
+              f"  report {shown_city[:3]}\n  table  {want_city[:3]}")
+        named_lines = [l for l in console_report.split(b"\r\n") if l.startswith(b"Not as stored: ")]
+        check(any(l.startswith(b"Not as stored: %d label" % len(want_city)) for l in named_lines)
+              == bool(want_city), f"{program}: the console's count of labels' city and state")
+        print(f"   {len(want_cut)} label lines cut and {len(want_city)} city lines checked")
 
     # Every entry of every problem list, under its heading, in order.
     for name, groups in lists.items():
