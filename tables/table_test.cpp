@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,20 @@ TEST(TableRead, NulBytesOfTextsReadAsBlanksAndThoseInsideATextAreListed) {
   EXPECT_TRUE(copy->nul_texts().empty());
   EXPECT_EQ(testing::read_file(tmp.path() / "gift.dbf"), image);
   EXPECT_EQ(testing::read_file(tmp.path() / "copy.dbf").find("Ann" + n), std::string::npos);
+
+  // Many records, looked at by several threads at once: the list is in record order.
+  std::vector<std::string> many(200'005, gift(' ', "Ann" + n + n, "1.00", "19930302", 'T'));
+  // Every 997th record and those on either side of where the threads' parts meet.
+  std::set<uint32_t> inside = {65536, 65537, 131072, 131073, 196608, 196609, 200005};
+  for (uint32_t r = 1; r <= many.size(); r += 997) inside.insert(r);
+  for (const uint32_t r : inside) many[r - 1].replace(1, 5, "A" + n + "nn" + n);
+  testing::write_file(tmp.path() / "many.dbf", dbf_image(kGiftDescs, many));
+  auto big = Table::open(tmp.dir(), "many.dbf", kGift);
+  std::vector<uint32_t> listed;
+  for (const NulText& t : big->nul_texts()) listed.push_back(t.record);
+  EXPECT_EQ(listed, std::vector<uint32_t>(inside.begin(), inside.end()));
+  big->go(static_cast<uint32_t>(many.size()));
+  EXPECT_EQ(big->text(big->field("name")), "A nn ");
 }
 
 TEST(TableRead, EndOfTableGivesEmptyValuesAndWritesThereChangeNothing) {
