@@ -3,6 +3,7 @@
 // leaves the folder as it was but for Report.htm; a run names the first problem with what to
 // correct; with "/R" every ending writes its report; no stale report or import file is trusted.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -488,6 +489,27 @@ TEST(Check, OnePassNamesEveryProblemAndEndsWithTheRunsExitCode) {
     for (const std::string& l : c.run_says)
       EXPECT_TRUE(has(conversion.console, l)) << l << conversion.console;
   }
+}
+
+// A disk too small for the run stops it once it has started, after the look for its tables: a
+// check that found a table missing ends as the run would, not started, and names it.
+TEST(Check, ADiskTooSmallComesAfterWhatKeepsARunFromStarting) {
+  TempDir tmp;
+  gen::Options o;
+  o.kind = gen::Kind::kGable;
+  gen::generate(tmp.dir(), o);
+  ::setenv("PRX_PRETEND_FREE_BYTES", "1", 1);
+  const Ran no_room = run(tmp, false, "/C");
+  EXPECT_EQ(no_room.exit, static_cast<int>(Exit::kFatal)) << no_room.console;
+  fs::remove(tmp.path() / "ACC_NUM.DBF");
+  const Files before = snapshot(tmp.path());
+  for (const std::string tail : {"/C", ""}) {
+    const Ran r = run(tmp, false, tail);
+    EXPECT_EQ(r.exit, static_cast<int>(Exit::kNotStarted)) << tail << r.console;
+    EXPECT_TRUE(has(r.console, "\nThe ACC_NUM.DBF file was not found.\n")) << tail << r.console;
+    EXPECT_EQ(snapshot(tmp.path()), before) << tail;
+  }
+  ::unsetenv("PRX_PRETEND_FREE_BYTES");
 }
 
 TEST(Check, NamesTheRecordsAfterAHeadersCountAsARunDoes) {

@@ -571,7 +571,7 @@ int guarded(Run& r, const std::function<Exit()>& body) {
     for (const auto& more : e.more()) r.console.line(more);
     for (const auto& more : office_lines(r, e)) r.console.line(more);
     r.facts.ending.exit = static_cast<int>(e.exit());
-    exit = r.options.check && r.started ? check_stopped(r, e.exit()) : e.exit();
+    exit = r.options.check ? check_stopped(r, e.exit()) : e.exit();
     put_back(r, e.exit() == Exit::kData);
     wait_key = waits_for_key(e);
   } catch (const std::bad_alloc&) {
