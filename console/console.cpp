@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <iostream>
 #include <istream>
@@ -10,6 +11,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <utility>
 
 #include "base/envelope.h"
 #include "platform/interrupt.h"
@@ -126,8 +128,9 @@ class StreamConsole : public Console {
   }
 
   void wait_key() override {
+    if (keep_window_open_) return;  // the window's own wait follows
     if (single_key_) line("Press any key.");
-    take_key();
+    (void)take_key();
   }
 
   // The key wait takes one key straight from the keyboard (the program's own console).
@@ -139,8 +142,13 @@ class StreamConsole : public Console {
       // An empty line between the program's last words and the wait.
       if (!at_line_start()) end_row();
       end_row();
-      put("Press any key to close this window.");
-      take_key();
+      put(offer_ ? std::string_view(offer_->line) : std::string_view(interrupt::kWindowWait));
+      const int key = take_key();
+      if (offer_ && key >= 0 && std::toupper(key) == offer_->key) {
+        taken_ = offer_->key;
+        keep_window_open_ = true;  // for the end of what the key starts
+      }
+      offer_.reset();
     }
     if (os::prompt_follows_cursor() && !at_line_start()) end_row();
     flush();
@@ -164,11 +172,18 @@ class StreamConsole : public Console {
   bool single_key_ = false;
 
  private:
-  // Everything shown, then one key (or one line of input); at once at end of input.
-  void take_key() {
+  // Everything shown, then one key (or one line of input, which stands for its first character,
+  // an empty one for Enter); -1 at once at end of input.
+  int take_key() {
     flush();
-    if (single_key_ && os::read_key()) return;
-    if (in_) in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    if (single_key_) {
+      if (const int key = os::read_key(); key >= 0) return key;
+    }
+    if (!in_) return -1;
+    const int first = in_.get();
+    if (first == std::char_traits<char>::eof()) return -1;
+    if (first != '\n') in_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    return first;
   }
 };
 
@@ -389,6 +404,13 @@ void Console::line(std::string_view text) {
   put(s);
 }
 
+void Console::offer(char key, std::string_view line) {
+  offer_ =
+      Offer{static_cast<char>(std::toupper(static_cast<unsigned char>(key))), std::string(line)};
+}
+
+std::optional<char> Console::offer_taken() { return std::exchange(taken_, std::nullopt); }
+
 void Console::error(std::string_view text) {
   flush();
   std::ostream& errors = errors_ ? *errors_ : std::cerr;
@@ -505,7 +527,10 @@ std::unique_ptr<Console> make_std_console() {
   } else {
     return make_console(std::cout, std::cin, false);
   }
-  if (own) c->keep_window_open();
+  if (own) {
+    c->keep_window_open();
+    interrupt::wait_before_closing();  // a Ctrl-C's line, too, is left to be read
+  }
   return c;
 }
 

@@ -42,7 +42,8 @@ class Console {
   // keeps `initial`; at end of input (no more lines, not even an empty one) no number was given,
   // and there is none.
   virtual std::optional<int32_t> read_number(int32_t initial) = 0;
-  // Waits for one key (one line of input); returns at once at end of input.
+  // Waits for one key (one line of input); returns at once at end of input. In a window of the
+  // program's own (keep_window_open()) the window's wait at the end is that key: asked once.
   virtual void wait_key() = 0;
   // Writes out anything still buffered.
   virtual void flush() = 0;
@@ -56,7 +57,18 @@ class Console {
 
   // The console is a window of the program's own (started from File Explorer), which closes the
   // moment the program ends: finish() lets the user read it first.
-  void keep_window_open() { keep_window_open_ = true; }
+  void keep_window_open() { keep_window_open_ = own_window_ = true; }
+  // So it is (keep_window_open()): nothing can be typed at a command prompt there.
+  virtual bool window_is_own() const { return own_window_; }
+
+  // The ending's advice is a command that runs the program again with the option `key` ("/T"),
+  // which cannot be typed into a window of the program's own: there the window's wait (finish())
+  // shows `line` in place of "Press any key to close this window.", and offer_taken() then says
+  // whether that key (either letter case) was pressed. Nothing elsewhere.
+  virtual void offer(char key, std::string_view line);
+  // The key of the offer, when it was pressed at the window's wait; told once. The window waits
+  // again at the end of what the key starts.
+  std::optional<char> offer_taken();
 
   // `text` to the error output (standard error, or the stream given errors_to()), apart from what
   // the console shows; what the console has gathered goes out first.
@@ -64,7 +76,14 @@ class Console {
   void errors_to(std::ostream& errors) { errors_ = &errors; }
 
  protected:
+  struct Offer {
+    char key;  // upper case
+    std::string line;
+  };
   bool keep_window_open_ = false;
+  bool own_window_ = false;
+  std::optional<Offer> offer_;
+  std::optional<char> taken_;
 
  private:
   std::ostream* errors_ = nullptr;  // standard error
@@ -91,6 +110,8 @@ class HushedConsole final : public Console {
   void wait_key() override { out_.wait_key(); }
   void flush() override { out_.flush(); }
   void finish() override { out_.finish(); }
+  bool window_is_own() const override { return out_.window_is_own(); }
+  void offer(char key, std::string_view line) override { out_.offer(key, line); }
 
  private:
   Console& out_;

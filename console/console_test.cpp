@@ -633,6 +633,62 @@ TEST(ConsoleFinish, AWindowThatClosesWithTheProgramWaitsForAKeyFirst) {
   EXPECT_EQ(c.out.str(), "\r\n" + kWait + kEnd);
 }
 
+// The keys a program's endings wait for, in a window of its own and in a console shared with a
+// command prompt: a stop's wait and the window's wait at the end, and the window's wait that
+// offers a key (an ending's advice to run the program again). A window asks for a key once: the
+// stop's wait is the window's. Each key is a line of input here (its first character).
+TEST(ConsoleKeys, AWindowOfItsOwnAsksOnceAndTellsTheKeyOffered) {
+  const std::string kWait = "Press any key to close this window.";
+  const std::string kOffer = "Press T to run PRX2SDF /T now, any other key to close this window.";
+  struct Case {
+    const char* what;
+    bool own, stop_wait, offer;
+    std::string keys;
+    std::string shown;          // after the last line, "Done"
+    std::optional<char> taken;  // the key of the offer, when taken
+    std::string left;           // the input no wait took
+  };
+  const Case cases[] = {
+      {"a window, a stop", true, true, false, "x\nleft\n", "\r\n\r\n" + kWait, {}, "left"},
+      {"a prompt's console, a stop", false, true, false, "x\nleft\n", "", {}, "left"},
+      {"a window, the offer taken", true, false, true, "t\nleft\n", "\r\n\r\n" + kOffer, 'T',
+       "left"},
+      {"in upper case, after a stop", true, true, true, "T\nleft\n", "\r\n\r\n" + kOffer, 'T',
+       "left"},
+      {"another key", true, false, true, "x\nleft\n", "\r\n\r\n" + kOffer, {}, "left"},
+      {"Enter", true, false, true, "\nleft\n", "\r\n\r\n" + kOffer, {}, "left"},
+      {"end of input", true, false, true, "", "\r\n\r\n" + kOffer, {}, ""},
+      {"a prompt's console, an offer", false, false, true, "t\nleft\n", "", {}, "t"},
+  };
+  for (const Case& k : cases) {
+    for (bool terminal : {false, true}) {
+      Captured c(terminal, k.keys);
+      if (k.own) c.console->keep_window_open();
+      c.console->line("Done");
+      if (k.offer) c.console->offer('t', kOffer);
+      if (k.stop_wait) c.console->wait_key();
+      c.console->finish();
+      EXPECT_EQ(c.out.str(), "\r\nDone" + k.shown + kEnd) << k.what << ", terminal " << terminal;
+      EXPECT_EQ(c.console->offer_taken(), k.taken) << k.what << ", terminal " << terminal;
+      EXPECT_EQ(c.console->offer_taken(), std::nullopt) << k.what << ": told once";
+      std::string left;
+      std::getline(c.in, left);
+      EXPECT_EQ(left, k.left) << k.what << ", terminal " << terminal;
+    }
+  }
+  // What the key that was taken starts ends with the window's wait again, and no offer.
+  Captured c(false, "t\nx\n");
+  c.console->keep_window_open();
+  c.console->offer('T', kOffer);
+  c.console->finish();
+  ASSERT_EQ(c.console->offer_taken(), 'T');
+  c.console->clear();
+  c.console->line("Again");
+  c.console->finish();
+  EXPECT_EQ(c.out.str(), "\r\n" + kOffer + kEnd + "\r\nAgain\r\n\r\n" + kWait + kEnd);
+  EXPECT_EQ(c.console->offer_taken(), std::nullopt);
+}
+
 // The error output is apart from the console's, and comes after what the console had gathered.
 TEST(Console, ErrorTextGoesToTheErrorOutput) {
   for (bool terminal : {false, true}) {
@@ -706,6 +762,39 @@ TEST(StdConsole, StopLineFollowsEverythingPutOnTheScreen) {
   ASSERT_TRUE(WIFEXITED(seen.status));
   EXPECT_EQ(WEXITSTATUS(seen.status), interrupt::exit_code(SIGINT));
   EXPECT_EQ(seen.got, "\r\nWorking" + marks + "\r\x1b[11C        42" + kStopLine);
+}
+
+// A signal once the run is over (ended()), as Ctrl-C at the wait for a key after a stop or at a
+// window's wait: the process ends at once with the ending's exit code, without the stop's line,
+// the shell's prompt on a line of its own. A run that follows in the same process (restarted())
+// is stopped as any.
+TEST(StdConsole, ASignalAtTheEndingsWaitKeepsItsExitCode) {
+  struct Case {
+    const char* what;
+    std::optional<int> ended;
+    bool restarted;
+    int signal, exit;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"a stop's wait, Ctrl-C", 2, false, SIGINT, 2, "\r\n"},
+      {"a complete run's wait, Ctrl-C", 0, false, SIGINT, 0, "\r\n"},
+      {"not started, the terminal closed", 1, false, SIGHUP, 1, "\r\n"},
+      {"a run at work", std::nullopt, false, SIGINT, interrupt::exit_code(SIGINT), kStopLine},
+      {"the run a key started", 1, true, SIGTERM, interrupt::exit_code(SIGTERM), kStopLine},
+  };
+  for (const Case& k : cases) {
+    const OnTerminal seen = run_on_terminal([&](Console& c) {
+      c.line("Press any key.");
+      c.flush();
+      if (k.ended) interrupt::ended(*k.ended);
+      if (k.restarted) interrupt::restarted();
+      ::raise(k.signal);
+    });
+    ASSERT_TRUE(WIFEXITED(seen.status)) << k.what;
+    EXPECT_EQ(WEXITSTATUS(seen.status), k.exit) << k.what;
+    EXPECT_EQ(seen.got, "\r\nPress any key." + k.after) << k.what;
+  }
 }
 
 // The terminal's store of gathered bytes fills many times over, one put is larger than the whole

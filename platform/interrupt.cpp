@@ -1,6 +1,8 @@
 #include "platform/interrupt.h"
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -10,7 +12,8 @@ namespace prx::interrupt {
 
 namespace fs = std::filesystem;
 
-// The platform's handler and Deferred are the operating system's: os_posix.cpp, os_win.cpp.
+// The platform's handler and Deferred are the operating system's: os_posix.cpp, os_win.cpp. What
+// they share with this file is declared in platform/os.h.
 
 std::vector<fs::path>& registered_files() {
   static std::vector<fs::path>* list = new std::vector<fs::path>();  // never destroyed
@@ -44,5 +47,21 @@ void write_screen() noexcept {
 }
 
 int exit_code(int signal) { return 128 + signal; }
+
+namespace {
+std::atomic<int> g_ended{-1};  // the exit code of a run that is over; -1 while one works
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
+std::atomic<bool> g_wait_before_closing{false};
+}  // namespace
+
+void ended(int code) { g_ended.store(code < 0 ? 0 : code); }
+void restarted() { g_ended.store(-1); }
+std::optional<int> ended_with() noexcept {
+  const int code = g_ended.load();
+  return code < 0 ? std::nullopt : std::optional<int>(code);
+}
+
+void wait_before_closing() { g_wait_before_closing.store(true); }
+bool waits_before_closing() noexcept { return g_wait_before_closing.load(); }
 
 }  // namespace prx::interrupt

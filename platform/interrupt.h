@@ -57,6 +57,21 @@ class Deferred {
   Deferred& operator=(const Deferred&) = delete;
 };
 
+// The run is over and its folder clean (its lock gone, nothing of its own half made), with the
+// exit code `code`: from now on an interruption (Ctrl-C at the wait for a key that ends a stop or
+// a window of its own) ends the process at once with that code, the ending's own, and without
+// the stop's line: it only cuts the wait short. restarted() undoes it for a run that follows in
+// the same process (the key that does what the ending advised).
+void ended(int code);
+void restarted();
+
+// The console window is the program's own and closes with it (started from File Explorer): an
+// interruption while the run works shows, below its line and an empty line, kWindowWait and
+// waits for a key before the process ends, so that the user can read what happened. Windows only;
+// nothing on POSIX, where a terminal outlives its programs.
+void wait_before_closing();
+inline constexpr char kWindowWait[] = "Press any key to close this window.";
+
 // The process exit code of an interruption by `signal` (POSIX), so that tests can name it.
 int exit_code(int signal);
 

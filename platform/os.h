@@ -178,6 +178,10 @@ namespace prx::interrupt {
 // platform's handler only reads the list, and never while it changes: every change is made in a
 // Deferred scope (POSIX blocks the signals, Windows holds the lock).
 std::vector<std::filesystem::path>& registered_files();
+// The exit code of the run that is over (ended()), none while one works; and whether the window
+// waits before it closes (wait_before_closing()). Both safe in the platform's handler.
+std::optional<int> ended_with() noexcept;
+bool waits_before_closing() noexcept;
 
 }  // namespace prx::interrupt
 

@@ -38,8 +38,9 @@ bool console_window_is_own();
 
 // Waits for one key from the keyboard, without waiting for Enter and without showing it; the
 // keyboard is as it was afterwards, and nothing of the key (an arrow key comes as several codes) is
-// left for the shell. False at once when standard input is no keyboard (a file, a pipe).
-bool read_key();
+// left for the shell. Returns the key's character (0 for a key of none, an arrow key), or -1 at
+// once when standard input is no keyboard (a file, a pipe).
+int read_key();
 
 // Writes `size` bytes of UTF-8 text to the screen standard output shows on (open_screen(), not
 // kNone), as far as it takes them: what a terminal that has gone away refuses is dropped. A

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/dosfs.h"
@@ -276,6 +277,13 @@ extern "C" void on_signal(int signal) {
       std::memcmp(&now, &g_terminal, sizeof now) != 0)
     ::tcsetattr(STDIN_FILENO, TCSANOW, &g_terminal);
   write_screen();  // what the run put on the screen comes before the stop's line
+  if (const std::optional<int> code = ended_with()) {
+    // The run was over, the program only waiting for a key: the ending stands, and the shell's
+    // prompt starts on a line of its own.
+    ssize_t ignored = ::write(STDOUT_FILENO, "\r\n", 2);
+    (void)ignored;
+    ::_exit(*code);
+  }
   ssize_t ignored = ::write(STDOUT_FILENO, kStopped, sizeof kStopped - 1);
   (void)ignored;
   ::_exit(exit_code(signal));
@@ -349,22 +357,23 @@ int screen_width() {
 
 bool console_window_is_own() { return false; }
 
-bool read_key() {
-  if (!::isatty(STDIN_FILENO)) return false;
+int read_key() {
+  if (!::isatty(STDIN_FILENO)) return -1;
   termios saved{};
-  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+  if (::tcgetattr(STDIN_FILENO, &saved) != 0) return -1;
   termios raw = saved;
   raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return -1;
   // An arrow or function key arrives as a few bytes at once: they are read together, and what
   // is left of them is dropped, so that nothing of the key reaches the shell afterwards.
   char keys[32];
   ssize_t got = ::read(STDIN_FILENO, keys, sizeof keys);
   ::tcflush(STDIN_FILENO, TCIFLUSH);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  return got >= 0;
+  if (got < 0) return -1;
+  return got > 0 ? static_cast<unsigned char>(keys[0]) : 0;
 }
 
 void write_screen(const char* text, size_t size) noexcept {

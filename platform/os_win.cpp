@@ -10,13 +10,16 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/dosfs.h"
 #include "platform/interrupt.h"
 #include "platform/os.h"
+#include "platform/os_console.h"
 
 namespace prx {
 
@@ -284,19 +287,36 @@ constexpr char kStopped[] = "\r\nStopped at your request. Your data files were n
 constexpr UINT kControlCExit = 0xC000013A;
 CRITICAL_SECTION g_lock;
 bool g_installed = false;
+std::atomic<bool> g_stopping{false};
+
+void show(const char* text, DWORD size) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD written = 0;
+  if (out != INVALID_HANDLE_VALUE) WriteFile(out, text, size, &written, nullptr);
+}
 
 // Runs on a thread of its own while the main thread goes on. The lock is never given back: the
 // main thread registers every file before it makes it, so from here on it makes none, and the
 // files it registered go (twice, for one being made at this very moment); nor does it show
 // anything more: the console gathers and writes with the lock held.
-BOOL WINAPI on_event(DWORD) {
+BOOL WINAPI on_event(DWORD event) {
+  // A second Ctrl-C while the first one's stop waits for a key closes the window at once.
+  if (g_stopping.exchange(true)) TerminateProcess(GetCurrentProcess(), kControlCExit);
   EnterCriticalSection(&g_lock);
+  // The run was over, the program only waiting for a key: the ending stands.
+  if (const std::optional<int> code = ended_with())
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(*code));
   for (int pass = 0; pass < 2; ++pass)
     for (const fs::path& f : registered_files()) DeleteFileW(f.c_str());
   write_screen();  // what the run put on the screen, before the stop's line
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD written = 0;
-  if (out != INVALID_HANDLE_VALUE) WriteFile(out, kStopped, sizeof kStopped - 1, &written, nullptr);
+  show(kStopped, sizeof kStopped - 1);
+  // A window of the program's own would close with it before the line could be read. Not when
+  // the window itself is closing, or the user logs off: Windows ends the process within seconds.
+  if (waits_before_closing() && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) {
+    show("\r\n\r\n", 4);
+    show(kWindowWait, sizeof kWindowWait - 1);
+    (void)os::read_key();
+  }
   // Nothing of the process's own clean-up may run: the main thread may be anywhere.
   TerminateProcess(GetCurrentProcess(), kControlCExit);
   return TRUE;
@@ -363,12 +383,15 @@ bool console_window_is_own() {
   return GetConsoleProcessList(ids, 2) == 1;
 }
 
-bool read_key() {
-  if (!_isatty(_fileno(stdin))) return false;
+int read_key() {
+  if (!_isatty(_fileno(stdin))) return -1;
   // An arrow or function key comes as two codes, the first 0 or 0xE0: both are taken.
-  int key = _getch();
-  if (key == 0 || key == 0xE0) _getch();
-  return true;
+  const int key = _getch();
+  if (key == 0 || key == 0xE0) {
+    _getch();
+    return 0;
+  }
+  return key;
 }
 
 // Output to a console window goes through WriteConsoleW (WriteConsoleA): those are the calls for

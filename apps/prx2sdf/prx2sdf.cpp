@@ -201,7 +201,10 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
       }
     }
     // A run that does not start takes the tables "/T" made away again.
-    if (!inputs_ready(r, kMissingAdvice)) return Exit::kNotStarted;
+    if (!inputs_ready(r, kMissingAdvice)) {
+      if (!options.create_missing) offer_again(r, 'T');  // "... ENTER: PRX2SDF /T"
+      return Exit::kNotStarted;
+    }
     settle_report_file(r);
     for (auto& m : made) m.keep();
     name_options(r, kOptions, made_names);

@@ -516,6 +516,145 @@ TEST(Prx2sdfRun, NoTableIsGivenASecondNameAtAnyMomentOfARun) {
   }
 }
 
+// The lines of `text` (CR LF between them) that end with "close this window.": the waits of a
+// window of the program's own, in the order shown.
+std::vector<std::string> window_waits(const std::string& text) {
+  std::vector<std::string> waits;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    if (line.ends_with("close this window.")) waits.emplace_back(line);
+    EXPECT_LE(line.size(), 80u) << line;
+    at = end + 2;
+  }
+  return waits;
+}
+
+// Nothing can be typed into a window of the program's own (started from File Explorer): an
+// ending whose advice is a command that runs the program again offers, at the window's one wait,
+// the key that does it now, which runs it; any other key closes the window. The stop's own key
+// wait is that wait. A console shared with a command prompt shows the advice alone and takes the
+// stop's one key. Each key is a line of input here.
+TEST(Prx2sdfWindow, AdviceToRunAgainIsAKeyAtTheWindowsOneWait) {
+  const std::string kClose = "Press any key to close this window.";
+  const std::string kOfferT = "Press T to run PRX2SDF /T now, any other key to close this window.";
+  const std::string kOfferC = "Press C to run PRX2SDF /C now, any other key to close this window.";
+  const std::string kPrompt =
+      "in File Explorer, type cmd in the folder's address bar and press Enter.";
+  enum Folder { kGableOnly, kOrphan, kComplete };
+  struct Case {
+    const char* what;
+    Folder folder;
+    bool own;
+    const char* keys;
+    int exit;
+    std::vector<std::string> waits;
+    const char* shown;      // the last run shows it
+    const char* not_shown;  // no run shows it
+    const char* left;       // the input no wait took
+  };
+  const Case cases[] = {
+      {"only Gable tables, T",
+       kGableOnly,
+       true,
+       "t\nx\n",
+       0,
+       {kOfferT, kClose},
+       "IMPORTANT, PLEASE READ ALL",
+       "Press any key.",
+       ""},
+      {"only Gable tables, another key",
+       kGableOnly,
+       true,
+       "x\nt\n",
+       1,
+       {kOfferT},
+       "ENTER: PRX2SDF /T",
+       "IMPORTANT",
+       "t"},
+      {"only Gable tables, end of input",
+       kGableOnly,
+       true,
+       "",
+       1,
+       {kOfferT},
+       "ENTER: PRX2SDF /T",
+       "IMPORTANT",
+       ""},
+      {"only Gable tables, a prompt's console",
+       kGableOnly,
+       false,
+       "t\n",
+       1,
+       {},
+       "ENTER: PRX2SDF /T",
+       "Press",
+       "t"},
+      {"a stop, C",
+       kOrphan,
+       true,
+       "C\nx\n",
+       2,
+       {kOfferC, kClose},
+       "CHECK OF THIS FOLDER: NOTHING WAS CONVERTED",
+       "IMPORTANT",
+       ""},
+      {"a stop, Enter",
+       kOrphan,
+       true,
+       "\nc\n",
+       2,
+       {kOfferC},
+       "PRX2SDF /C lists every",
+       "CHECK",
+       "c"},
+      {"a stop, a prompt's console",
+       kOrphan,
+       false,
+       "c\nc\n",
+       2,
+       {},
+       "PRX2SDF /C lists every",
+       "CHECK",
+       "c"},
+      {"complete", kComplete, true, "c\n", 0, {kClose}, kPrompt.c_str(), "Press C", ""},
+      {"complete, a prompt's console", kComplete, false, "c\n", 0, {}, "IMPORTANT", "cmd", "c"},
+  };
+  for (const Case& k : cases) {
+    TempDir tmp;
+    const Dir d = tmp.dir();
+    if (k.folder == kGableOnly) {
+      Table::create(d, "PEOPLE.DBF", kPeopleLayout, testing::kTestDay);
+      Table::create(d, "ACCOUNTS.DBF", kAccountsLayout, testing::kTestDay);
+      Table::create(d, "ACC_NUM.DBF", kAccNumLayout, testing::kTestDay);
+    } else {
+      make_prx_folder(d);
+    }
+    if (k.folder == kOrphan)
+      testing::make_table(d, "ACCOUNTS.DBF", kAccountsLayout,
+                          {{{"env_num", "  17"}, {"amount", "5.00"}}});
+    CapturedConsole cap(k.keys);
+    if (k.own) cap.console->keep_window_open();
+    std::vector<std::string> tails;
+    const int code = run_in_console(*cap.console, "", [&](std::string_view tail) {
+      tails.emplace_back(tail);
+      return run_prx2sdf(tail, d, *cap.console, testing::fixed_date());
+    });
+    EXPECT_EQ(code, k.exit) << k.what;
+    const std::string out = cap.text();
+    EXPECT_EQ(window_waits(out), k.waits) << k.what << out;
+    EXPECT_EQ(tails.size(), k.waits.size() > 1 ? 2u : 1u) << k.what;
+    const std::string last = out.substr(out.rfind("Working, Please wait...."));
+    EXPECT_NE(last.find(k.shown), std::string::npos) << k.what << out;
+    EXPECT_EQ(out.find(k.not_shown), std::string::npos) << k.what << out;
+    std::string left;
+    std::getline(cap.in, left);
+    EXPECT_EQ(left, k.left) << k.what;
+  }
+}
+
 TEST(Safekeeping, CopyNamesReplaceTheLastExtensionInItsOwnCase) {
   struct Case {
     const char* original;

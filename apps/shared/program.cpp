@@ -57,18 +57,20 @@ int program_main(int argc, char** argv, Runner run) {
   auto console = make_std_console();
   const std::vector<std::string> words = os::arguments(argc, argv);
   const CommandLine line = read_command_line(words);
-  int code = static_cast<int>(Exit::kNotStarted);
   if (line.folders.size() > 1) {
     std::string named;
     for (const std::string& folder : line.folders) named += (named.empty() ? "" : ", ") + folder;
     console->error("More than one folder was named (" + named + "): nothing was done.\r\n" +
                    "Name only the folder to convert.\r\n");
-  } else {
-    code = run(line.tail, line.folder ? *line.folder : Dir::current(), *console, system_date(),
-               local_clock());
+    const int code = static_cast<int>(Exit::kNotStarted);
+    interrupt::ended(code);
+    console->finish();  // the shell's prompt on a line of its own
+    return code;
   }
-  console->finish();  // the shell's prompt on a line of its own
-  return code;
+  const Dir dir = line.folder ? *line.folder : Dir::current();
+  return run_in_console(*console, line.tail, [&](std::string_view tail) {
+    return run(tail, dir, *console, system_date(), local_clock());
+  });
 }
 
 std::string normalize_tail(std::string_view tail) {
@@ -332,6 +334,12 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFa
     c.line("");
     show_not_as_stored(c, facts, program);
   }
+  if (c.window_is_own()) {
+    // Nothing can be typed into a window of the program's own: where the commands go.
+    c.line("");
+    c.line("To enter these commands, open a command prompt in this folder:");
+    c.line("in File Explorer, type cmd in the folder's address bar and press Enter.");
+  }
   if (facts.on) {
     c.line("");
     c.line("A report of this conversion is in " + facts.report_file +
@@ -438,6 +446,7 @@ std::vector<FileProblem> unreadable_tables(Run& r, const Error& first) {
 std::vector<std::string> office_lines(Run& r, const Error& e) {
   Ending& ending = r.facts.ending;
   if (e.stop() == Stop::kGiverMissing) {
+    if (!r.options.check) offer_again(r, 'C');  // the advice's "/C lists every such contribution"
     // The phase has shown the record and the advice; the report's cause says it in one line.
     ending.lines = {"A contribution has an envelope number that belongs to no giver."};
     for (const std::string& l : orphan_advice(r.product)) ending.lines.push_back(l);
@@ -457,6 +466,7 @@ std::vector<std::string> office_lines(Run& r, const Error& e) {
     lines = families_lines(ending.families);
   } else if (e.stop() == Stop::kEnvelopesExhausted) {
     lines = envelopes_advice(r.product);
+    offer_again(r, 'N');  // "Type a lower number ... at /N"
   } else if (e.exit() == Exit::kFatal) {
     const bool table = unreadable_table(e.code()) && r.started;
     const std::vector<FileProblem> all =
@@ -559,6 +569,24 @@ Exit fail(Run& r, const std::string& line) {
 
 }  // namespace
 
+void offer_again(Run& r, char option) {
+  r.console.offer(option, std::string("Press ") + option + " to run " +
+                              std::string(r.product.program) + " /" + option +
+                              " now, any other key to close this window.");
+}
+
+int run_in_console(Console& c, std::string tail, const std::function<int(std::string_view)>& run) {
+  for (;;) {
+    const int code = run(tail);
+    interrupt::ended(code);  // a Ctrl-C at the window's wait leaves the ending as it is
+    c.finish();
+    const std::optional<char> again = c.offer_taken();
+    if (!again) return code;
+    tail.append(" /").push_back(*again);
+    interrupt::restarted();
+  }
+}
+
 int guarded(Run& r, const std::function<Exit()>& body) {
   Exit exit = Exit::kComplete;
   bool wait_key = false;
@@ -580,8 +608,10 @@ int guarded(Run& r, const std::function<Exit()>& body) {
   } catch (const std::exception& e) {
     exit = fail(r, std::string("Unexpected error: ") + e.what());
   }
-  // The folder is clean again; only now may the run wait for the user.
+  // The folder is clean again; only now may the run wait for the user, and a Ctrl-C at the wait
+  // leaves the ending as it is.
   r.lock.reset();
+  interrupt::ended(static_cast<int>(exit));
   if (wait_key) r.console.wait_key();
   r.console.flush();
   return static_cast<int>(exit);
