@@ -250,10 +250,60 @@ for prog in prx2sdf gablev14; do
   done
 done
 
+# A stop on the data waits for a key (here a line of input that never comes): a signal at that
+# wait only cuts it short. The program ends at once with the stop's own exit code, 2, without the
+# stop's line, and the folder stays as the stop left it before the wait.
+key_waits=0
+for prog in prx2sdf gablev14; do
+  kind=prx
+  [[ $prog == gablev14 ]] && kind=gable
+  rm -rf "$work/orphan.orig"
+  "$bin/prxgen" --kind $kind --out "$work/orphan.orig" --seed 11 --families 60 --orphans 1 --quiet
+  for sig in INT TERM HUP; do
+    what="$prog, SIG$sig at the stop's wait for a key"
+    dir=$work/w
+    rm -rf "$dir" "$work/keys"
+    cp -a "$work/orphan.orig" "$dir"
+    mkfifo "$work/keys"
+    sleep 60 >"$work/keys" &  # holds the input open: no key comes
+    holder=$!
+    (
+      cd "$dir"
+      trap - INT
+      fixed_date
+      exec "$bin/$prog" <"$work/keys" >"$work/run.log" 2>&1
+    ) &
+    pid=$!
+    clock
+    t0=$now
+    until grep -qF "Your tables were only read" "$work/run.log" 2>/dev/null; do
+      clock
+      ((now - t0 < 20000000)) && ! ended "$pid" || fail "$what: no stop waiting for a key"
+      nap 0.01
+    done
+    nap 0.1
+    at_wait=$(cd "$dir" && ls)
+    ended "$pid" && fail "$what: the stop did not wait for a key"
+    kill -s "$sig" "$pid"
+    rc=0
+    wait "$pid" || rc=$?
+    kill "$holder" 2>/dev/null || true
+    wait "$holder" 2>/dev/null || true
+    ((rc == 2)) || fail "$what: exit code $rc, expected the stop's 2"
+    grep -qF "$stopped_line" "$work/run.log" && fail "$what: the line \"$stopped_line\" was shown"
+    [[ $(cd "$dir" && ls) == "$at_wait" ]] || fail "$what: the folder changed after the wait began"
+    for f in "$work/orphan.orig"/*; do
+      cmp -s "$f" "$dir/${f##*/}" || fail "$what: ${f##*/} is not as it was"
+    done
+    key_waits=$((key_waits + 1))
+  done
+done
+
 if crossed_midnight; then
   echo "signal_test: the runs crossed midnight without libfaketime; run again" >&2
   exit 1
 fi
 echo "signal_test: $stops runs stopped by SIGINT, SIGTERM or SIGHUP and $finished that had completed," \
   "each left the tables as they were and only whole outputs (slowest end $((slowest / 1000)) ms" \
-  "after the signal); $pipes runs with a closed console completed"
+  "after the signal); $pipes runs with a closed console completed; $key_waits signals at a" \
+  "stop's wait for a key kept its exit code 2"

@@ -78,13 +78,21 @@ cursor_of() { tm display-message -p -t "$1" '#{cursor_x},#{cursor_y}'; }
 
 window_wait="Press any key to close this window."
 
-# SCREEN OUT: the screen with the window's wait two rows below its last text; a screen too full
-# for it scrolls up as a terminal does.
+# The window's wait at a stop on a contribution without a giver: the key that runs the check the
+# advice names. In a window of its own it is the stop's one wait, in place of "Press any key.".
+stop_wait="Press C to run PRX2SDF /C now, any other key to close this window."
+
+# SCREEN OUT [WAIT [DROP]]: the screen with the window's wait (WAIT, or the plain one) two rows
+# below its last text, the last text row taken away first with DROP; a screen too full for it
+# scrolls up as a terminal does.
 with_window_wait() {
-  "$python" - "$1" "$window_wait" >"$2" <<'EOF'
+  "$python" - "$1" "${3:-$window_wait}" "${4:-}" >"$2" <<'EOF'
 import sys
 rows = open(sys.argv[1], encoding="utf-8").read().split("\n")[:-1]
 last = max((i for i, r in enumerate(rows) if r.strip()), default=-1)
+if sys.argv[3] and last >= 0:
+    rows[last] = ""
+    last = max((i for i, r in enumerate(rows) if r.strip()), default=-1)
 up = last + 2 - (len(rows) - 1)
 if up > 0:
     rows = rows[up:] + [""] * up
@@ -95,12 +103,16 @@ EOF
 }
 
 # Compares a captured screen with testdata/NAME.screen (or writes it in update mode); under wine,
-# the screen a window of its own shows at its ending (with_window_wait) when told "at-end".
+# the screen a window of its own shows at its ending (with_window_wait) when told "at-end", or
+# "at-stop" for a stop, whose "Press any key." gives way to the window's wait.
 check_screen() {
   local name=$1 got=$2
   local want=$testdata/$name.screen
   if ((wine)) && [[ ${3:-} == at-end ]]; then
     with_window_wait "$want" "$tmp/$name.expected"
+    want=$tmp/$name.expected
+  elif ((wine)) && [[ ${3:-} == at-stop ]]; then
+    with_window_wait "$want" "$tmp/$name.expected" "$stop_wait" drop
     want=$tmp/$name.expected
   fi
   if [[ $update == 1 ]]; then
@@ -140,7 +152,10 @@ EOF
 start_live() {
   local name=$1 folder=$2
   shift 2
+  # The shell outlives a Ctrl-C typed in the pane (a handler of its own, not an ignored signal,
+  # which the program would inherit) to write the exit code.
   cat >"$tmp/$name.sh" <<EOF
+trap : INT
 printf 'C:\\\\PRX> dir\r\nleft over from before the run\r\n'
 while [ ! -e '$tmp/$name.go' ]; do sleep 0.05; done
 $run $*
@@ -155,13 +170,14 @@ EOF
   touch "$tmp/$name.go"
 }
 
-# Under wine: the program waits below its last text, in its own window, until a key; then it ends.
+# Under wine: the program waits below its last text, in its own window, until a key (KEY, x
+# unless told); then it ends.
 close_window() {
   local name=$1
-  wait_for "$name: the window's wait" pane_shows "$name" "$window_wait"
+  wait_for "$name: the window's wait" pane_shows "$name" "${3:-$window_wait}"
   sleep 0.5
   [[ ! -e $tmp/$name.rc ]] || fail "$name: the window closed without waiting for a key"
-  tm send-keys -t "$name" x
+  tm send-keys -t "$name" "${2:-x}"
 }
 
 # Waits for the program's end and for the recording to hold everything.
@@ -253,27 +269,34 @@ if [[ $wine == 0 && -e $tmp/complete.raw.3 ]]; then
 fi
 
 # --- A run that stops on a contribution without a giver: the key wait --------------------------
-folder=$tmp/stop
-make_folder "$folder" orphan
-start_live stop "$folder"
-wait_for "the stop message" pane_shows stop "Could not find a person"
-sleep 0.5
-[[ ! -e $tmp/stop.rc ]] || fail "stop: the program ended without waiting for a key"
-# Any key will do, no Enter: an arrow key, whose bytes must all be taken (one letter under wine).
-# Under wine the window's own wait follows.
-if ((wine)); then tm send-keys -t stop x; else tm send-keys -t stop Up; fi
-stop_waited() { [[ -e $tmp/stop.rc ]] || { ((wine)) && pane_shows stop "$window_wait"; }; }
-for _ in $(seq 20); do stop_waited && break; sleep 0.1; done
-if ! stop_waited; then
-  # Under wine the key may come only with its line; on Linux a letter alone must end the wait.
-  ((wine)) || fail "stop: one key did not end the wait"
-  tm send-keys -t stop Enter
-fi
-((wine == 0)) || close_window stop
-finish_live stop
-capture stop "$tmp/stopped"
-check_screen stopped "$tmp/stopped" at-end
-[[ ! -s $tmp/stop.leak ]] || fail "stop: the key left bytes for the shell: $(od -c "$tmp/stop.leak")"
+# Any key will do, no Enter: an arrow key, whose bytes must all be taken. Under wine, in a window
+# of its own, the stop's one wait is the window's, which offers the check the advice names: a
+# letter that is not C closes it. Ctrl-C at the wait ends the program all the same, with the
+# stop's exit code 2 and its screen.
+for way in key ctrl-c; do
+  name=stop-$way
+  folder=$tmp/$name
+  make_folder "$folder" orphan
+  start_live "$name" "$folder"
+  wait_for "the stop message" pane_shows "$name" "Could not find a person"
+  sleep 0.5
+  [[ ! -e $tmp/$name.rc ]] || fail "$name: the program ended without waiting for a key"
+  if ((wine)); then
+    if [[ $way == key ]]; then close_window "$name" x "$stop_wait"; else close_window "$name" C-c "$stop_wait"; fi
+  elif [[ $way == key ]]; then
+    tm send-keys -t "$name" Up
+    for _ in $(seq 20); do [[ -e $tmp/$name.rc ]] && break; sleep 0.1; done
+    [[ -e $tmp/$name.rc ]] || fail "$name: one key did not end the wait"
+  else
+    tm send-keys -t "$name" C-c
+  fi
+  finish_live "$name"
+  [[ $(cat "$tmp/$name.rc") == 2 ]] || fail "$name: exit code $(cat "$tmp/$name.rc"), expected 2"
+  capture "$name" "$tmp/$name.screen"
+  check_screen stopped "$tmp/$name.screen" at-stop
+  [[ ! -s $tmp/$name.leak ]] ||
+    fail "$name: the key left bytes for the shell: $(od -c "$tmp/$name.leak")"
+done
 
 # --- Output that is not a terminal ---------------------------------------------------------------
 folder=$tmp/plain
