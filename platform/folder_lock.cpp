@@ -22,12 +22,14 @@ std::unique_ptr<FolderLock> FolderLock::take(const Dir& dir) {
   lock->handle_ = got.handle;
   // Only a lock this run holds is taken away by an interruption, never another run's.
   interrupt::remember(lock->path_);
+  interrupt::hold_lock(got.handle);
   return lock;
 }
 
 FolderLock::~FolderLock() {
   if (handle_ == os::kNoHandle) return;  // never taken: the file is another run's
   interrupt::Deferred held;
+  interrupt::hold_lock(os::kNoHandle);
   // A lock file that cannot be removed is harmless: the next run takes it over.
   (void)os::calls().unlock(path_, handle_);
   interrupt::forget(path_);

@@ -61,6 +61,13 @@ std::optional<int> ended_with() noexcept {
   return code < 0 ? std::nullopt : std::optional<int>(code);
 }
 
+namespace {
+std::atomic<std::intptr_t> g_lock_handle{-1};
+}  // namespace
+
+void hold_lock(std::intptr_t handle) { g_lock_handle.store(handle); }
+std::intptr_t held_lock() noexcept { return g_lock_handle.load(); }
+
 void wait_before_closing() { g_wait_before_closing.store(true); }
 bool waits_before_closing() noexcept { return g_wait_before_closing.load(); }
 

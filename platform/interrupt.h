@@ -9,6 +9,7 @@
 // (0xC000013A).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 namespace prx::interrupt {
@@ -45,6 +46,11 @@ class Remembered {
  private:
   std::filesystem::path file_;
 };
+
+// The handle of the folder's lock this run holds (FolderLock), -1 when none; set and cleared in a
+// Deferred scope. An interruption that waits for a key before the window closes lets the lock go
+// first, so that the folder is free while the window waits.
+void hold_lock(std::intptr_t handle);
 
 // An interruption waits for the end of the scope and is handled right after it: for a change that
 // must not be cut in the middle (a file made and registered, a lock let go and forgotten). Scopes

@@ -182,6 +182,8 @@ std::vector<std::filesystem::path>& registered_files();
 // waits before it closes (wait_before_closing()). Both safe in the platform's handler.
 std::optional<int> ended_with() noexcept;
 bool waits_before_closing() noexcept;
+// The folder's lock the run holds (hold_lock()), -1 when none.
+std::intptr_t held_lock() noexcept;
 
 }  // namespace prx::interrupt
 

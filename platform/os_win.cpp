@@ -313,6 +313,11 @@ BOOL WINAPI on_event(DWORD event) {
   // A window of the program's own would close with it before the line could be read. Not when
   // the window itself is closing, or the user logs off: Windows ends the process within seconds.
   if (waits_before_closing() && (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT)) {
+    // The lock goes now, its file with it (FILE_FLAG_DELETE_ON_CLOSE): the folder is free while
+    // the window waits. A file the run was writing goes once its handle does, with the process,
+    // where the file system keeps the name of a removed file that is still open.
+    if (const std::intptr_t lock = held_lock(); lock != -1)
+      CloseHandle(reinterpret_cast<HANDLE>(lock));
     show("\r\n\r\n", 4);
     show(kWindowWait, sizeof kWindowWait - 1);
     (void)os::read_key();

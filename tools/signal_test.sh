@@ -278,7 +278,7 @@ for prog in prx2sdf gablev14; do
     t0=$now
     until grep -qF "Your tables were only read" "$work/run.log" 2>/dev/null; do
       clock
-      ((now - t0 < 20000000)) && ! ended "$pid" || fail "$what: no stop waiting for a key"
+      if ((now - t0 > 20000000)) || ended "$pid"; then fail "$what: no stop waiting for a key"; fi
       nap 0.01
     done
     nap 0.1

@@ -453,6 +453,27 @@ alive() {
   return 1
 }
 
+# A window of the program's own closes with it: its last words are a wait for a key, the plain one
+# or one that offers a key that does what the ending advised ("Press T to run PRX2SDF /T now, any
+# other key to close this window.").
+window_wait="Press any key to close this window."
+any_wait="close this window."
+
+# FILE [WAIT]: the screen in FILE ends with the wait WAIT (any wait unless told), after an empty
+# line.
+wait_is_last() {
+  /usr/bin/python3 - "$1" "${2:-}" <<'EOF'
+import sys
+rows = [r.rstrip() for r in open(sys.argv[1], encoding="utf-8").read().split("\n")]
+while rows and not rows[-1]:
+    rows.pop()
+wait = sys.argv[2]
+last = rows[-1] if rows else ""
+ok = last == wait if wait else last.startswith("Press ") and last.endswith("close this window.")
+sys.exit(0 if len(rows) >= 2 and ok and rows[-2] == "" else 1)
+EOF
+}
+
 tm() { tmux -S "$tmp/tmux.sock" -f /dev/null "$@"; }
 ctrl_c_skipped=""
 
@@ -461,7 +482,9 @@ ctrl_c_skipped=""
 # going to a file). The run is held still (SIGSTOP) at the moment, the Ctrl-C is given and waits
 # for it, and the run goes on: the handler meets the run exactly there. The run must end at once
 # with the stop line and exit code 0xC000013A, leaving the tables as they were and nothing of its
-# own but whole outputs (those finished before the Ctrl-C).
+# own but whole outputs (those finished before the Ctrl-C). Alone in the pane the program has a
+# window of its own, as after a double-click: below the stop line and an empty line it waits for a
+# key, the folder already as it is left, before the window closes.
 check_ctrl_c() {
   local exe=$1 folder=$2 way=$3 moment=$4 ok=0 rc pid what
   local dir=$tmp/stopped out=$tmp/stopped.out end=$tmp/stopped.rc
@@ -510,6 +533,30 @@ EOS
       kill -CONT "$pid"
     fi
   fi
+  if [[ $way == terminal && -n $pid && -z $ctrl_c_skipped ]]; then
+    # shellcheck disable=SC2317 # run through wait_for
+    stop_waits() { tm capture-pane -p -t stopped | grep -qF "$window_wait"; }
+    wait_for "$end" stop_waits || true
+    nap 0.5
+    tm capture-pane -p -t stopped >"$out"
+    if [[ -e $end ]]; then
+      echo "$what: the window closed without waiting for a key below the stop line" >&2
+      ok=1
+    elif ! wait_is_last "$out" "$window_wait" || ! grep -qF "$stop_line" "$out"; then
+      echo "$what: the stop line, an empty line and the wait are not the last lines" >&2
+      show_console "$out"
+      ok=1
+    fi
+    # The lock is gone while the window waits, and the tables are as they were. (A file the run
+    # was writing goes with the process: wine keeps the name of a removed file while it is open.)
+    if [[ -e $dir/CONVERT.LCK ]]; then
+      echo "$what: the folder's lock is still held while the window waits" >&2
+      ok=1
+    fi
+    tables_back "$tmp/$folder" "stopped" ||
+      { echo "$what: the tables are not as they were while the window waits" >&2; ok=1; }
+    tm send-keys -t stopped x
+  fi
   if ! wait_for "$end" false; then
     [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null
     echo "$what: the run did not end within $run_timeout s" >&2
@@ -542,7 +589,9 @@ EOS
   fi
   folder_as_expected "$tmp/$folder" "$dir" "$tmp/$folder-ref" ||
     { echo "$what: the folder is not as the run found it" >&2; ok=1; }
-  if ((ok == 0)); then echo "$what: stopped at once, exit code $rc, the folder as it was"; fi
+  local waited=""
+  [[ $way == terminal ]] && waited=", the window waiting for a key below the line"
+  if ((ok == 0)); then echo "$what: stopped at once, exit code $rc, the folder as it was$waited"; fi
   return $ok
 }
 
@@ -700,56 +749,62 @@ check_in_use GABLEV14.EXE gable PEOPLE.DBF || status=1
 # the program alone, as on Windows after a double-click. Started by cmd.exe (wine cmd /c), the
 # console is shared with cmd.exe (wine counts three processes), as in a command prompt, and the
 # program ends without waiting. With its output going to a file (every check above) it never waits.
-window_wait="Press any key to close this window."
 
-# The screen in FILE ends with the wait, after an empty line.
-wait_is_last() {
-  /usr/bin/python3 - "$1" "$window_wait" <<'EOF'
-import sys
-rows = [r.rstrip() for r in open(sys.argv[1], encoding="utf-8").read().split("\n")]
-while rows and not rows[-1]:
-    rows.pop()
-sys.exit(0 if len(rows) >= 2 and rows[-1] == sys.argv[2] and rows[-2] == "" else 1)
-EOF
-}
-
-# LABEL FOLDER HOW EXIT SHOWN EXE [OPTIONS...]: EXE in a pane of 80 x 25 in a copy of FOLDER,
-# started alone (HOW "own") or by cmd.exe ("cmd"), at the fixed date. Alone it must show SHOWN and,
-# last, after an empty line, the wait, and end at a key only; by cmd.exe it must show SHOWN and end
-# by itself, without the wait. Either way with the exit code EXIT. The pane's history and screen
-# are left in $tmp/LABEL.screen.
+# LABEL FOLDER HOW KEYS EXIT SHOWN EXE [OPTIONS...]: EXE in a pane of 80 x 25 in a copy of
+# FOLDER, started alone (HOW "own") or by cmd.exe ("cmd"), at the fixed date. Alone it must show,
+# last, after an empty line, a wait, and end at a key only: KEYS are the keys typed at its waits
+# (tmux's names, by commas: "x", "C-c", "t,x"), each at a wait; a key that runs the program again
+# (T at "Press T to run PRX2SDF /T now ...") is followed by the wait of that run's ending, the
+# plain one. The stop's own "Press any key." never comes there: a window asks for one key. By
+# cmd.exe it must end by itself, without a window's wait. Either way the last screen shows SHOWN,
+# no stop line, and the exit code is EXIT. The pane's history and screen are left in
+# $tmp/LABEL.screen.
 check_window() {
-  local label=$1 folder=$2 how=$3 want=$4 shown=$5 exe=$6 ok=0 rc
-  shift 6
+  local label=$1 folder=$2 how=$3 keys=$4 want=$5 shown=$6 exe=$7 ok=0 rc key n=0
+  shift 7
   local dir=$tmp/$label end=$tmp/$label.rc what="$exe${*:+ $*}"
-  if [[ $how == own ]]; then what+=" (alone: a window of its own)"; else what+=" (by cmd.exe)"; fi
+  if [[ $how == own ]]; then what+=" (alone: a window of its own, keys $keys)"; else what+=" (by cmd.exe)"; fi
   rm -rf "$dir" "$end"
   cp -rp "$folder" "$dir"
   local date_env="" run="wine '$win_build/bin/$exe'"
   [[ -n $faketime_lib ]] && date_env="LD_PRELOAD='$faketime_lib' FAKETIME='@$fixed_time'"
   [[ $how == cmd ]] && run="wine cmd /c '$win_build/bin/$exe'"
   tm new-session -d -s "$label" -x 80 -y 25 -c "$dir" \
-    "$date_env $run $*; echo \$? >'$end'; exec sleep $run_timeout"
+    "trap : INT; $date_env $run $*; echo \$? >'$end'; exec sleep $run_timeout"
   if [[ $how == own ]]; then
+    local wait=$any_wait
     # shellcheck disable=SC2317 # run through wait_for
-    waiting() { tm capture-pane -p -t "$label" | grep -qF "$window_wait"; }
-    wait_for "$end" waiting || true
-    nap 0.5
-    tm capture-pane -p -S - -t "$label" >"$tmp/$label.screen"
-    if [[ -e $end ]]; then
-      echo "$what: the window closed without waiting for a key" >&2
-      ok=1
-    elif ! wait_is_last "$tmp/$label.screen"; then
-      echo "$what: the wait is not the last line, after an empty one" >&2
-      ok=1
-    fi
-    tm send-keys -t "$label" x
+    waiting() { tm capture-pane -p -t "$label" | grep -qF "$wait"; }
+    for key in ${keys//,/ }; do
+      n=$((n + 1))
+      ((n == 1)) || wait=$window_wait
+      wait_for "$end" waiting || true
+      nap 0.5
+      tm capture-pane -p -S - -t "$label" >"$tmp/$label.screen"
+      if [[ -e $end ]]; then
+        echo "$what: the window closed without waiting for key $n" >&2
+        ok=1
+        break
+      elif ! wait_is_last "$tmp/$label.screen"; then
+        echo "$what: the wait for key $n is not the last line, after an empty one" >&2
+        ok=1
+      fi
+      tm send-keys -t "$label" "$key"
+    done
   fi
   wait_for "$end" false || true
-  [[ $how == own ]] || tm capture-pane -p -S - -t "$label" >"$tmp/$label.screen"
+  tm capture-pane -p -S - -t "$label" >"$tmp/$label.screen"
   tm kill-session -t "$label"
-  if [[ $how == cmd ]] && grep -qF "$window_wait" "$tmp/$label.screen"; then
+  if [[ $how == cmd ]] && grep -qF "$any_wait" "$tmp/$label.screen"; then
     echo "$what: a console shared with cmd.exe waits for a key" >&2
+    ok=1
+  fi
+  if [[ $how == own ]] && grep -qxF "Press any key." "$tmp/$label.screen"; then
+    echo "$what: a window of its own asks for a key twice" >&2
+    ok=1
+  fi
+  if grep -qF "$stop_line" "$tmp/$label.screen"; then
+    echo "$what: the screen shows the stop line" >&2
     ok=1
   fi
   rc=$(cat "$end" 2>/dev/null || echo none)
@@ -767,28 +822,38 @@ if command -v tmux >/dev/null; then
   version=$(sed -n 's/^project(prx2sdf VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
   mkdir -p "$tmp/no-tables"
   # Each ending once: complete, not started, help, versions, a refused option (its text on standard
-  # error, the same window); the sample folder's People.BAD lists a contribution. (The stop on the
-  # data, whose own key wait comes first, is in the terminal test below.) "_" stands for a blank.
+  # error, the same window), a stop on the data; the sample folder's People.BAD lists a
+  # contribution. The advice of an ending to type a command is followed by how to do it there: a
+  # key that does it now (and does it: T converts the Gable tables alone, C checks the folder), or
+  # how to open a command prompt in the folder. Ctrl-C at the closing wait of a complete run ends
+  # it as complete. "_" stands for a blank.
   window_cases=(
-    # how exit program      folder          shown on the screen              options
-    "own  0    GABLEV14.EXE $gable_sample   TYPE_People.BAD_>_PRN"
-    "own  0    PRX2SDF.EXE  $small          IMPORTANT,_PLEASE_READ_ALL"
-    "own  1    GABLEV14.EXE $tmp/no-tables  The_PEOPLE.DBF_file_was_not_found."
-    "own  0    GABLEV14.EXE $tmp/no-tables  Gablev14.EXE_Version_1.0         /V"
-    "own  0    PRX2SDF.EXE  $tmp/no-tables  More_in_README.TXT               --help"
-    "own  0    PRX2SDF.EXE  $tmp/no-tables  prx2sdf_$version                 --version"
-    "own  1    PRX2SDF.EXE  $tmp/no-tables  Unknown_option_-v                -v"
-    "cmd  1    PRX2SDF.EXE  $tmp/no-tables  If_you_are_converting_ONLY_Gable"
-    "cmd  0    GABLEV14.EXE $tmp/no-tables  Gablev14.EXE_Version_1.0         /V"
+    # how keys exit program      folder          shown on the screen                 options
+    "own  x    0    GABLEV14.EXE $gable_sample   TYPE_People.BAD_>_PRN"
+    "own  x    0    PRX2SDF.EXE  $small          type_cmd_in_the_address_bar_of_the"
+    "own  C-c  0    PRX2SDF.EXE  $small          IMPORTANT,_PLEASE_READ_ALL"
+    "own  x    1    GABLEV14.EXE $tmp/no-tables  The_PEOPLE.DBF_file_was_not_found."
+    "own  x    1    PRX2SDF.EXE  $tmp/no-tables  Press_T_to_run_PRX2SDF_/T_now,_any_other_key"
+    "own  t,x  0    PRX2SDF.EXE  $gable_sample   IMPORTANT,_PLEASE_READ_ALL"
+    "own  x    2    PRX2SDF.EXE  $orphans        Press_C_to_run_PRX2SDF_/C_now,_any_other_key"
+    "own  c,x  2    PRX2SDF.EXE  $orphans        CHECK_OF_THIS_FOLDER:_NOTHING_WAS_CONVERTED"
+    "own  C-c  2    PRX2SDF.EXE  $orphans        PRX2SDF_/C_lists_every_such_contribution"
+    "own  x    0    GABLEV14.EXE $tmp/no-tables  Gablev14.EXE_Version_1.0            /V"
+    "own  x    0    PRX2SDF.EXE  $tmp/no-tables  More_in_README.TXT                  --help"
+    "own  x    0    PRX2SDF.EXE  $tmp/no-tables  prx2sdf_$version                    --version"
+    "own  x    1    PRX2SDF.EXE  $tmp/no-tables  Unknown_option_-v                   -v"
+    "cmd  -    1    PRX2SDF.EXE  $tmp/no-tables  If_you_are_converting_ONLY_Gable"
+    "cmd  -    0    GABLEV14.EXE $tmp/no-tables  Gablev14.EXE_Version_1.0            /V"
   )
   n=0
   for case in "${window_cases[@]}"; do
-    read -r how want exe folder shown options <<<"$case"
+    read -r how keys want exe folder shown options <<<"$case"
     n=$((n + 1))
     # shellcheck disable=SC2086 # the options are separate words
-    if check_window "window$n" "$folder" "$how" "$want" "${shown//_/ }" "$exe" ${options:-}; then
+    if check_window "window$n" "$folder" "$how" "$keys" "$want" "${shown//_/ }" "$exe" ${options:-}; then
       if [[ $how == own ]]; then
-        echo "$exe${options:+ $options} alone: shows its ending, waits for a key, exit code $want"
+        echo "$exe${options:+ $options} alone in $(basename "$folder"), keys $keys: shows" \
+          "\"${shown//_/ }\", waits for each key, exit code $want"
       else
         echo "$exe${options:+ $options} by cmd.exe: ends without a wait, exit code $want"
       fi
@@ -800,7 +865,7 @@ if command -v tmux >/dev/null; then
   # A refusal that names tables outside ASCII, in a console window: the screen shows the names as
   # they are spelled, whatever the console's code page.
   step "GABLEV14.EXE names Brüder.dbf on the screen as it is spelled"
-  if check_window shown "$tmp/twice-named" own 1 "Brüder.dbf" GABLEV14.EXE &&
+  if check_window shown "$tmp/twice-named" own x 1 "Brüder.dbf" GABLEV14.EXE &&
     grep -qF "  Brüder.dbf " "$tmp/shown.screen" && grep -qF "  BRüDER.DBF " "$tmp/shown.screen"
   then
     echo "the refusal on the screen names Brüder.dbf and BRüDER.DBF as they are spelled"

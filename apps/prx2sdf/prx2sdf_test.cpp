@@ -542,7 +542,7 @@ TEST(Prx2sdfWindow, AdviceToRunAgainIsAKeyAtTheWindowsOneWait) {
   const std::string kOfferT = "Press T to run PRX2SDF /T now, any other key to close this window.";
   const std::string kOfferC = "Press C to run PRX2SDF /C now, any other key to close this window.";
   const std::string kPrompt =
-      "in File Explorer, type cmd in the folder's address bar and press Enter.";
+      "in File Explorer, type cmd in the address bar of the folder and press Enter.";
   enum Folder { kGableOnly, kOrphan, kComplete };
   struct Case {
     const char* what;

@@ -82,17 +82,27 @@ window_wait="Press any key to close this window."
 # advice names. In a window of its own it is the stop's one wait, in place of "Press any key.".
 stop_wait="Press C to run PRX2SDF /C now, any other key to close this window."
 
-# SCREEN OUT [WAIT [DROP]]: the screen with the window's wait (WAIT, or the plain one) two rows
-# below its last text, the last text row taken away first with DROP; a screen too full for it
-# scrolls up as a terminal does.
+# What a window of its own shows below the closing instructions: how to open a command prompt in
+# the folder, for the commands they give.
+prompt_lines="To enter these commands, open a command prompt in this folder:
+in File Explorer, type cmd in the address bar of the folder and press Enter."
+
+# SCREEN OUT [WAIT [DROP [LINES]]]: the screen with the window's wait (WAIT, or the plain one) two
+# rows below its last text, the last text row taken away first with DROP, and LINES (rows by
+# newlines) after an empty row before it; a screen too full for it scrolls up as a terminal does.
 with_window_wait() {
-  "$python" - "$1" "${3:-$window_wait}" "${4:-}" >"$2" <<'EOF'
+  "$python" - "$1" "${3:-$window_wait}" "${4:-}" "${5:-}" >"$2" <<'EOF'
 import sys
 rows = open(sys.argv[1], encoding="utf-8").read().split("\n")[:-1]
 last = max((i for i, r in enumerate(rows) if r.strip()), default=-1)
 if sys.argv[3] and last >= 0:
     rows[last] = ""
     last = max((i for i, r in enumerate(rows) if r.strip()), default=-1)
+if sys.argv[4]:
+    block = [""] + sys.argv[4].split("\n")
+    rows[last + 1:last + 1] = block
+    last += len(block)
+    rows = rows[: len(rows) - len(block)]
 up = last + 2 - (len(rows) - 1)
 if up > 0:
     rows = rows[up:] + [""] * up
@@ -103,13 +113,14 @@ EOF
 }
 
 # Compares a captured screen with testdata/NAME.screen (or writes it in update mode); under wine,
-# the screen a window of its own shows at its ending (with_window_wait) when told "at-end", or
-# "at-stop" for a stop, whose "Press any key." gives way to the window's wait.
+# the screen a window of its own shows at its ending (with_window_wait): "at-closing" for the
+# closing instructions, followed there by how to open a command prompt and the wait, "at-stop"
+# for a stop, whose "Press any key." gives way to the window's wait.
 check_screen() {
   local name=$1 got=$2
   local want=$testdata/$name.screen
-  if ((wine)) && [[ ${3:-} == at-end ]]; then
-    with_window_wait "$want" "$tmp/$name.expected"
+  if ((wine)) && [[ ${3:-} == at-closing ]]; then
+    with_window_wait "$want" "$tmp/$name.expected" "$window_wait" "" "$prompt_lines"
     want=$tmp/$name.expected
   elif ((wine)) && [[ ${3:-} == at-stop ]]; then
     with_window_wait "$want" "$tmp/$name.expected" "$stop_wait" drop
@@ -237,13 +248,14 @@ tm send-keys -t complete Enter
 finish_live complete
 [[ $(cat "$tmp/complete.rc") == 0 ]] || fail "complete run: exit code $(cat "$tmp/complete.rc")"
 capture complete "$tmp/closing"
-check_screen closing "$tmp/closing" at-end
+check_screen closing "$tmp/closing" at-closing
 # Nothing follows the last line of the closing instructions but, on POSIX, the one line end that
 # gives the shell's prompt a line of its own; the Windows program writes none (cmd.exe begins its
-# prompt on a new line itself), and in a window of its own only the wait. The folder's label keeps
-# only the postal code of its city line: an empty line and the line that says so end the closing.
+# prompt on a new line itself), and in a window of its own only how to open a command prompt and
+# the wait. The folder's label keeps only the postal code of its city line: an empty line and the
+# line that says so end the closing.
 if ((wine)); then
-  check_cursor "after the window's wait" "${#window_wait},21" complete
+  check_cursor "after the window's wait" "${#window_wait},24" complete
 else
   check_cursor "after the closing instructions and the line end" "0,20" complete
 fi

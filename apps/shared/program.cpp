@@ -338,7 +338,7 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFa
     // Nothing can be typed into a window of the program's own: where the commands go.
     c.line("");
     c.line("To enter these commands, open a command prompt in this folder:");
-    c.line("in File Explorer, type cmd in the folder's address bar and press Enter.");
+    c.line("in File Explorer, type cmd in the address bar of the folder and press Enter.");
   }
   if (facts.on) {
     c.line("");
