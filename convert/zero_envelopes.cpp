@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/file_names.h"
@@ -12,6 +14,7 @@
 #include "names/text.h"
 #include "platform/dosfs.h"
 #include "platform/parallel.h"
+#include "run/not_as_stored.h"
 
 namespace prx {
 
@@ -58,8 +61,20 @@ class PersonLine {
   std::array<std::string, 3> cells_;
 };
 
+// A field as the list carries it when it cannot be read: its stored bytes, a NUL as a blank, in
+// `width` columns.
+std::string listed_as_stored(std::string_view stored, size_t width) {
+  std::string s(stored.substr(0, width));
+  std::replace(s.begin(), s.end(), '\0', ' ');
+  s.resize(width, ' ');
+  return s;
+}
+
 // Contributions: envelope, two blanks, account number, account name, amount 12.2, date
-// MM/DD/YYYY, each of the last three after one blank, and a closing blank (54 characters).
+// MM/DD/YYYY, each of the last three after one blank, and a closing blank (54 characters). An
+// amount that is no number as stored, or a date that is no date, is listed as stored: the office
+// enters the contribution by hand from this line, and a reading of it ("    1,234.56" as 1.00)
+// would be another amount.
 class ContributionLine {
  public:
   static constexpr std::string_view kColumns[] = {"Envelope", "Account", "Account name", "Amount",
@@ -75,8 +90,21 @@ class ContributionLine {
     cells_[0].assign(t.text(env_));
     cells_[1].assign(t.text(num_));
     cells_[2].assign(t.text(name_));
-    cells_[3] = number_text(t.number(amount_), 12, 2);
-    cells_[4] = date_mdy(t.date(date_));
+    const std::string_view amount = t.raw(amount_), date = t.raw(date_);
+    amount_as_stored_ = read_number(amount).form == NumberForm::kNotANumber;
+    date_as_stored_ = date_form(date) == DateForm::kNotADate;
+    cells_[3] =
+        amount_as_stored_ ? listed_as_stored(amount, 12) : number_text(t.number(amount_), 12, 2);
+    cells_[4] = date_as_stored_ ? listed_as_stored(date, 10) : date_mdy(t.date(date_));
+  }
+  // Names the current record's amount and date that the line carries as stored (record `recno` of
+  // `file`, as the old product numbers it).
+  void name_as_stored(const Table& t, NotCarried& named, std::string_view file,
+                      uint32_t recno) const {
+    if (amount_as_stored_)
+      named.add(NotAsStored::kListedAsStored, file, recno, "amount", t.raw(amount_), cells_[3]);
+    if (date_as_stored_)
+      named.add(NotAsStored::kListedAsStored, file, recno, "date", t.raw(date_), cells_[4]);
   }
   void line(std::string& out) const {
     out.assign(cells_[0]).append("  ").append(cells_[1]).append(" ").append(cells_[2]);
@@ -87,6 +115,7 @@ class ContributionLine {
  private:
   Field env_, num_, name_, amount_, date_;
   std::array<std::string, 5> cells_;
+  bool amount_as_stored_ = false, date_as_stored_ = false;
 };
 
 // The contribution money the screening reads and sets aside, by account and year (for the report
@@ -151,6 +180,8 @@ void screen_table(Run& r, Table& t, TextFile& bad, TableFate& fate, ProblemGroup
       r.console.put("-");
       t.mark_deleted();
       line.read(t);
+      if constexpr (std::is_same_v<Line, ContributionLine>)
+        line.name_as_stored(t, r.facts.named(), fate.file, fate.stored_recno(recno));
       line.line(text);
       bad.write(text);
       bad.write(kEol);

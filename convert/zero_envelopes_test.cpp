@@ -6,6 +6,8 @@
 #include "base/error.h"
 #include "convert/phases.h"
 #include "names/text.h"
+#include "run/not_as_stored.h"
+#include "testing/bytes.h"
 #include "testing/fixture.h"
 #include "testing/import_layouts.h"
 #include "testing/phase_testing.h"
@@ -174,6 +176,93 @@ TEST(ScreenGableZeroEnvelopes, BothHeadingsEvenWhenNothingIsRemoved) {
             "People in Gable module are listed below if there were any found:\r\n"
             "Contributions in Gable module are listed below if applicable:\r\n");
   EXPECT_EQ(cap.text(), "");
+}
+
+// A contribution without an envelope number goes to the problem list, to be entered by hand from
+// its line: an amount that is no number and a date that is no date are listed as stored (a NUL as
+// a blank) and named by the record the old product shows, never as a reading of them (" 1,234.56"
+// as 1.00). Amounts and dates that read are listed as always. The same in both programs' lists.
+TEST(ScreenZeroEnvelopes, AmountsAndDatesThatCannotBeReadAreListedAsStored) {
+  struct Case {
+    std::string amount, date;  // as stored: 12 and 8 characters
+    std::string listed_amount, listed_date;
+    bool amount_named, date_named;
+  };
+  const std::string nuls(7, '\0');
+  const std::vector<Case> cases = {
+      {"    1,234.56", "19930105", "    1,234.56", "01/05/1993", true, false},
+      {"     1.5E+02", "19930105", "     1.5E+02", "01/05/1993", true, false},
+      {"************", "19930105", "************", "01/05/1993", true, false},
+      {"1.234,56    ", "19930105", "1.234,56    ", "01/05/1993", true, false},
+      {std::string("  12\0"
+                   "34.00  ",
+                   12),
+       "19930105", "  12 34.00  ", "01/05/1993", true, false},
+      {"12.50" + nuls, "19930105", "       12.50", "01/05/1993", false, false},
+      {"       25.00", "NotAYear", "       25.00", "NotAYear  ", false, true},
+      {"       25.00", "20260230", "       25.00", "20260230  ", false, true},
+      {"       25.00", "00000000", "       25.00", "  /  /    ", false, false},
+      {"       25.00", std::string(8, '\0'), "       25.00", "  /  /    ", false, false},
+      {"            ", "        ", "        0.00", "  /  /    ", false, false},
+      {"************", "19931341", "************", "19931341  ", true, true},
+  };
+  for (const bool gable : {false, true}) {
+    PhaseRun run;
+    auto& [tmp, dir, cap, r] = run;
+    r.facts.on = true;
+    if (!gable) {
+      for (const char* file : {"members.dbf", "pros_m.dbf", "p_mem.dbf"})
+        make_table(dir, file, kMembersLayout, {});
+    }
+    make_table(dir, "people.dbf", kPeopleLayout, {});
+    // Record 1 was deleted in the old product: the others keep the numbers it shows.
+    std::vector<Row> rows = {{{"*", ""}, {"env_num", "   0"}, {"accountnum", "01"}}};
+    for (size_t i = 0; i < cases.size(); ++i)
+      rows.push_back({{"env_num", "   0"}, {"accountnum", "01"}, {"accountnam", "General Fund"}});
+    make_table(dir, "Accounts.DBF", kAccountsLayout, rows);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      patch_field(tmp.path() / "Accounts.DBF", uint32_t(i + 2), "AMOUNT", cases[i].amount);
+      patch_field(tmp.path() / "Accounts.DBF", uint32_t(i + 2), "DATE", cases[i].date);
+    }
+
+    if (gable)
+      screen_gable_zero_envelopes(r);
+    else
+      screen_zero_envelopes(r);
+    r.written.name_all();
+
+    std::string want = "Contributions in Gable module are listed below if applicable:\r\n";
+    std::vector<NamedValue> named;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      want += contribution_line("   0", "01", "General Fund", c.listed_amount, c.listed_date);
+      const uint32_t recno = uint32_t(i + 2);
+      if (c.amount_named)
+        named.push_back({"Accounts.DBF", recno, "amount", c.amount, c.listed_amount});
+      if (c.date_named) named.push_back({"Accounts.DBF", recno, "date", c.date, c.listed_date});
+    }
+    const std::string list = read_file(tmp.path() / (gable ? "People.BAD" : "EnvZero.BAD"));
+    EXPECT_EQ(list.substr(list.find("Contributions")), want) << gable;
+    EXPECT_EQ(list.find('\0'), std::string::npos);
+
+    const NamedValues& got = r.facts.named().of(NotAsStored::kListedAsStored);
+    EXPECT_EQ(got.count, named.size());
+    ASSERT_EQ(got.entries.size(), named.size());
+    for (size_t i = 0; i < named.size(); ++i) {
+      const NamedValue& g = got.entries[i];
+      const NamedValue& n = named[i];
+      EXPECT_EQ(g.file, n.file);
+      EXPECT_EQ(g.recno, n.recno);
+      EXPECT_EQ(g.field, n.field);
+      // Without the blanks and NULs that pad them.
+      auto unpadded = [](std::string s) {
+        return s.erase(s.find_last_not_of(std::string_view(" \0", 2)) + 1);
+      };
+      EXPECT_EQ(g.stored, unpadded(n.stored)) << g.recno;
+      EXPECT_EQ(g.written, unpadded(n.written)) << g.recno;
+    }
+    EXPECT_EQ(r.facts.named().total(), named.size());
+  }
 }
 
 // A members table of another version (no envelope field) stops the run with the engine's error

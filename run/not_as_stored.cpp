@@ -40,6 +40,15 @@ constexpr NotAsStoredKind kKinds[] = {
      "program may leave it. It reads as a blank, and an import file carries a blank in its "
      "place.",
      "Read as"},
+    {K::kListedAsStored, "listed amount/date, not readable", "listed amounts/dates, not readable",
+     "Amounts and dates listed as stored",
+     "A contribution without an envelope number, listed in the problem list to enter by hand, "
+     "holds an amount that is no number as stored (a comma, an exponent, the asterisks of a "
+     "number too large for its field) or a date that is no calendar date. The list carries the "
+     "field as stored, not a reading of it: enter the contribution with its right amount and "
+     "date in the new product. The Money table counts the amount as read, set aside with the "
+     "list.",
+     "Listed as"},
 };
 static_assert(std::size(kKinds) == kNotAsStoredCount);
 

@@ -27,8 +27,11 @@ enum class NotAsStored : uint8_t {
   kCut,          // a value an import column cuts: what does not fit is lost
   kCityWords,    // the words of a label's city line before its postal code: not carried
   kNulInText,    // a NUL byte inside a text: written as a blank
+  // A listed contribution's amount that is no number or date that is no date, as stored: its
+  // problem list carries the stored text, no reading of it.
+  kListedAsStored,
 };
-inline constexpr size_t kNotAsStoredCount = 5;
+inline constexpr size_t kNotAsStoredCount = 6;
 
 // How one kind is named.
 struct NotAsStoredKind {

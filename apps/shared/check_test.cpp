@@ -638,6 +638,45 @@ TEST(Check, AmountsAndDatesThatCannotBeReadStopARunAndTheCheckListsThemAll) {
     EXPECT_NE(gables.find(amount), std::string::npos) << amount << "\n" << gables;
 }
 
+// A contribution without an envelope number is listed to be entered by hand, not converted: its
+// amount that is no number is listed as stored and named, and the run completes. The check names
+// it the same way, in both programs.
+TEST(Check, AZeroEnvelopeContributionsUnreadableAmountIsListedAsStoredAndNamed) {
+  for (const bool prx : {true, false}) {
+    TempDir tmp;
+    if (prx) {
+      gen::generate(tmp.dir(), gen::Options{});
+    } else {
+      make_table(tmp.dir(), "PEOPLE.DBF", kPeopleLayout,
+                 {{{"lname", "Smith"}, {"fname", "John"}, {"env_num", "  12"}}});
+      make_table(tmp.dir(), "ACCOUNTS.DBF", kAccountsLayout,
+                 {{{"env_num", "  12"}, {"amount", "5"}, {"date", "19930105"}}});
+      make_table(tmp.dir(), "ACC_NUM.DBF", kAccNumLayout, {{{"acc_num", "GENERAL"}}});
+    }
+    fs::path accounts;
+    for (const auto& e : fs::directory_iterator(tmp.path()))
+      if (lower(e.path().filename().string()) == "accounts.dbf") accounts = e.path();
+    testing::patch_field(accounts, 1, "ENV_NUM", "   0");
+    testing::patch_field(accounts, 1, "AMOUNT", "    1,234.56");
+    const std::string line = "Not as stored: 1 listed amount/date, not readable; " +
+                             std::string(prx ? "PRX2SDF" : "GABLEV14") + " /R lists them.";
+
+    const Ran check = run(tmp, prx, "/C");
+    EXPECT_EQ(check.exit, 0) << check.console;
+    EXPECT_NE(check.console.find("\n" + line.substr(0, line.find(';')) + "; see Report.htm.\n"),
+              std::string::npos)
+        << check.console;
+
+    const Ran conversion = run(tmp, prx, "");
+    EXPECT_EQ(conversion.exit, 0) << conversion.console;
+    EXPECT_NE(conversion.console.find("\n" + line), std::string::npos) << conversion.console;
+    const std::string list = read_file(tmp.path() / (prx ? "EnvZero.BAD" : "People.BAD"));
+    EXPECT_NE(list.find("\r\n   0  "), std::string::npos) << list;
+    EXPECT_NE(list.find(" " + std::string("    1,234.56") + " "), std::string::npos) << list;
+    EXPECT_EQ(list.find("1.00"), std::string::npos) << list;
+  }
+}
+
 TEST(Check, NoFreeEnvelopeNumberSaysWhatTheOfficeCanDo) {
   TempDir tmp;
   gen::generate(tmp.dir(), gen::Options{});
