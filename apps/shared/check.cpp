@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "apps/shared/program.h"
 #include "apps/shared/safekeeping.h"
@@ -21,6 +22,22 @@ std::string file_line(std::string_view file, uint64_t n, std::string_view one,
   std::snprintf(line, sizeof line, "  %-14s %12s %s", std::string(file).c_str(), count.c_str(),
                 std::string(n == 1 ? one : many).c_str());
   return line;
+}
+
+// `line` in console lines of at most 79 columns, broken after a comma and a blank ("MEMBERS.DBF,
+// P_MEM.DBF"), the parts after the first indented by four blanks.
+std::vector<std::string> within_a_line(const std::string& line) {
+  constexpr size_t kWidth = 79;
+  std::vector<std::string> parts;
+  std::string rest = line;
+  while (rest.size() > kWidth) {
+    const size_t cut = rest.rfind(", ", kWidth - 1);
+    if (cut == std::string::npos || cut < 8) break;
+    parts.push_back(rest.substr(0, cut + 1));
+    rest = "    " + rest.substr(cut + 2);
+  }
+  parts.push_back(rest);
+  return parts;
 }
 
 // Every problem found that a run stops at, each group after an empty line: what keeps a run from
@@ -61,7 +78,8 @@ void show_problems(Run& r) {
   if (!e.unjudged.empty()) {
     c.line("");
     c.line("Not checked until the tables above can be read:");
-    for (const std::string& l : e.unjudged) c.line(l);
+    for (const std::string& l : e.unjudged)
+      for (const std::string& part : within_a_line(l)) c.line(part);
   }
 }
 
