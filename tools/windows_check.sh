@@ -754,8 +754,8 @@ check_in_use GABLEV14.EXE gable PEOPLE.DBF || status=1
 # FOLDER, started alone (HOW "own") or by cmd.exe ("cmd"), at the fixed date. Alone it must show,
 # last, after an empty line, a wait, and end at a key only: KEYS are the keys typed at its waits
 # (tmux's names, by commas: "x", "C-c", "t,x"), each at a wait; a key that runs the program again
-# (T at "Press T to run PRX2SDF /T now ...") is followed by the wait of that run's ending, the
-# plain one. The stop's own "Press any key." never comes there: a window asks for one key. By
+# (T at "Press T to run PRX2SDF /T now ...") is followed by the wait of that run's ending. The
+# stop's own "Press any key." never comes there: a window asks for one key. By
 # cmd.exe it must end by itself, without a window's wait. Either way the last screen shows SHOWN,
 # no stop line, and the exit code is EXIT. The pane's history and screen are left in
 # $tmp/LABEL.screen.
@@ -772,12 +772,17 @@ check_window() {
   tm new-session -d -s "$label" -x 80 -y 25 -c "$dir" \
     "trap : INT; $date_env $run $*; echo \$? >'$end'; exec sleep $run_timeout"
   if [[ $how == own ]]; then
-    local wait=$any_wait
+    local before=""
+    # A wait, and not the one the last key was typed at (a key that runs the program again
+    # clears the screen).
     # shellcheck disable=SC2317 # run through wait_for
-    waiting() { tm capture-pane -p -t "$label" | grep -qF "$wait"; }
+    waiting() {
+      local screen
+      screen=$(tm capture-pane -p -t "$label")
+      [[ $screen == *"$any_wait"* && ( -z $before || $screen != *"$before"* ) ]]
+    }
     for key in ${keys//,/ }; do
       n=$((n + 1))
-      ((n == 1)) || wait=$window_wait
       wait_for "$end" waiting || true
       nap 0.5
       tm capture-pane -p -S - -t "$label" >"$tmp/$label.screen"
@@ -789,6 +794,7 @@ check_window() {
         echo "$what: the wait for key $n is not the last line, after an empty one" >&2
         ok=1
       fi
+      before=$(grep -F "$any_wait" "$tmp/$label.screen" | tail -n 1)
       tm send-keys -t "$label" "$key"
     done
   fi

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "apps/shared/program.h"
 #include "base/error.h"
 #include "tables/layouts.h"
 #include "testing/bytes.h"
@@ -462,6 +463,51 @@ TEST(Gablev14Folder, AGiversNameCutToItsColumnIsNamed) {
         "<td><code>\"Fitzgerald-w, Bartholomew Jon\"</code></td></tr>"})
     EXPECT_NE(report.find(row), std::string::npos) << row << "\n" << report;
   EXPECT_NE(report.find("<h3>Values cut to their columns: 2</h3>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace prx
+
+namespace prx {
+namespace {
+
+// In a window of the program's own the closing's "GABLEV14 /R lists them." is a key at the
+// window's wait: R converts again with the report, which lists them; the window waits again.
+// Elsewhere nothing is offered.
+TEST(Gablev14Window, TheClosingsAdviceToListWithRIsAKey) {
+  for (bool own : {true, false}) {
+    TempDir tmp;
+    const Dir d = tmp.dir();
+    // 31 characters joined: the last letter is lost on the label.
+    make_table(d, "PEOPLE.DBF", kPeopleLayout,
+               {{{"lname", "Vandenberghes"},
+                 {"fname", "Maximilian Jose"},
+                 {"mi", "X"},
+                 {"env_num", "  10"}}});
+    make_table(
+        d, "Accounts.DBF", kAccountsLayout,
+        {{{"accountnum", "01"}, {"env_num", "  10"}, {"amount", "5"}, {"date", "19930115"}}});
+    make_table(d, "ACC_NUM.DBF", kAccNumLayout, {{{"acc_num", "GENERAL"}}});
+    CapturedConsole cap("r\nx\n");
+    if (own) cap.console->keep_window_open();
+    std::vector<std::string> tails;
+    const int code = run_in_console(*cap.console, "", [&](std::string_view tail) {
+      tails.emplace_back(tail);
+      return run_gablev14(tail, d, *cap.console, testing::fixed_date());
+    });
+    EXPECT_EQ(code, 0);
+    const std::string out = cap.text();
+    const std::string offer =
+        "\r\n\r\nPress R to run GABLEV14 /R now, any other key to close this window.";
+    EXPECT_EQ(out.find(offer) != std::string::npos, own) << out;
+    const std::vector<std::string> runs =
+        own ? std::vector<std::string>{"", " /R"} : std::vector<std::string>{""};
+    EXPECT_EQ(tails, runs);
+    EXPECT_EQ(fs::exists(tmp.path() / "Report.htm"), own);
+    if (own) {
+      EXPECT_TRUE(out.ends_with("\r\n\r\nPress any key to close this window.\r\n")) << out;
+    }
+  }
 }
 
 }  // namespace

@@ -87,11 +87,18 @@ stop_wait="Press C to run PRX2SDF /C now, any other key to close this window."
 prompt_lines="To enter these commands, open a command prompt in this folder:
 in File Explorer, type cmd in the address bar of the folder and press Enter."
 
-# SCREEN OUT [WAIT [DROP [LINES]]]: the screen with the window's wait (WAIT, or the plain one) two
-# rows below its last text, the last text row taken away first with DROP, and LINES (rows by
-# newlines) after an empty row before it; a screen too full for it scrolls up as a terminal does.
+# The window's wait below the closing instructions of the sample folder, whose "PRX2SDF /R lists
+# them" it offers as a key.
+closing_wait="Press R to run PRX2SDF /R now, any other key to close this window."
+# The last line of the closing instructions, below which the prompt lines come.
+closing_last="After starting up VNT, Import these SDF files from the TOOLS menu."
+
+# SCREEN OUT [WAIT [DROP [LINES AFTER]]]: the screen with the window's wait (WAIT, or the plain
+# one) two rows below its last text, the last text row taken away first with DROP, and LINES (rows
+# by newlines) after an empty row below the row AFTER; a screen too full for it scrolls up as a
+# terminal does.
 with_window_wait() {
-  "$python" - "$1" "${3:-$window_wait}" "${4:-}" "${5:-}" >"$2" <<'EOF'
+  "$python" - "$1" "${3:-$window_wait}" "${4:-}" "${5:-}" "${6:-}" >"$2" <<'EOF'
 import sys
 rows = open(sys.argv[1], encoding="utf-8").read().split("\n")[:-1]
 last = max((i for i, r in enumerate(rows) if r.strip()), default=-1)
@@ -100,7 +107,8 @@ if sys.argv[3] and last >= 0:
     last = max((i for i, r in enumerate(rows) if r.strip()), default=-1)
 if sys.argv[4]:
     block = [""] + sys.argv[4].split("\n")
-    rows[last + 1:last + 1] = block
+    at = rows.index(sys.argv[5]) + 1
+    rows[at:at] = block
     last += len(block)
     rows = rows[: len(rows) - len(block)]
 up = last + 2 - (len(rows) - 1)
@@ -120,7 +128,7 @@ check_screen() {
   local name=$1 got=$2
   local want=$testdata/$name.screen
   if ((wine)) && [[ ${3:-} == at-closing ]]; then
-    with_window_wait "$want" "$tmp/$name.expected" "$window_wait" "" "$prompt_lines"
+    with_window_wait "$want" "$tmp/$name.expected" "$closing_wait" "" "$prompt_lines" "$closing_last"
     want=$tmp/$name.expected
   elif ((wine)) && [[ ${3:-} == at-stop ]]; then
     with_window_wait "$want" "$tmp/$name.expected" "$stop_wait" drop
@@ -244,7 +252,7 @@ capture complete "$tmp/entry"
 check_screen entry "$tmp/entry"
 
 tm send-keys -t complete Enter
-((wine == 0)) || close_window complete
+((wine == 0)) || close_window complete x "$closing_wait"
 finish_live complete
 [[ $(cat "$tmp/complete.rc") == 0 ]] || fail "complete run: exit code $(cat "$tmp/complete.rc")"
 capture complete "$tmp/closing"
@@ -255,7 +263,7 @@ check_screen closing "$tmp/closing" at-closing
 # the wait. The folder's label keeps only the postal code of its city line: an empty line and the
 # line that says so end the closing.
 if ((wine)); then
-  check_cursor "after the window's wait" "${#window_wait},24" complete
+  check_cursor "after the window's wait" "${#closing_wait},24" complete
 else
   check_cursor "after the closing instructions and the line end" "0,20" complete
 fi

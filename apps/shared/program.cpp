@@ -330,15 +330,16 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFa
     for (int i = 1; i < l.breaks; ++i) c.line("");
     c.line(l.text);
   }
-  if (facts.named().total() > 0) {
-    c.line("");
-    show_not_as_stored(c, facts, program);
-  }
   if (c.window_is_own()) {
     // Nothing can be typed into a window of the program's own: where the commands go.
     c.line("");
     c.line("To enter these commands, open a command prompt in this folder:");
     c.line("in File Explorer, type cmd in the address bar of the folder and press Enter.");
+  }
+  if (facts.named().total() > 0) {
+    c.line("");
+    show_not_as_stored(c, facts, program);
+    if (!facts.on) offer_again(c, program, 'R');  // "... PRX2SDF /R lists them."
   }
   if (facts.on) {
     c.line("");
@@ -453,6 +454,7 @@ std::vector<std::string> office_lines(Run& r, const Error& e) {
     return {};
   }
   if (e.stop() == Stop::kValueUnreadable) {
+    if (!r.options.check) offer_again(r, 'C');  // the advice's "/C lists every such contribution"
     ending.lines = {"A contribution has an amount or date that cannot be read."};
     for (const std::string& l : unreadable_contribution_advice(r.product))
       ending.lines.push_back(l);
@@ -569,11 +571,12 @@ Exit fail(Run& r, const std::string& line) {
 
 }  // namespace
 
-void offer_again(Run& r, char option) {
-  r.console.offer(option, std::string("Press ") + option + " to run " +
-                              std::string(r.product.program) + " /" + option +
-                              " now, any other key to close this window.");
+void offer_again(Console& c, std::string_view program, char option) {
+  c.offer(option, std::string("Press ") + option + " to run " + std::string(program) + " /" +
+                      option + " now, any other key to close this window.");
 }
+
+void offer_again(Run& r, char option) { offer_again(r.console, r.product.program, option); }
 
 int run_in_console(Console& c, std::string tail, const std::function<int(std::string_view)>& run) {
   for (;;) {

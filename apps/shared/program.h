@@ -116,11 +116,12 @@ std::vector<std::string> files_beside(const Run& r);
 bool show_not_as_stored(Console& c, const ReportFacts& facts, std::string_view program);
 // Clears the screen and shows the lines, after the tables holding records after their header's
 // count (show_uncounted_records) and the lines `beside` (files_beside()), each block followed by
-// a blank line; then, after a blank line, the values not carried as stored (show_not_as_stored,
-// `program` as the office types it); in a window of the program's own, where no command can be
-// typed, two lines that say how to open a command prompt in the folder for the commands the
-// lines give; when the run wrote the conversion report ("/R"), one more line names it. Nothing
-// follows the last line.
+// a blank line; in a window of the program's own, where no command can be typed, after a blank
+// line two that say how to open a command prompt in the folder for the commands the lines give;
+// then, after a blank line, the values not carried as stored (show_not_as_stored, `program` as
+// the office types it), whose "/R lists them" the window's wait offers as a key (offer_again());
+// when the run wrote the conversion report ("/R"), one more line names it. Nothing follows the
+// last line.
 void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFacts& facts,
                   std::string_view program, std::span<const std::string> beside = {});
 // Where a run that writes its report ("/R", a check) writes it. A Report.htm of the user's, not one
@@ -143,6 +144,7 @@ Exit finish_conversion(Run& r, std::span<const ClosingLine> closing);
 // the program's own, where it cannot be typed, the window's wait offers the key that does it now
 // (Console::offer()).
 void offer_again(Run& r, char option);
+void offer_again(Console& c, std::string_view program, char option);
 // The program's one process: `run` on the command tail, then the window's wait (Console::finish(),
 // with a Ctrl-C there keeping the ending's exit code); when the wait's offer was taken
 // (offer_again()), `run` again on the tail with that option added, and so on. Returns the exit code
