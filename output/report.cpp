@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,19 @@ std::string envelope_shown(const EnvelopeText& e) {
   return v == 0 ? "none" : std::to_string(v);
 }
 
+// A run that stopped writes no import file: what it would have written is not shown as written.
+bool stopped_run(const Ending& e) { return !e.check && e.exit != 0; }
+// What the import files hold is known: a run that completed, or a check that went to its end.
+bool writing_known(const Ending& e) { return e.check ? e.finished : e.exit == 0; }
+
+// "a, b and c".
+std::string and_listed(std::span<const std::string> names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  return text;
+}
+
 // --- 1. The run ----------------------------------------------------------------------------------
 
 // Whether every record and every cent is accounted for.
@@ -179,16 +193,22 @@ void run_section(Page& p, const Run& r, const Checks& checks) {
         "What was read before the stop is shown below. ");
     // A stopped run's import files never take their names; a stop on the data keeps the problem
     // lists it completed.
-    p.raw(e.exit == static_cast<int>(Exit::kData)
-              ? "No import file of this run is left in the folder, only the problem lists it "
-                "completed."
-              : "No import file or problem list of this run is left in the folder.");
+    if (e.kept.empty())
+      p.raw("Nothing was written: no import file or problem list of this run is in the folder.");
+    else
+      p.raw("No import file was written; the problem ")
+          .raw(e.kept.size() == 1 ? "list" : "lists")
+          .raw(" this run completed before the stop ")
+          .raw(e.kept.size() == 1 ? "is" : "are")
+          .raw(" in the folder: ")
+          .text(and_listed(e.kept))
+          .raw(".");
   } else {
     p.raw(
         "Complete (exit code 0): the import files and problem lists below are written, and "
         "every table of the folder is as it was before the run.<br>\n");
   }
-  if (e.finished) {
+  if (writing_known(e)) {
     if (checks.tables_wrong == 0 && !checks.money_wrong) {
       p.raw(
           "Every record read is accounted for, and every cent read is written to Gables.SDF or "
@@ -418,12 +438,52 @@ void deleted_part(Page& p, const ReportFacts& f) {
   if (!any) p.raw("<p class=\"none\">None.</p>\n");
 }
 
+// The files of the run and what each holds: those written, or that a check's run would write. A
+// run that stopped wrote no import file, and only a stop on the data keeps its problem lists.
+void files_part(Page& p, const ReportFacts& f) {
+  const Ending& e = f.ending;
+  if (stopped_run(e)) {
+    p.raw("<h3>Files of this run</h3>\n<p id=\"files-stopped\">The run stopped, so it wrote ");
+    if (e.kept.empty()) {
+      p.raw("no import file and no problem list.</p>\n");
+      return;
+    }
+    p.raw("no import file. The problem ").raw(e.kept.size() == 1 ? "list" : "lists");
+    p.raw(" it completed before the stop ").raw(e.kept.size() == 1 ? "is" : "are");
+    p.raw(" in the folder:</p>\n");
+  } else {
+    p.raw(e.check ? "<h3>Files a run would write</h3>\n" : "<h3>Files written</h3>\n");
+  }
+  p.raw("<table id=\"files-table\" class=\"narrow\">\n");
+  p.head_row({"File", "#Holds"});
+  p.raw("<tbody>\n");
+  if (!stopped_run(e))
+    for (const auto& file : f.import_files) {
+      p.raw("<tr>").cell(file.file, "file").cell(plural(file.lines, "line", "lines"), "n");
+      p.raw("</tr>\n");
+    }
+  for (const ProblemList& list : f.problem_lists) {
+    if (stopped_run(e) && std::find(e.kept.begin(), e.kept.end(), list.file) == e.kept.end())
+      continue;
+    p.raw("<tr>")
+        .cell(list.file, "file")
+        .cell(plural(list.entries(), "entry", "entries"), "n")
+        .raw("</tr>\n");
+  }
+  p.raw("</tbody>\n</table>\n");
+}
+
 void records_section(Page& p, const ReportFacts& f) {
   p.raw("<section id=\"records\">\n<h2>2. Where every record went</h2>\n");
   p.raw(
       "<p>Every record read is converted into an import file, listed in a problem list to be "
       "entered by hand, or left out for the reason given. A row in red does not add up: "
-      "records were lost or made twice on the way.</p>\n");
+      "records were lost or made twice on the way.");
+  if (stopped_run(f.ending))
+    p.raw(
+        " The run stopped: the figures are those counted until the stop, and no record of them "
+        "reached an import file.");
+  p.raw("</p>\n");
   p.raw("<table id=\"records-table\">\n");
   p.head_row(
       {"Table", "#Read", "#Converted", "into", "#Listed", "in", "#Left out", "why", "Adds up"});
@@ -453,22 +513,8 @@ void records_section(Page& p, const ReportFacts& f) {
   memo_missing_part(p, f);
   deleted_part(p, f);
 
-  p.raw(f.ending.check       ? "<h3>Files a run would write</h3>\n"
-        : f.ending.exit != 0 ? "<h3>Files written before the stop</h3>\n"
-                             : "<h3>Files written</h3>\n");
-  p.raw("<table id=\"files-table\" class=\"narrow\">\n");
-  p.head_row({"File", "#Holds"});
-  p.raw("<tbody>\n");
-  for (const auto& file : f.import_files) {
-    p.raw("<tr>").cell(file.file, "file").cell(plural(file.lines, "line", "lines"), "n");
-    p.raw("</tr>\n");
-  }
-  for (const ProblemList& list : f.problem_lists)
-    p.raw("<tr>")
-        .cell(list.file, "file")
-        .cell(plural(list.entries(), "entry", "entries"), "n")
-        .raw("</tr>\n");
-  p.raw("</tbody>\n</table>\n</section>\n");
+  files_part(p, f);
+  p.raw("</section>\n");
 }
 
 // --- 3. Money ------------------------------------------------------------------------------------
@@ -544,17 +590,36 @@ void money_section(Page& p, const ReportFacts& f) {
   const std::string_view listed_in = contributions.listed_in.empty()
                                          ? std::string_view("the problem list")
                                          : contributions.listed_in;
+  // Only what was written can be set against what was read: a run that stopped wrote nothing,
+  // and a check that stopped does not know what a run would write.
+  const bool written = writing_known(f.ending);
   p.raw(
        "<section id=\"money\">\n<h2>3. Money</h2>\n<p>The contributions per account and year, "
        "as read from ")
       .text(read_from)
-      .raw(" and as written in Gables.SDF. Set aside are the contributions listed in ")
-      .text(listed_in)
-      .raw(
-          "; those deleted in the old product are not counted. The difference, read less set "
-          "aside less written, is 0.00 when no cent was lost.</p>\n");
-  p.raw("<table id=\"money-table\">\n");
-  p.head_row({"Account", "Year", "#Read", "#Set aside", "#Written", "#Difference"});
+      .raw(written ? " and as written in Gables.SDF" : "")
+      .raw(". Set aside are the contributions listed in ")
+      .text(listed_in);
+  const std::vector<std::string>& kept = f.ending.kept;
+  if (stopped_run(f.ending) && std::find(kept.begin(), kept.end(), listed_in) == kept.end())
+    p.raw(", which this run did not leave in the folder");
+  p.raw("; those deleted in the old product are not counted.");
+  if (written)
+    p.raw(" The difference, read less set aside less written, is 0.00 when no cent was lost.");
+  else if (f.ending.check)
+    p.raw(
+        " The check stopped before it had converted every contribution, so what a run would "
+        "write to Gables.SDF is not shown.");
+  else
+    p.raw(
+        " <b id=\"money-not-written\">Nothing was written to Gables.SDF, because the run "
+        "stopped</b>: the money below is what was read, and the tables still hold every cent of "
+        "it.");
+  p.raw("</p>\n<table id=\"money-table\">\n");
+  if (written)
+    p.head_row({"Account", "Year", "#Read", "#Set aside", "#Written", "#Difference"});
+  else
+    p.head_row({"Account", "Year", "#Read", "#Set aside"});
   p.raw("<tbody>\n");
 
   // Accounts by the value of their number, as the office counts them.
@@ -569,16 +634,12 @@ void money_section(Page& p, const ReportFacts& f) {
   uint32_t unwritten = 0;
   for (const auto* a : accounts) {
     for (const auto& [year, m] : in_year_order(a->second)) {
-      // Before the end of a run that stopped, money is still on its way.
-      const bool ok = (m->difference() == 0 && m->unwritten == 0) || !f.ending.finished;
+      const bool ok = !written || (m->difference() == 0 && m->unwritten == 0);
       p.raw(ok ? "<tr>" : "<tr class=\"wrong\">");
       account_cell(p, a->first, a->second);
       p.cell(year_text(year));
-      p.money(m->read).money(m->set_aside).money(m->written);
-      if (f.ending.finished)
-        p.difference(m->difference());
-      else
-        p.money(m->difference());
+      p.money(m->read).money(m->set_aside);
+      if (written) p.money(m->written).difference(m->difference());
       p.raw("</tr>\n");
       total.read += m->read, total.set_aside += m->set_aside, total.written += m->written;
       unwritten += m->unwritten;
@@ -588,15 +649,16 @@ void money_section(Page& p, const ReportFacts& f) {
   // The grand total once, as the table's last row: the foot of a table (tfoot) is printed again
   // at the bottom of every page the table spans, where it reads as that page's subtotal.
   p.raw("<tr class=\"total\"><th colspan=\"2\">Total</th>");
-  p.money(total.read).money(total.set_aside).money(total.written).difference(total.difference());
+  p.money(total.read).money(total.set_aside);
+  if (written) p.money(total.written).difference(total.difference());
   p.raw("</tr>\n</tbody>\n</table>\n");
-  if (unwritten > 0)
+  if (written && unwritten > 0)
     p.raw("<p class=\"wrong\">")
         .text(plural(unwritten, "amount", "amounts"))
         .raw(" did not fit the twelve columns of Gables.SDF and stand there as asterisks.</p>\n");
   if (yearly.empty()) {
     p.raw("<p class=\"none\">No contributions were read.</p>\n");
-  } else {
+  } else if (written) {
     std::vector<std::pair<int, int64_t>> totals;
     for (const auto& [year, cents] : yearly)
       if (year != 0) totals.emplace_back(year, cents);
@@ -669,6 +731,9 @@ void problems_section(Page& p, const ReportFacts& f) {
       "it.</p>\n");
   for (const ProblemList& list : f.problem_lists) {
     p.raw("<h3>").text(list.file).raw(": ").text(plural(list.entries(), "entry", "entries"));
+    const std::vector<std::string>& kept = f.ending.kept;
+    if (stopped_run(f.ending) && std::find(kept.begin(), kept.end(), list.file) == kept.end())
+      p.raw(", not left in the folder: the run stopped");
     p.raw("</h3>\n");
     if (!list.notes.empty()) {
       p.raw("<div class=\"note\">");

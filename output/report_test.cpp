@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testing/fixture.h"
 #include "testing/phase_testing.h"
@@ -15,15 +16,20 @@ namespace {
 using testing::CapturedConsole;
 using testing::TempDir;
 
-TEST(Report, RowsThatDoNotAddUpAreRed) {
-  TempDir tmp;
-  CapturedConsole cap;
-  prx::Run r(tmp.dir(), *cap.console, {}, testing::fixed_run_clock());
-  ReportFacts& f = r.facts;
+// The facts of a report to be written, begun as a run of PRX2SDF at the fixed time begins them.
+ReportFacts& begun(ReportFacts& f) {
   f.on = true;
   f.program = "PRX2SDF";
   f.version = "PRX2SDF.EXE Version 1.2 Jul 7th 1993";
   f.started = testing::fixed_clock()();
+  return f;
+}
+
+TEST(Report, RowsThatDoNotAddUpAreRed) {
+  TempDir tmp;
+  CapturedConsole cap;
+  prx::Run r(tmp.dir(), *cap.console, {}, testing::fixed_run_clock());
+  ReportFacts& f = begun(r.facts);
   // Two persons lost on the way, one made twice, one table in order.
   f.read(kMembers, "MEMBERS.DBF", 5);
   f.table(Input::kMembers).into = "Person.SDF";
@@ -64,6 +70,92 @@ TEST(Report, RowsThatDoNotAddUpAreRed) {
        })
     EXPECT_NE(page.find(want), std::string::npos) << want;
   EXPECT_EQ(page.find("PEOPLE.DBF"), std::string::npos) << "only the tables the run read";
+}
+
+// What the report of a run that ended so says of the money and the files: a stopped run wrote
+// nothing, which only its outcome shows in red, with the money read and no chart of zeros; what a
+// complete run wrote stands beside what it read.
+TEST(Report, AStoppedRunShowsWhatWasReadAndThatNothingWasWritten) {
+  struct Case {
+    const char* what;
+    int exit;
+    std::vector<std::string> kept;  // the problem lists the stop left in the folder
+    std::vector<std::string> want;  // in the page
+    std::vector<std::string> not_want;
+  };
+  const std::string stopped_money =
+      "<b id=\"money-not-written\">Nothing was written to Gables.SDF, because the run stopped</b>";
+  const std::string read_only_money =
+      "<tr><td>01 GENERAL FUND</td><td>1993</td><td class=\"n\">10.01</td><td "
+      "class=\"n\">0.01</td></tr>\n<tr class=\"total\"><th colspan=\"2\">Total</th><td "
+      "class=\"n\">10.01</td><td class=\"n\">0.01</td></tr>";
+  const Case cases[] = {
+      {"a stop on the data",
+       2,
+       {"EnvZero.BAD"},
+       {"<span class=\"wrong\">Stopped (exit code 2)</span>",
+        "No import file was written; the problem list this run completed before the stop is in "
+        "the folder: EnvZero.BAD.",
+        "<p id=\"files-stopped\">The run stopped, so it wrote no import file. The problem list "
+        "it completed before the stop is in the folder:</p>",
+        "<tr><td class=\"file\">EnvZero.BAD</td><td class=\"n\">2 entries</td></tr>\n</tbody>",
+        stopped_money, read_only_money, "<h3>EnvZero.BAD: 2 entries</h3>",
+        "<h3>Labels.BAD: 1 entry, not left in the folder: the run stopped</h3>",
+        "Set aside are the contributions listed in EnvZero.BAD; those deleted"},
+       {"Labels.SDF", "<td class=\"file\">Labels.BAD", "<svg", "Written", "Difference",
+        "did not fit"}},
+      {"a damaged table",
+       3,
+       {},
+       {"<span class=\"wrong\">Stopped (exit code 3)</span>",
+        "Nothing was written: no import file or problem list of this run is in the folder.",
+        "<p id=\"files-stopped\">The run stopped, so it wrote no import file and no problem "
+        "list.</p>",
+        stopped_money, read_only_money,
+        "<h3>EnvZero.BAD: 2 entries, not left in the folder: the run stopped</h3>",
+        "listed in EnvZero.BAD, which this run did not leave in the folder; those deleted"},
+       {"files-table", "Labels.SDF", "<svg", "Written", "Difference", "did not fit"}},
+      {"a complete run",
+       0,
+       {},
+       {"<h3>Files written</h3>",
+        "<tr><td class=\"file\">Labels.SDF</td><td class=\"n\">3 lines</td></tr>",
+        "<tr><td class=\"file\">Labels.BAD</td><td class=\"n\">1 entry</td></tr>",
+        "<td class=\"n\">10.01</td><td class=\"n\">0.01</td><td class=\"n\">10.00</td><td "
+        "class=\"n\">0.00</td></tr>",
+        "<svg", "Every record read is accounted for"},
+       {"wrong", "money-not-written", "files-stopped"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    CapturedConsole cap;
+    prx::Run r(tmp.dir(), *cap.console, {}, testing::fixed_run_clock());
+    ReportFacts& f = begun(r.facts);
+    f.read(kAccounts, "Accounts.DBF", 3);
+    TableFate& gifts = f.table(Input::kAccounts);
+    gifts.into = "Gables.SDF", gifts.lines = 2, gifts.listed_in = "EnvZero.BAD", gifts.listed = 1;
+    Money& m = f.money("01", "GENERAL FUND", 1993);
+    m.read = 1001, m.set_aside = 1, m.written = c.exit == 0 ? 1000 : 0;
+    f.wrote("Labels.SDF", 3);  // before the stop, or complete
+    f.problem_list("EnvZero.BAD", {}).add_group("", {}).count = 2;
+    f.problem_list("Labels.BAD", {}).add_group("", {}).count = 1;  // half-written at a stop
+    f.ending.exit = c.exit;
+    f.ending.finished = c.exit == 0;
+    f.ending.kept = c.kept;
+    if (c.exit != 0) f.ending.lines = {"The cause."};
+
+    write_report(r);
+    r.written.name_all();
+    const std::string file = testing::read_file(tmp.path() / "Report.htm");
+    const std::string page = file.substr(file.find("<body>"));  // not the style's rules
+    for (const std::string& want : c.want) EXPECT_NE(page.find(want), std::string::npos) << want;
+    for (const std::string& no : c.not_want) EXPECT_EQ(page.find(no), std::string::npos) << no;
+    size_t red = 0;
+    for (size_t at = page.find("wrong"); at != std::string::npos; at = page.find("wrong", at + 1))
+      ++red;
+    EXPECT_EQ(red, c.exit == 0 ? 0 : 1) << "no red but the outcome";
+  }
 }
 
 }  // namespace

@@ -479,7 +479,8 @@ void put_earlier_back(const std::vector<WrittenFiles::Waiting>& files,
 // The files take their names in three steps, none of which can be cut short by an interruption:
 // every earlier file set aside, every new file named, the earlier ones removed. Until the second
 // step ends, everything can be put back as it was.
-std::optional<Error> WrittenFiles::take_names(const std::vector<Waiting>& files) {
+std::optional<Error> WrittenFiles::take_names(const std::vector<Waiting>& files,
+                                              std::vector<std::string>& replaced) {
   const os::Calls& sys = os::calls();
   interrupt::Deferred held;
   std::vector<Named> done(files.size());
@@ -515,11 +516,19 @@ std::optional<Error> WrittenFiles::take_names(const std::vector<Waiting>& files)
     return failed;
   }
   // One the disk will not let go of is harmless beside the whole set: the next run removes it.
-  for (const Named& d : done) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!done[i].set_aside) continue;
     std::error_code ec;
-    if (d.set_aside) sys.remove(d.earlier, ec);
+    sys.remove(done[i].earlier, ec);
+    replaced.push_back(file_name(files[i].path));
   }
   return std::nullopt;
+}
+
+std::vector<std::string> WrittenFiles::waiting() const {
+  std::vector<std::string> names;
+  for (const Waiting& w : waiting_) names.push_back(w.name);
+  return names;
 }
 
 void WrittenFiles::name_all() {
@@ -540,7 +549,7 @@ void WrittenFiles::name_all() {
       sys.remove(w.part, ec);
     }
   } else {
-    failed = take_names(files);
+    failed = take_names(files, replaced_);
   }
   for (const Waiting& w : files) interrupt::forget(w.part);
   if (failed) throw *failed;

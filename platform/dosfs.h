@@ -144,6 +144,12 @@ class WrittenFiles {
   void write_nothing() { dry_ = true; }
   bool writes_nothing() const { return dry_; }
 
+  // The files waiting to take their names, as the run spells them, in the order written.
+  std::vector<std::string> waiting() const;
+  // The files of an earlier run that the names taken so far replaced, as the disk spelt them, in
+  // the order written.
+  const std::vector<std::string>& replaced() const { return replaced_; }
+
   // A file written whole: its name as the run spells it, the path it takes, where it waits.
   struct Waiting {
     std::string name;
@@ -156,8 +162,10 @@ class WrittenFiles {
   void drop(bool import_files_only);
   // Puts the synced files in place (name_all()); the failure that stopped it, everything put
   // back, or none.
-  static std::optional<Error> take_names(const std::vector<Waiting>& files);
+  static std::optional<Error> take_names(const std::vector<Waiting>& files,
+                                         std::vector<std::string>& replaced);
   std::vector<Waiting> waiting_;
+  std::vector<std::string> replaced_;
   bool dry_ = false;
 };
 

@@ -178,10 +178,13 @@ struct Ending {
   bool check = false;              // "/C": nothing was converted
   bool finished = false;           // every phase ran: each record's way is known
   std::vector<std::string> lines;  // what the console said about the ending, its cause first
-  std::vector<Orphan> orphans;     // contributions without a giver
-  std::string orphans_file;        // the contribution table as spelt on the disk
-  std::string givers_file;         // the people table as spelt on the disk
-  uint32_t families = 0;           // the families the folder holds, when more than one run takes
+  // A run that stopped: its problem lists left in the folder (a stop on the data keeps those it
+  // completed), as the run spells them. No import file of a stopped run is ever left.
+  std::vector<std::string> kept;
+  std::vector<Orphan> orphans;  // contributions without a giver
+  std::string orphans_file;     // the contribution table as spelt on the disk
+  std::string givers_file;      // the people table as spelt on the disk
+  uint32_t families = 0;        // the families the folder holds, when more than one run takes
   std::vector<FileProblem> unreadable;  // tables and files that cannot be read
   // Contributions whose amount or date cannot be read (in orphans_file).
   std::vector<UnreadableContribution> unreadable_contributions;

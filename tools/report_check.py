@@ -136,7 +136,8 @@ VOID = {"meta", "br", "line", "rect", "img", "hr", "link", "input", "col", "wbr"
 
 
 class Report(html.parser.HTMLParser):
-    """Every table (by id, or the problem lists' by list), its rows of cell texts; the headings."""
+    """Every table (by id, or the problem lists' by list), its rows of cell texts; the headings;
+    the text of every element shown in red (class "wrong"), by its tag."""
 
     def __init__(self):
         super().__init__(convert_charrefs=True)
@@ -147,6 +148,7 @@ class Report(html.parser.HTMLParser):
         self.h3 = self.h4 = ""
         self.texts = []
         self.bad = []
+        self.wrong, self.open_wrong = [], []
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -159,6 +161,8 @@ class Report(html.parser.HTMLParser):
             self.charset = a["charset"]
         if tag not in VOID:
             self.stack.append(tag)
+            if "wrong" in a.get("class", "").split():
+                self.open_wrong.append((len(self.stack), tag, []))
         if tag == "table":
             self.table = []
             if "id" in a:
@@ -183,6 +187,9 @@ class Report(html.parser.HTMLParser):
         if not self.stack or self.stack[-1] != tag:
             self.bad.append(f"</{tag}> does not close <{self.stack[-1] if self.stack else ''}>")
             return
+        if self.open_wrong and self.open_wrong[-1][0] == len(self.stack):
+            _, name, text = self.open_wrong.pop()
+            self.wrong.append((name, "".join(text)))
         self.stack.pop()
         if tag in ("td", "th") and self.cell is not None:
             self.row.append("".join(self.cell))
@@ -208,6 +215,8 @@ class Report(html.parser.HTMLParser):
             self.cell.append(data)
         if self.heading is not None:
             self.heading.append(data)
+        for _, _, text in self.open_wrong:
+            text.append(data)
         self.texts.append(data)
 
 
@@ -531,8 +540,11 @@ def check_program(program, gen_args, tail, work):
 def check_stop(work):
     """Contributions without a giver, with /R and as a check (/C): the report is well-formed, says
     how the run ended and names, by record number, the contributions the tables hold without a
-    giver: a run the first it stopped at, a check every one."""
-    print("== prx2sdf: contributions without a giver, with /R and /C")
+    giver: a run the first it stopped at, a check every one. The report of the stopped run says
+    that nothing was written, in red only in its outcome; what was read is still shown: the money
+    per account and year as read and set aside, and the problem list the stop kept. The report of
+    a run stopped by a damaged table says the same, with no problem list kept."""
+    print("== prx2sdf: contributions without a giver, with /R and /C; a damaged table, with /R")
     sample = os.path.join(work, "stop-sample")
     subprocess.run([os.path.join(BIN, "prxgen"), "--out", sample, "--quiet", "--kind", "prx",
                     "--seed", "79", "--orphans", "3"], check=True)
@@ -540,12 +552,19 @@ def check_stop(work):
     orphans = [n + 1 for n, (d, rec) in enumerate(records(find(sample, "ACCOUNTS.DBF")))
                if not d and value_of(rec["env_num"]) > 0 and rec["env_num"] not in givers]
     check(len(orphans) == 3, f"the folder holds 3 contributions without a giver: {orphans}")
-    for tail, outcome, named in (("/R", "Stopped (exit code 2)", orphans[:1]),
-                                 ("/C", "Check (exit code 2)", orphans)):
-        folder = os.path.join(work, "stop" + tail.replace("/", "-"))
-        shutil.copytree(sample, folder)
+    damaged = os.path.join(work, "damaged-sample")
+    subprocess.run([os.path.join(BIN, "prxgen"), "--out", damaged, "--quiet", "--kind", "prx",
+                    "--seed", "79"], check=True)
+    with open(find(damaged, "LABELS.DBF"), "r+b") as f:
+        f.truncate(os.path.getsize(f.name) - 500)  # cut off inside a record
+    for tail, source, exit, outcome, named, kept in (
+            ("/R", sample, 2, "Stopped (exit code 2)", orphans[:1], ["EnvZero.BAD"]),
+            ("/C", sample, 2, "Check (exit code 2)", orphans, None),
+            ("/R", damaged, 3, "Stopped (exit code 3)", [], [])):
+        folder = os.path.join(work, f"stop{tail.replace('/', '-')}-{exit}")
+        shutil.copytree(source, folder)
         before = snapshot(folder)
-        run("prx2sdf", folder, tail, expect=2)
+        run("prx2sdf", folder, tail, expect=exit)
         report, page = read_report(os.path.join(folder, "Report.htm"))
         check(outcome in page, f"{tail}: the report says {outcome!r}")
         rows = report.tables.get("orphans-table", [])[1:]
@@ -555,6 +574,33 @@ def check_stop(work):
         after.pop("Report.htm", None)
         if tail == "/C":
             check(after == before, "/C: the folder is as it was but for Report.htm")
+            continue
+        what = f"{tail} stopped with {exit}"
+        # The money read and set aside (no envelope number) per account and year.
+        money = collections.defaultdict(lambda: [0, 0])
+        for d, rec in records(find(folder, "ACCOUNTS.DBF")):
+            if not d:
+                key = (rec["accountnum"].decode("cp437").strip(), year(rec["date"]))
+                money[key][0] += cents(rec["amount"])
+                money[key][1] += cents(rec["amount"]) if value_of(rec["env_num"]) <= 0 else 0
+        check(report.wrong == [("span", outcome)],
+              f"{what}: only the outcome is in red, not {report.wrong[:4]}")
+        check("<svg" not in page, f"{what}: no chart of what was not written")
+        check("Nothing was written to Gables.SDF, because the run stopped" in page,
+              f"{what}: the money section says nothing was written")
+        table = report.tables["money-table"]
+        check(table[0] == ["Account", "Year", "Read", "Set aside"],
+              f"{what}: the money table shows what was read, not {table[0]}")
+        got = {(row[0].split()[0], 0 if row[1] == "no date" else int(row[1])):
+               [number(c) for c in row[2:]] for row in table[1:-1]}
+        check(got == dict(money), f"{what}: the money read and set aside per account and year\n"
+              f"  report {sorted(got.items())[:4]}\n  tables {sorted(money.items())[:4]}")
+        check(sorted(n for n in after if n not in before) == kept,
+              f"{what}: the folder holds {sorted(set(after) - set(before))} of the run")
+        files = [row[0] for row in report.tables.get("files-table", [])[1:]]
+        check(files == kept, f"{what}: the report names {files} as left in the folder")
+        check(("no import file and no problem list" in page) == (not kept),
+              f"{what}: the report says whether a problem list was kept")
 
 
 def unreadable_amount(stored):

@@ -511,7 +511,9 @@ void put_back(Run& r, bool on_data) {
   if (on_data) {
     r.written.drop_import_files();
     try {
+      std::vector<std::string> lists = r.written.waiting();
       r.written.name_all();
+      r.facts.ending.kept = std::move(lists);
     } catch (const Error& e) {
       r.console.line(e.line());
     }
