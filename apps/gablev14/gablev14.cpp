@@ -63,6 +63,17 @@ std::vector<std::string> prx_folder(std::span<const std::string> entries) {
   return {};
 }
 
+// The same in a window of the program's own (a double-click), where the usage cannot be typed:
+// what to do from File Explorer follows.
+std::vector<std::string> prx_folder_in_window(std::span<const std::string> entries) {
+  std::vector<std::string> lines = prx_folder(entries);
+  if (!lines.empty()) {
+    lines.emplace_back("");
+    lines.emplace_back("In File Explorer: copy PRX2SDF.EXE into this folder and double-click it.");
+  }
+  return lines;
+}
+
 // The options, in the order the usage text lists them.
 constexpr OptionDef kOptions[] = {kReportOption, kCheckOption, kVersionOption};
 
@@ -129,8 +140,10 @@ int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, Da
   // A check's phases work on a console of their own, hushed while they work.
   HushedConsole hushed(console);
   Run r(dir, options.check ? hushed : console, options, {std::move(today), std::move(clock)});
-  r.product = {"GABLEV14",   "Gable ver 1.4", "Gable ver 2", Program::kGablev14,
-               kImportFiles, convert,         kProblemLists, prx_folder};
+  r.product = {"GABLEV14",    "Gable ver 1.4",
+               "Gable ver 2", Program::kGablev14,
+               kImportFiles,  convert,
+               kProblemLists, console.window_is_own() ? prx_folder_in_window : prx_folder};
   begin_report(r, "Gablev14", kVersion, raw_tail);
   if (options.check) make_check(r, hushed);
   return guarded(r, [&]() -> Exit {

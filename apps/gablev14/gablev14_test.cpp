@@ -373,6 +373,18 @@ TEST(Gablev14Folder, AFolderOfPrxVer3IsRefusedWithTheProgramThatConvertsIt) {
       EXPECT_EQ(cap.text(), refusal) << table << tail;
       EXPECT_EQ(snapshot(tmp.path()), before) << table << tail;
     }
+  // In a window of the program's own, where the usage cannot be typed, what to do from File
+  // Explorer follows.
+  {
+    TempDir tmp;
+    make_gable_folder(tmp.dir());
+    make_table(tmp.dir(), "MEMBERS.DBF", kMembersLayout, {});
+    CapturedConsole cap;
+    cap.console->keep_window_open();
+    EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kNotStarted));
+    EXPECT_EQ(cap.text(), refusal + "\r\n\r\nIn File Explorer: copy PRX2SDF.EXE into this " +
+                              "folder and double-click it.");
+  }
   // A table of another name is no sign of PRX ver 3: LABELS.DBF may be any program's.
   TempDir tmp;
   make_gable_folder(tmp.dir());
