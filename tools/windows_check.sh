@@ -839,6 +839,7 @@ if command -v tmux >/dev/null; then
     "own  x    0    PRX2SDF.EXE  $small          type_cmd_in_the_address_bar_of_the"
     "own  C-c  0    PRX2SDF.EXE  $small          IMPORTANT,_PLEASE_READ_ALL"
     "own  x    1    GABLEV14.EXE $tmp/no-tables  The_PEOPLE.DBF_file_was_not_found."
+    "own  x    1    GABLEV14.EXE $small          copy_PRX2SDF.EXE_into_this_folder_and"
     "own  x    1    PRX2SDF.EXE  $tmp/no-tables  Press_T_to_run_PRX2SDF_/T_now,_any_other_key"
     "own  t,x  0    PRX2SDF.EXE  $gable_sample   IMPORTANT,_PLEASE_READ_ALL"
     "own  x    2    PRX2SDF.EXE  $orphans        Press_C_to_run_PRX2SDF_/C_now,_any_other_key"
