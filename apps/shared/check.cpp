@@ -152,7 +152,9 @@ Exit finish_check(Run& r) {
 
 Exit check_stopped(Run& r, Exit exit) {
   r.met(exit);
-  name_unjudged(r);
+  // Stopped before its conversion, it has judged nothing yet: only what keeps a run from starting
+  // is known.
+  if (r.started) name_unjudged(r);
   const Ending& e = r.facts.ending;
   if (!e.not_started.empty() || !e.unreadable.empty() || !e.orphans.empty() ||
       !e.unreadable_contributions.empty() || !e.unjudged.empty()) {
