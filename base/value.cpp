@@ -249,4 +249,14 @@ std::string grouped(uint64_t n) {
   return out;
 }
 
+std::string grouped_cents(int64_t cents) {
+  const uint64_t size = cents < 0 ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  std::string out = cents < 0 ? "-" : "";
+  out += grouped(size / 100);
+  out += '.';
+  out += static_cast<char>('0' + size % 100 / 10);
+  out += static_cast<char>('0' + size % 10);
+  return out;
+}
+
 }  // namespace prx

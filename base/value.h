@@ -50,6 +50,8 @@ std::string lower(std::string_view s);
 std::string number_text(double value, int width, int decimals);
 // A count as the office reads it, its digits in groups of three: "28,739".
 std::string grouped(uint64_t n);
+// An amount in cents as the office reads it: "1,234.56", "-0.50".
+std::string grouped_cents(int64_t cents);
 // Whether `stored` (a numeric field's bytes) is already the form number_text() gives the value it
 // reads as, at its own width with `decimals` decimals — as every amount the programs themselves
 // stored is —, so that it can be used as it stands.

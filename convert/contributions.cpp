@@ -66,34 +66,60 @@ struct FolderContributions {
 };
 
 // The contributions of the contribution table whose envelope texts are `missing`, as the folder
-// holds them: read again from the disk, at a stop or in a check only, since the run's own copy has
-// lost the record numbers the old product shows (its records are in envelope order, without those
-// marked deleted). With `first_only`, the first such contribution. The givers of the people table
-// are looked at for one of the same envelope number stored otherwise, or marked deleted.
-std::vector<Orphan> describe_orphans(Run& r, const EnvelopeMap& missing, bool first_only) {
+// holds them, one entry an envelope text in the order of its first record: read again from the
+// disk, at a stop or in a check only, since the run's own copy has lost the record numbers the old
+// product shows (its records are in envelope order, without those marked deleted). The givers of
+// the people table are looked at for one of the same envelope number stored otherwise, or marked
+// deleted.
+std::vector<Orphan> describe_orphans(Run& r, const EnvelopeMap& missing) {
   Ending& ending = r.facts.ending;
   ending.orphans_file = r.facts.table(Input::kAccounts).file;
   ending.givers_file = r.facts.table(Input::kPeople).file;
   std::vector<Orphan> found;
   try {
     const FolderContributions c(r);
+    EnvelopeMap entry;                         // entry + 1, by envelope text
+    std::vector<std::pair<Date, Date>> dates;  // each entry's earliest and latest
     for (uint32_t n = 1; n <= c.table->count(); ++n) {
       const RecordView rec = c.table->record(n);
-      if (rec.deleted() || missing.find(envelope_key(rec.text(c.env))) == 0) continue;
-      Orphan o;
-      o.recno = n;
-      o.envelope = envelope_text(rec.text(c.env));
-      o.date = date_mdy(rec.date(c.date));
-      o.amount = std::string(trim(rec.raw(c.amount)));
-      o.account = c.account(rec);
-      found.push_back(std::move(o));
-      if (first_only) break;
+      const uint32_t key = envelope_key(rec.text(c.env));
+      if (rec.deleted() || missing.find(key) == 0) continue;
+      uint32_t at = entry.find(key);
+      if (at == 0) {
+        Orphan o;
+        o.recno = n;
+        o.envelope = envelope_text(rec.text(c.env));
+        o.account = c.account(rec);
+        found.push_back(std::move(o));
+        dates.emplace_back();
+        at = static_cast<uint32_t>(found.size());
+        entry.add(key, at);
+      }
+      Orphan& o = found[at - 1];
+      o.last = n;
+      ++o.count;
+      o.cents += cents_of(rec.number(c.amount));
+      const Date d = rec.date(c.date);
+      auto& [earliest, latest] = dates[at - 1];
+      if (d.empty()) continue;
+      auto days = [](const Date& x) { return x.year * 10000 + x.month * 100 + x.day; };
+      if (earliest.empty() || days(d) < days(earliest)) earliest = d;
+      if (latest.empty() || days(d) > days(latest)) latest = d;
+    }
+    for (size_t k = 0; k < found.size(); ++k) {
+      if (dates[k].first.empty()) continue;
+      found[k].first_date = date_mdy(dates[k].first);
+      found[k].last_date = date_mdy(dates[k].second);
     }
     // The giver most likely meant: a live one of the same number first, else a deleted one.
     const auto people = Table::open(r.dir, kPeople);
     const Field penv = people->field("env_num"), last = people->field("lname"),
                 first = people->field("fname");
-    std::map<int32_t, std::string> live, deleted;
+    struct Meant {
+      std::string who;
+      EnvelopeText stored;
+    };
+    std::map<int32_t, Meant> live, deleted;
     for (uint32_t n = 1; n <= people->count(); ++n) {
       const RecordView rec = people->record(n);
       const int32_t number = value_of(rec.text(penv));
@@ -102,16 +128,21 @@ std::vector<Orphan> describe_orphans(Run& r, const EnvelopeMap& missing, bool fi
       if (into.count(number)) continue;
       std::string who = std::string(trim(rec.text(last)));
       if (!trim(rec.text(first)).empty()) who += ", " + std::string(trim(rec.text(first)));
-      who += rec.deleted() ? " under that number, marked deleted"
-                           : " under the number stored as \"" + std::string(rec.text(penv)) + "\"";
-      into.emplace(number, std::move(who));
+      into.emplace(number, Meant{std::move(who), envelope_text(rec.text(penv))});
     }
     for (Orphan& o : found) {
       const int32_t number = value_of(std::string_view(o.envelope.data(), o.envelope.size()));
-      if (auto it = live.find(number); it != live.end())
-        o.giver = it->second;
-      else if (auto del = deleted.find(number); del != deleted.end())
-        o.giver = del->second;
+      const Meant* meant = nullptr;
+      if (auto it = live.find(number); it != live.end()) {
+        meant = &it->second;
+        o.kind = Orphan::Giver::kStoredOtherwise;
+      } else if (auto del = deleted.find(number); del != deleted.end()) {
+        meant = &del->second;
+        o.kind = Orphan::Giver::kDeleted;
+      }
+      if (!meant) continue;
+      o.giver = meant->who;
+      o.giver_stored = meant->stored;
     }
   } catch (const Error&) {
     // The tables were read once already; if they cannot be read again, the stop still names the
@@ -127,7 +158,7 @@ std::vector<Orphan> describe_orphans(Run& r, const EnvelopeMap& missing, bool fi
 void set_aside_orphans(Run& r, Table& account1, const EnvelopeMap& missing) {
   const bool judged = r.unread_for(Judged::kGivers).empty();
   if (judged) {
-    r.facts.ending.orphans = describe_orphans(r, missing, false);
+    r.facts.ending.orphans = describe_orphans(r, missing);
     r.met(Exit::kData);
   }
   const Field env = account1.field("env_num"), num = account1.field("accountnum"),
@@ -271,11 +302,12 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
         r.console.line("Envelope #: " + std::string(envelope));
         r.console.line("There is a problem. Could not find a person in PEOPLE1.DBF.");
         Ending& ending = facts.ending;
-        ending.orphans = describe_orphans(r, missing, true);
+        // The stop names every contribution of this envelope text, as one entry.
+        ending.orphans = describe_orphans(r, missing);
         std::vector<std::string> lines;
         for (const Orphan& o : ending.orphans)
           for (auto& l : orphan_lines(ending, o)) lines.push_back(std::move(l));
-        for (auto& l : orphan_advice(r.product)) lines.push_back(std::move(l));
+        for (auto& l : orphan_advice(r.product, ending.orphans)) lines.push_back(std::move(l));
         throw Error::data_stop(Stop::kGiverMissing).with_more(std::move(lines));
       }
       found.add(bytes, people1.text(giver_id));

@@ -114,14 +114,6 @@ void append_utf8(std::string& out, std::string_view utf8) {
 
 std::string count(uint64_t n) { return grouped(n); }
 
-std::string money(int64_t cents) {
-  const uint64_t size = cents < 0 ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
-  std::string out = cents < 0 ? "-" : "";
-  out += grouped(size / 100);
-  out += '.';
-  out += static_cast<char>('0' + size % 100 / 10);
-  out += static_cast<char>('0' + size % 10);
-  return out;
-}
+std::string money(int64_t cents) { return grouped_cents(cents); }
 
 }  // namespace prx::html

@@ -269,25 +269,39 @@ void stops_section(Page& p, const ReportFacts& f) {
   }
   if (!e.orphans.empty()) {
     p.raw("<h3>Contributions whose envelope number belongs to no giver: ")
-        .text(html::count(e.orphans.size()))
+        .text(html::count(e.orphan_contributions()))
         .raw("</h3>\n<p>");
     if (e.check)
       p.raw("The check set these contributions aside to carry on; a run stops at the first. ");
     p.raw(
-        "Give each contribution the envelope number of its giver, or enter the giver, in the "
-        "old product, then run again.</p>\n<table id=\"orphans-table\">\n");
-    p.head_row({"Table", "#Record", "Envelope as stored", "Date", "#Amount", "Account",
-                "Giver of that number"});
+        "One row an envelope number, with its giver where the people table tells. Where the "
+        "giver is marked deleted, recall him in the old product; where no giver has the number, "
+        "give the contributions the envelope number of the right giver, or enter the giver. "
+        "Then run again.</p>\n<table id=\"orphans-table\">\n");
+    p.head_row({"Table", "#First record", "#Last record", "Envelope as stored", "#Contributions",
+                "#Amount", "First date", "Last date", "Giver of that number", "What to do"});
     p.raw("<tbody>\n");
     for (const Orphan& o : e.orphans) {
-      p.raw("<tr>").cell(e.orphans_file, "file").number(o.recno);
+      p.raw("<tr>").cell(e.orphans_file, "file").number(o.recno).number(o.last);
       p.raw("<td><code>\"").value(std::string(o.envelope.data(), o.envelope.size()));
-      p.raw("\"</code></td><td>").value(o.date).raw("</td><td class=\"n\">").value(o.amount);
-      p.raw("</td><td>").value(o.account).raw("</td><td>");
-      if (o.giver.empty())
-        p.raw("<span class=\"none\">none</span>");
-      else
-        p.value(o.giver);
+      p.raw("\"</code></td>").number(o.count).money(o.cents);
+      p.raw("<td>").value(o.first_date).raw("</td><td>").value(o.last_date).raw("</td><td>");
+      const std::string stored(o.giver_stored.data(), o.giver_stored.size());
+      switch (o.kind) {
+        case Orphan::Giver::kNone:
+          p.raw(
+              "<span class=\"none\">none</span></td><td>Give the envelope number of the "
+              "right giver, or enter the giver");
+          break;
+        case Orphan::Giver::kDeleted:
+          p.value(o.giver).raw(" (").text(e.givers_file).raw(", marked deleted)</td><td>");
+          p.raw("Recall the giver");
+          break;
+        case Orphan::Giver::kStoredOtherwise:
+          p.value(o.giver).raw(" (").text(e.givers_file).raw(", stored as <code>\"");
+          p.value(stored).raw("\"</code>)</td><td>Give the envelope number of the right giver");
+          break;
+      }
       p.raw("</td></tr>\n");
     }
     p.raw("</tbody>\n</table>\n");

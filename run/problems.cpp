@@ -1,5 +1,6 @@
 #include "run/problems.h"
 
+#include "base/value.h"
 #include "names/family_id.h"
 #include "names/text.h"
 
@@ -29,21 +30,62 @@ std::string check_lists_all(const Product& p) {
 
 std::vector<std::string> orphan_lines(const Ending& e, const Orphan& o) {
   std::vector<std::string> lines;
-  lines.push_back(e.orphans_file + ", record " + std::to_string(o.recno) +
-                  ": a contribution with the envelope number " + quoted(o.envelope));
-  lines.push_back("  " + (trim(o.date).empty() ? std::string("no date") : o.date) + "  " +
-                  (o.amount.empty() ? std::string("0.00") : o.amount) + "  account " +
-                  (o.account.empty() ? std::string("(none)") : o.account));
-  if (!o.giver.empty()) lines.push_back("  " + e.givers_file + " has " + o.giver);
+  if (o.count == 1) {
+    lines.push_back(e.orphans_file + ", record " + std::to_string(o.recno) +
+                    ": a contribution with the envelope number " + quoted(o.envelope));
+    lines.push_back("  " + grouped_cents(o.cents) + ", " +
+                    (o.first_date.empty() ? std::string("no date") : "dated " + o.first_date) +
+                    ", account " + (o.account.empty() ? std::string("(none)") : o.account));
+  } else {
+    lines.push_back(e.orphans_file + ", records " + std::to_string(o.recno) + " to " +
+                    std::to_string(o.last) + ": " + grouped(o.count) +
+                    " contributions of envelope " + quoted(o.envelope));
+    std::string when = "no date";
+    if (!o.first_date.empty())
+      when = o.first_date == o.last_date ? "all dated " + o.first_date
+                                         : "dated " + o.first_date + " to " + o.last_date;
+    lines.push_back("  " + grouped_cents(o.cents) + " in all, " + when);
+  }
+  switch (o.kind) {
+    case Orphan::Giver::kNone:
+      lines.push_back("  " + e.givers_file + " has no giver of this number");
+      break;
+    case Orphan::Giver::kDeleted:
+      lines.push_back("  the giver: " + o.giver + " in " + e.givers_file + ", marked deleted");
+      break;
+    case Orphan::Giver::kStoredOtherwise:
+      lines.push_back("  " + e.givers_file + " has " + o.giver + " under " +
+                      quoted(o.giver_stored) + ", not " + quoted(o.envelope));
+      break;
+  }
   return lines;
 }
 
-std::vector<std::string> orphan_advice(const Product& p, bool check) {
-  std::vector<std::string> lines{
-      "A run cannot go on: every contribution must belong to a giver, and no giver has",
-      "this envelope number. In " + std::string(p.gable) + ", give the contribution the envelope",
-      "number of its giver, or enter the giver, then run again.",
-  };
+std::vector<std::string> orphan_advice(const Product& p, std::span<const Orphan> orphans,
+                                       bool check) {
+  bool deleted = false, missing = false;
+  uint32_t contributions = 0;
+  for (const Orphan& o : orphans) {
+    (o.kind == Orphan::Giver::kDeleted ? deleted : missing) = true;
+    contributions += o.count;
+  }
+  const std::string them = contributions == 1 ? "contribution" : "contributions";
+  const std::string gable(p.gable);
+  std::vector<std::string> lines;
+  if (deleted && missing) {
+    lines = {"A run cannot go on: every contribution must belong to a giver. Where the giver",
+             "is marked deleted, recall him in " + gable + "; where no giver has the",
+             "number, give the " + them + " the envelope number of the right giver, or enter",
+             "the giver. Then run again."};
+  } else if (deleted) {
+    lines = {"A run cannot go on: every contribution must belong to a giver, and the giver of",
+             "this envelope number is marked deleted. Recall him in " + gable + ",",
+             "then run again."};
+  } else {
+    lines = {"A run cannot go on: every contribution must belong to a giver, and no giver has",
+             "this envelope number. In " + gable + ", give the " + them + " the envelope",
+             "number of the right giver, or enter the giver, then run again."};
+  }
   if (!check) lines.push_back(check_lists_all(p));
   return lines;
 }

@@ -38,12 +38,15 @@ struct Product {
   std::vector<std::string> (*foreign_folder)(std::span<const std::string> entries) = nullptr;
 };
 
-// One contribution without a giver: the record, its values and, where there is one, the giver
-// most likely meant.
+// The contributions of one envelope text without a giver, as one entry: the records, how many,
+// their total and dates, and the giver most likely meant (none, one marked deleted, one whose
+// number is stored otherwise).
 std::vector<std::string> orphan_lines(const Ending& e, const Orphan& o);
-// Why a contribution without a giver stops a run, and what to correct; a run's lines end with the
-// check that lists them all.
-std::vector<std::string> orphan_advice(const Product& p, bool check = false);
+// Why contributions without a giver stop a run, and the fix that fits the givers of `orphans`
+// (recall a deleted one; give the right giver's envelope number); a run's lines end with the check
+// that lists them all.
+std::vector<std::string> orphan_advice(const Product& p, std::span<const Orphan> orphans,
+                                       bool check = false);
 
 // One contribution whose amount or date cannot be read: the record, its giver and account, and
 // each field that is not what it must be, as stored.

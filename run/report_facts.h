@@ -140,17 +140,23 @@ int64_t cents_of(double value);
 // else that is not such an amount.
 std::optional<int64_t> parse_cents(std::string_view text);
 
-// A contribution whose envelope number belongs to no giver, with what the office needs to find it
-// in the old product. Texts are code page 437, trimmed.
+// The contributions of one envelope text that no giver has, as one entry: what the office needs to
+// find them in the old product, and the giver they most likely belong to. Texts are code page 437,
+// trimmed.
 struct Orphan {
-  uint32_t recno = 0;     // in the contribution table, as the old product numbers its records
-  EnvelopeText envelope;  // as stored
-  std::string date;       // MM/DD/YYYY
-  std::string amount;     // as stored
-  std::string account;    // its number and name
-  // The giver of the people table with the same envelope number but stored otherwise, or marked
-  // deleted: most likely the one meant. Empty when there is none.
-  std::string giver;
+  EnvelopeText envelope;   // as stored
+  uint32_t recno = 0;      // the first, in the contribution table, as the old product numbers it
+  uint32_t last = 0;       // the last such record
+  uint32_t count = 0;      // contributions
+  int64_t cents = 0;       // their amounts added up, as read
+  std::string first_date;  // the earliest and the latest, MM/DD/YYYY; empty when none has one
+  std::string last_date;
+  std::string account;  // the account of the first, its number and name
+  // The giver of the people table with the same envelope number: none, one marked deleted (to be
+  // recalled), or a live one whose number is stored otherwise (" 601" for "601 ").
+  enum class Giver : uint8_t { kNone, kDeleted, kStoredOtherwise } kind = Giver::kNone;
+  std::string giver;          // "Smith, John"; empty for none
+  EnvelopeText giver_stored;  // his envelope as stored
 };
 
 // A contribution whose amount is not a number or whose date is not a date as stored: converted,
@@ -181,7 +187,7 @@ struct Ending {
   // A run that stopped: its problem lists left in the folder (a stop on the data keeps those it
   // completed), as the run spells them. No import file of a stopped run is ever left.
   std::vector<std::string> kept;
-  std::vector<Orphan> orphans;  // contributions without a giver
+  std::vector<Orphan> orphans;  // contributions without a giver, one entry an envelope text
   std::string orphans_file;     // the contribution table as spelt on the disk
   std::string givers_file;      // the people table as spelt on the disk
   uint32_t families = 0;        // the families the folder holds, when more than one run takes
@@ -197,6 +203,12 @@ struct Ending {
   // The exit code of the first problem a run would meet, in a run's order (start-up, the room on
   // the disk, the phases): the one a check ends with. 0 while none is met.
   int first_stop = 0;
+  // The contributions of all the orphans' entries.
+  uint32_t orphan_contributions() const {
+    uint32_t n = 0;
+    for (const Orphan& o : orphans) n += o.count;
+    return n;
+  }
   // A problem a run stops at, found by a check.
   bool stops() const {
     return !orphans.empty() || families > 0 || !unreadable.empty() ||

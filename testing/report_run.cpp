@@ -134,14 +134,24 @@ void expect_as_if_not_there(const Program& program, const CaseFolder& folder,
   EXPECT_EQ(with.exit, c.exit) << with.console;
   EXPECT_EQ(with.exit, without.exit);
   // The one difference: a stop on contributions without a giver names the giver deleted in the
-  // old product whose number they carry, as the one they most likely belong to.
-  std::string console = with.console;
-  for (size_t at = console.find(" under that number, marked deleted"); at != std::string::npos;
-       at = console.find(" under that number, marked deleted")) {
-    const size_t from = console.rfind("\r\n", at);
-    console.erase(from, console.find("\r\n", at) - from);
+  // old product whose number they carry, as the one they most likely belong to, and says to recall
+  // him, where without him no giver has the number. Both without the giver's line and the advice:
+  auto but_giver = [](std::string console) {
+    const std::string stop = "Could not find a person in PEOPLE1.DBF.\r\n";
+    size_t at = console.find(stop);
+    if (at == std::string::npos) return console;
+    at += stop.size();
+    for (int line = 0; line < 2; ++line) at = console.find("\r\n", at) + 2;
+    const size_t end = console.find(" /C lists every such contribution", at);
+    console.erase(at, console.rfind("\r\n", end) + 2 - at);
+    return console;
+  };
+  if (with.exit == 2) {
+    EXPECT_NE(with.console.find(", marked deleted\r\n"), std::string::npos) << with.console;
+    EXPECT_NE(with.console.find("Recall him in"), std::string::npos) << with.console;
   }
-  EXPECT_EQ(console, without.console);
+  const std::string console = but_giver(with.console);
+  EXPECT_EQ(console, but_giver(without.console));
   EXPECT_EQ(with.added, without.added);
   if (c.exit != 0) return;
 

@@ -55,13 +55,13 @@ void show_problems(Run& r) {
   group(file_problem_lines(e.unreadable));
   if (e.families > 0) group(families_lines(e.families));
   if (!e.orphans.empty()) {
-    std::vector<std::string> lines{
-        std::to_string(e.orphans.size()) +
-        (e.orphans.size() == 1 ? " contribution has" : " contributions have") +
-        " an envelope number that belongs to no giver:"};
+    const uint32_t n = e.orphan_contributions();
+    std::vector<std::string> lines{grouped(n) +
+                                   (n == 1 ? " contribution has" : " contributions have") +
+                                   " an envelope number that belongs to no giver:"};
     for (const Orphan& o : e.orphans)
       for (std::string& l : orphan_lines(e, o)) lines.push_back(std::move(l));
-    for (std::string& l : orphan_advice(r.product, true)) lines.push_back(std::move(l));
+    for (std::string& l : orphan_advice(r.product, e.orphans, true)) lines.push_back(std::move(l));
     lines.emplace_back("The check set these contributions aside to carry on.");
     group(lines);
   }

@@ -677,6 +677,168 @@ TEST(Check, AZeroEnvelopeContributionsUnreadableAmountIsListedAsStoredAndNamed) 
   }
 }
 
+// Every line of a console within 80 columns.
+void expect_fits(const std::string& console) {
+  for (size_t at = 0; at < console.size();) {
+    const size_t end = std::min(console.find('\n', at), console.size());
+    EXPECT_LE(end - at, 80u) << console.substr(at, end - at);
+    at = end + 1;
+  }
+}
+
+// A Gable ver 1.4 folder whose contributions without a giver are of three kinds: Smith, John
+// (envelope 12) marked deleted with his 32 contributions kept; envelope 99, which no giver has;
+// "0020", which Jones has as "  20". Record 1 is a contribution of a live giver.
+void orphans_folder(const TempDir& tmp, bool mixed) {
+  std::vector<testing::Row> people = {
+      {{"*", ""}, {"lname", "Smith"}, {"fname", "John"}, {"env_num", "  12"}},
+      {{"lname", "Brown"}, {"fname", "Ann"}, {"env_num", "  30"}}};
+  if (mixed) people.push_back({{"lname", "Jones"}, {"env_num", "  20"}});
+  make_table(tmp.dir(), "PEOPLE.DBF", kPeopleLayout, people);
+  std::vector<testing::Row> contributions = {
+      {{"accountnum", "01"}, {"env_num", "  30"}, {"amount", "7"}, {"date", "19930103"}}};
+  for (int k = 0; k < 32; ++k) {
+    const std::string day = std::to_string(10 + k % 18);
+    contributions.push_back({{"accountnum", k % 2 ? "02" : "01"},
+                             {"accountnam", k % 2 ? "Building" : "General Fund"},
+                             {"env_num", "  12"},
+                             {"amount", std::to_string(10 + k) + ".50"},
+                             {"date", (k < 16 ? "199302" : "199307") + day}});
+  }
+  if (mixed) {
+    contributions.push_back({{"accountnum", "01"}, {"env_num", "  99"}, {"amount", "3"}});
+    contributions.push_back(
+        {{"accountnum", "01"}, {"env_num", "  99"}, {"amount", "4.25"}, {"date", "19930606"}});
+    contributions.push_back({{"accountnum", "01"},
+                             {"accountnam", "General Fund"},
+                             {"env_num", "0020"},
+                             {"amount", "25"},
+                             {"date", "19930704"}});
+  }
+  make_table(tmp.dir(), "ACCOUNTS.DBF", kAccountsLayout, contributions);
+  make_table(tmp.dir(), "ACC_NUM.DBF", kAccNumLayout, {{{"acc_num", "GENERAL"}}});
+}
+
+// Smith's contributions, as one entry.
+const std::string kSmith =
+    "ACCOUNTS.DBF, records 2 to 33: 32 contributions of envelope \"  12\"\n"
+    "  832.00 in all, dated 02/10/1993 to 07/27/1993\n"
+    "  the giver: Smith, John in PEOPLE.DBF, marked deleted\n";
+const std::string kSmithAdvice =
+    "A run cannot go on: every contribution must belong to a giver, and the giver of\n"
+    "this envelope number is marked deleted. Recall him in Gable ver 1.4,\n"
+    "then run again.\n";
+const std::string kFiles =
+    "  Labels.SDF                1 line\n"
+    "  Gables.SDF                1 line\n"
+    "  GableAcc.SDF              1 line\n"
+    "  People.BAD                0 entries\n\n"
+    "A run would stop. Correct these problems in the old product first:\n\n";
+
+const std::string kCheckHead =
+    "\nWorking, Please wait....\n"
+    "Checking the data: nothing is converted and no file is written but\n"
+    "Report.htm, the report of this check. Please wait....\n"
+    "****************** CHECK OF THIS FOLDER: NOTHING WAS CONVERTED *****************\n\n"
+    "Once the problems below are corrected, a run would write about:\n";
+
+// One deleted giver with many contributions is one entry: his name, envelope and table, how many,
+// their total, the first and last date, and the advice to recall him.
+TEST(Check, ADeletedGiversContributionsAreOneEntry) {
+  TempDir tmp;
+  orphans_folder(tmp, false);
+  const Ran check = run(tmp, false, "/C");
+  EXPECT_EQ(check.exit, static_cast<int>(Exit::kData));
+  EXPECT_EQ(check.console,
+            kCheckHead + kFiles +
+                "32 contributions have an envelope number that belongs to no giver:\n" + kSmith +
+                kSmithAdvice +
+                "The check set these contributions aside to carry on.\n\n"
+                "A report of this check is in Report.htm: open it in a web browser.");
+  expect_fits(check.console);
+
+  // A run stops at the first of them, the old product's lines kept, and names the whole entry.
+  const Ran stop = run(tmp, false, "");
+  EXPECT_EQ(stop.exit, static_cast<int>(Exit::kData));
+  EXPECT_NE(stop.console.find("\nEnvelope #:   12\n"
+                              "There is a problem. Could not find a person in PEOPLE1.DBF.\n" +
+                              kSmith + kSmithAdvice +
+                              "GABLEV14 /C lists every such contribution at once.\n"),
+            std::string::npos)
+      << stop.console;
+  expect_fits(stop.console);
+}
+
+// Deleted, missing and stored otherwise in one folder: one entry each, in the order of their first
+// records, and the advice for both fixes. A run names the entry it stops at; the report lists the
+// entries as the check does.
+TEST(Check, GiversDeletedMissingAndStoredOtherwiseAreAnEntryEach) {
+  TempDir tmp;
+  orphans_folder(tmp, true);
+  const Ran check = run(tmp, false, "/C");
+  EXPECT_EQ(check.exit, static_cast<int>(Exit::kData));
+  EXPECT_EQ(check.console,
+            kCheckHead + kFiles +
+                "35 contributions have an envelope number that belongs to no giver:\n" + kSmith +
+                "ACCOUNTS.DBF, records 34 to 35: 2 contributions of envelope \"  99\"\n"
+                "  7.25 in all, all dated 06/06/1993\n"
+                "  PEOPLE.DBF has no giver of this number\n"
+                "ACCOUNTS.DBF, record 36: a contribution with the envelope number \"0020\"\n"
+                "  25.00, dated 07/04/1993, account 01 General Fund\n"
+                "  PEOPLE.DBF has Jones under \"  20\", not \"0020\"\n"
+                "A run cannot go on: every contribution must belong to a giver. Where the giver\n"
+                "is marked deleted, recall him in Gable ver 1.4; where no giver has the\n"
+                "number, give the contributions the envelope number of the right giver, or enter\n"
+                "the giver. Then run again.\n"
+                "The check set these contributions aside to carry on.\n\n"
+                "A report of this check is in Report.htm: open it in a web browser.");
+  expect_fits(check.console);
+  const std::string report = read_file(tmp.path() / "Report.htm");
+  const size_t table = report.find("<table id=\"orphans-table\">");
+  ASSERT_NE(table, std::string::npos);
+  const size_t body = report.find("<tbody>\n", table) + 8;
+  EXPECT_EQ(
+      report.substr(body, report.find("</tbody>", body) - body),
+      "<tr><td class=\"file\">ACCOUNTS.DBF</td><td class=\"n\">2</td><td class=\"n\">33</td>"
+      "<td><code>\"12\"</code></td><td class=\"n\">32</td><td class=\"n\">832.00</td>"
+      "<td>02/10/1993</td><td>07/27/1993</td><td>Smith, John (PEOPLE.DBF, marked deleted)</td>"
+      "<td>Recall the giver</td></tr>\n"
+      "<tr><td class=\"file\">ACCOUNTS.DBF</td><td class=\"n\">34</td><td class=\"n\">35</td>"
+      "<td><code>\"99\"</code></td><td class=\"n\">2</td><td class=\"n\">7.25</td>"
+      "<td>06/06/1993</td><td>06/06/1993</td><td><span class=\"none\">none</span></td>"
+      "<td>Give the envelope number of the right giver, or enter the giver</td></tr>\n"
+      "<tr><td class=\"file\">ACCOUNTS.DBF</td><td class=\"n\">36</td><td class=\"n\">36</td>"
+      "<td><code>\"0020\"</code></td><td class=\"n\">1</td><td class=\"n\">25.00</td>"
+      "<td>07/04/1993</td><td>07/04/1993</td><td>Jones (PEOPLE.DBF, stored as <code>\"20\""
+      "</code>)</td><td>Give the envelope number of the right giver</td></tr>\n");
+  EXPECT_NE(report.find("<h3>Contributions whose envelope number belongs to no giver: 35</h3>"),
+            std::string::npos);
+
+  // A missing giver alone: the run stops at it, named with its two contributions.
+  testing::patch_field(tmp.path() / "PEOPLE.DBF", 1, "ENV_NUM", "  40");
+  testing::patch_field(tmp.path() / "ACCOUNTS.DBF", 36, "ENV_NUM", "  20");
+  for (uint32_t n = 2; n <= 33; ++n)
+    testing::patch_field(tmp.path() / "ACCOUNTS.DBF", n, "ENV_NUM", "  30");
+  const Ran stop = run(tmp, false, "/R");
+  EXPECT_EQ(stop.exit, static_cast<int>(Exit::kData));
+  EXPECT_NE(stop.console.find(
+                "\nEnvelope #:   99\n"
+                "There is a problem. Could not find a person in PEOPLE1.DBF.\n"
+                "ACCOUNTS.DBF, records 34 to 35: 2 contributions of envelope \"  99\"\n"
+                "  7.25 in all, all dated 06/06/1993\n"
+                "  PEOPLE.DBF has no giver of this number\n"
+                "A run cannot go on: every contribution must belong to a giver, and no giver has\n"
+                "this envelope number. In Gable ver 1.4, give the contributions the envelope\n"
+                "number of the right giver, or enter the giver, then run again.\n"
+                "GABLEV14 /C lists every such contribution at once.\n"),
+            std::string::npos)
+      << stop.console;
+  expect_fits(stop.console);
+  const std::string stopped = read_file(tmp.path() / "Report.htm");
+  EXPECT_NE(stopped.find("<h3>Contributions whose envelope number belongs to no giver: 2</h3>"),
+            std::string::npos);
+}
+
 TEST(Check, NoFreeEnvelopeNumberSaysWhatTheOfficeCanDo) {
   TempDir tmp;
   gen::generate(tmp.dir(), gen::Options{});

@@ -450,7 +450,7 @@ std::vector<std::string> office_lines(Run& r, const Error& e) {
     if (!r.options.check) offer_again(r, 'C');  // the advice's "/C lists every such contribution"
     // The phase has shown the record and the advice; the report's cause says it in one line.
     ending.lines = {"A contribution has an envelope number that belongs to no giver."};
-    for (const std::string& l : orphan_advice(r.product)) ending.lines.push_back(l);
+    for (const std::string& l : orphan_advice(r.product, ending.orphans)) ending.lines.push_back(l);
     return {};
   }
   if (e.stop() == Stop::kValueUnreadable) {
