@@ -239,10 +239,11 @@ void stops_section(Page& p, const ReportFacts& f) {
   if (!e.stops()) return;
   p.raw("<section id=\"stops\">\n<h2>What stops a run</h2>\n");
   if (!e.not_started.empty()) {
-    p.raw("<h3>What keeps a run from starting</h3>\n<p id=\"not-started\">");
+    // As the console shows them: the files' sizes and dates stand in columns.
+    p.raw("<h3>What keeps a run from starting</h3>\n<pre id=\"not-started\">");
     for (size_t i = 0; i < e.not_started.size(); ++i)
-      p.raw(i == 0 ? "" : "<br>\n").text(e.not_started[i]);
-    p.raw("</p>\n");
+      p.raw(i == 0 ? "" : "\n").text(e.not_started[i]);
+    p.raw("</pre>\n");
   }
   if (!e.unreadable.empty()) {
     p.raw("<h3>Tables and files that cannot be read: ")
