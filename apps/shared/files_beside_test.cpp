@@ -10,6 +10,7 @@
 #include "apps/gablev14/gablev14.h"
 #include "apps/prx2sdf/prx2sdf.h"
 #include "run/inputs.h"
+#include "tables/layouts.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
 
@@ -108,6 +109,36 @@ TEST(FilesBeside, TheTablesTMadeAndTheOtherProgramsFilesAreNamed) {
       }
     }
   }
+}
+
+// A run that stops once it has started names them too, after the stop's lines: the tables "/T"
+// made stay all the same.
+TEST(FilesBeside, AStopNamesThemAfterItsLines) {
+  TempDir tmp;
+  testing::make_table(tmp.dir(), "PEOPLE.DBF", kPeopleLayout,
+                      {{{"lname", "Hall"}, {"fname", "Ann"}, {"env_num", "  10"}}});
+  // A contribution of envelope 99, which no giver has.
+  testing::make_table(tmp.dir(), "Accounts.DBF", kAccountsLayout,
+                      {{{"accountnum", "01"}, {"env_num", "  99"}, {"amount", "6"}}});
+  testing::make_table(tmp.dir(), "ACC_NUM.DBF", kAccNumLayout, {});
+  testing::write_file(tmp.path() / "People.BAD", "earlier\r\n");
+  CapturedConsole cap("\n");
+  EXPECT_EQ(run_prx2sdf("/T", tmp.dir(), *cap.console, testing::fixed_date()),
+            static_cast<int>(Exit::kData));
+  const std::string out = cap.text();
+  const size_t back =
+      out.find("Your tables were only read: they are as they were before this run.");
+  const size_t named = out.find(
+      "\r\nThese tables were made empty by /T and stay in this folder: Members.DBF,"
+      "\r\nFamily.DBF, Family.DBT, P_Mem.DBF, P_Fam.DBF, P_Fam.DBT, Pros_M.DBF,"
+      "\r\nPros_F.DBF, Pros_F.DBT, Labels.DBF."
+      "\r\nPeople.BAD is GABLEV14's, from an earlier run, not from this one. Move it to"
+      "\r\nanother folder before you print or copy the files of this run.");
+  ASSERT_NE(back, std::string::npos) << out;
+  ASSERT_NE(named, std::string::npos) << out;
+  EXPECT_LT(back, named);
+  EXPECT_TRUE(fs::exists(tmp.path() / "Pros_F.DBT"));
+  EXPECT_EQ(testing::read_file(tmp.path() / "People.BAD"), "earlier\r\n");
 }
 
 }  // namespace

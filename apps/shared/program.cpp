@@ -542,7 +542,9 @@ void put_back(Run& r, bool on_data) {
       r.console.line("No report of this " + kind + " was written.");
     }
   }
-  if (!r.options.check) name_earlier_import_files(r);
+  if (r.options.check) return;
+  name_earlier_import_files(r);
+  for (const std::string& line : files_beside(r)) r.console.line(line);
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ struct ClosingLine {
 // returns false when there is none. The closing lines and the summary of a check follow them.
 bool show_uncounted_records(Console& c, const ReportFacts& facts);
 
-// What a complete run leaves in the folder beside its own files, in lines of the console: the
+// What a run that started leaves in the folder beside its own files (at its closing, or after a
+// stop's lines), in lines of the console: the
 // tables "/T" made, which stay, and the import files and problem lists of the other program, from
 // an earlier run of it, each as spelt on the disk. None when there is nothing such.
 std::vector<std::string> files_beside(const Run& r);
