@@ -450,12 +450,35 @@ std::vector<std::string> arguments(int, char**) {
   // The C library's argv is in the ANSI code page, where a letter it lacks becomes "?"; the wide
   // command line, split by the same rules, has every letter.
   std::vector<std::string> words;
+  const auto add = [&](const std::wstring& w) {
+    const std::u8string word = fs::path(w).u8string();
+    words.emplace_back(word.begin(), word.end());
+  };
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!wide) return words;
   for (int i = 1; i < count; ++i) {
-    const std::u8string word = fs::path(wide[i]).u8string();
-    words.emplace_back(word.begin(), word.end());
+    const std::wstring word = wide[i];
+    // A folder typed in quotes with its closing backslash, "C:\Church data\" /N, comes as
+    // C:\Church data" /N: the backslash makes the quote a letter and the words after it part of
+    // this one. No name on Windows holds a quote: when the part before it is a folder, that is
+    // the folder, and the rest are words of their own.
+    const size_t quote = word.find(L'"');
+    if (quote != std::wstring::npos) {
+      const std::wstring folder = word.substr(0, quote) + L'\\';
+      const DWORD attributes = GetFileAttributesW(folder.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        add(folder);
+        std::wstring rest = word.substr(quote + 1);
+        for (size_t at = 0; at < rest.size();) {
+          const size_t end = std::min(rest.find_first_of(L" \t", at), rest.size());
+          if (end > at) add(rest.substr(at, end - at));
+          at = end + 1;
+        }
+        continue;
+      }
+    }
+    add(word);
   }
   LocalFree(wide);
   return words;

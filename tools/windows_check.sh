@@ -266,6 +266,49 @@ for place in "Église Saint-Loup" "Kirche ü" "Żółw 日本"; do
   done
 done
 
+# --- The folder named on the command line ---------------------------------------------------------
+# Started from another folder with the data folder named, as a folder dropped onto the EXE in File
+# Explorer is: a whole C:\... path with blanks, accents and "\church" (whose "/c" is no check),
+# typed in another letter case than the disk's, before and after options. The files, the console
+# output and the exit code are those of the Linux program on the same path; the current folder is
+# left empty.
+step "The folder named on the command line"
+# NAME EXE FOLDER BEFORE AFTER: both programs from $tmp/elsewhere on copies of FOLDER.
+from_elsewhere() {
+  local name=$1 exe=$2 folder=$3 before=$4 after=$5 ok=0 side
+  local place="Église Saint-Loup/church data"
+  for side in linux windows; do
+    rm -rf "${tmp:?}/from-$side"
+    mkdir -p "$tmp/from-$side/elsewhere" "$tmp/from-$side/${place%/*}"
+    cp -rp "$folder" "$tmp/from-$side/$place"
+  done
+  local linux_path=$tmp/from-linux/$place windows_path=$tmp/from-windows/$place
+  # Z: is wine's drive of the Linux root; the letters A-Z of the path in upper case.
+  local typed="Z:${windows_path//\//\\}"
+  typed=${typed^^}
+  # shellcheck disable=SC2086 # the options are separate words
+  (cd "$tmp/from-linux/elsewhere" && printf '120\n' |
+    at_date "$linux_build/bin/$name" $before "$linux_path" $after >"$linux_path.out" \
+      2>"$linux_path.err") && echo 0 >"$linux_path.rc" || echo $? >"$linux_path.rc"
+  # shellcheck disable=SC2086
+  (cd "$tmp/from-windows/elsewhere" && printf '120\n' |
+    at_date timeout "$wine_timeout" wine "$win_build/bin/$exe" $before "$typed" $after \
+      >"$windows_path.out" 2>"$windows_path.err") && echo 0 >"$windows_path.rc" ||
+    echo $? >"$windows_path.rc"
+  same_results "from-linux/$place" "from-windows/$place" || ok=1
+  for side in linux windows; do
+    if [[ -n $(ls -A "$tmp/from-$side/elsewhere") ]]; then
+      echo "$name ($side) wrote into the current folder" >&2
+      ok=1
+    fi
+  done
+  ((ok == 0)) && echo "$exe $before $typed $after: the results of $name on the same folder"
+  return $ok
+}
+from_elsewhere prx2sdf PRX2SDF.EXE "$small" "/J/R" "" || status=1
+from_elsewhere prx2sdf PRX2SDF.EXE "$small" "/n" "/j" || status=1
+from_elsewhere gablev14 GABLEV14.EXE "$gable_sample" "" "/r" || status=1
+
 # --- One run per folder, and Ctrl-C --------------------------------------------------------------
 # Folders whose contributions table (47 MB) makes a run last about a second under wine: long enough
 # to meet a run at work, small enough to keep these checks within a minute. The results of the
