@@ -396,11 +396,68 @@ class PlainConsole final : public StreamConsole {
 
 }  // namespace
 
+size_t columns(std::string_view text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++n) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t more = lead >= 0xF0 && lead < 0xF5 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : 0;
+    size_t k = 1;
+    while (k <= more && i + k < text.size() &&
+           (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80)
+      ++k;
+    i += k == more + 1 ? k : 1;  // a byte that starts no whole character is a column of its own
+  }
+  return n;
+}
+
+std::vector<std::string> wrap_words(std::string_view text, size_t width) {
+  if (columns(text) <= width) return {std::string(text)};
+  // The words, each with the blanks before it, which stay between two words of one line and go
+  // at a break. A numeric code "(error 16)" is never broken, nor taken from the word before it:
+  // it ends its line, as it ends the message.
+  struct Word {
+    std::string_view gap, text;
+  };
+  const size_t start = std::min(text.find_first_not_of(' '), text.size());
+  std::vector<Word> words;
+  for (size_t at = start; at < text.size();) {
+    const size_t begin = std::min(text.find_first_not_of(' ', at), text.size());
+    const size_t end = std::min(text.find(' ', begin), text.size());
+    if (begin == end) break;
+    if (text.substr(begin, end - begin) == "(error" && !words.empty()) {
+      // The word before it, the code and its number, as one.
+      const size_t first = size_t(words.back().text.data() - text.data());
+      words.back().text =
+          text.substr(first, std::min(text.find(' ', end + 1), text.size()) - first);
+    } else {
+      words.push_back({text.substr(at, begin - at), text.substr(begin, end - begin)});
+    }
+    at = size_t(words.back().text.data() - text.data()) + words.back().text.size();
+  }
+  const std::string indent(start, ' ');
+  std::vector<std::string> lines{indent};
+  size_t used = start;  // the columns of the last line
+  for (const Word& w : words) {
+    const size_t n = columns(w.text);
+    if (used > start && used + w.gap.size() + n > width) {
+      lines.push_back(indent);
+      used = start;
+    }
+    if (used > start) lines.back() += w.gap, used += w.gap.size();
+    lines.back() += w.text;
+    used += n;
+  }
+  return lines;
+}
+
 void Console::line(std::string_view text) {
   std::string s;
-  s.reserve(text.size() + 2);
-  s += "\r\n";
-  s += text;
+  s.reserve(text.size() + 4);
+  if (text.size() > kLineWidth && columns(text) > kLineWidth) {
+    for (const std::string& l : wrap_words(text)) s.append("\r\n").append(l);
+  } else {
+    s.append("\r\n").append(text);
+  }
   put(s);
 }
 

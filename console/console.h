@@ -19,14 +19,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace prx {
+
+// The widest message line, in columns: an 80-column screen shows it whole on one row, where the
+// console's own wrap would break a longer one in the middle of a word.
+inline constexpr size_t kLineWidth = 80;
+// The columns `text` takes on the screen: one for each character of UTF-8 (a file name as the
+// system spells it) and for every other byte (a value of the tables, in code page 437).
+size_t columns(std::string_view text);
+// `text` as lines of at most `width` columns, broken at the blanks between words; the blanks it
+// begins with begin every line. A word wider than a line stands on one of its own. The last column
+// of the screen is left free: a console that moves to the next row after it would show an empty
+// row below a line that fills it.
+std::vector<std::string> wrap_words(std::string_view text, size_t width = kLineWidth - 1);
 
 class Console {
  public:
   virtual ~Console() = default;
 
-  // CR LF, then `text`.
+  // CR LF, then `text`. A text wider than a line (kLineWidth), as lines composed of parts whose
+  // length varies (a file or folder name, a count, the system's words) may be, is shown as the
+  // lines of wrap_words(), each after its CR LF.
   void line(std::string_view text);
   // `text` at the cursor, on the current line.
   virtual void put(std::string_view text) = 0;

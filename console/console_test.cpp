@@ -106,6 +106,63 @@ TEST(PlainConsole, WritesEachRowOnceInItsFinalState) {
                 "\r\nVersion");
 }
 
+// A message line wider than the screen is broken between words at 79 columns, where the
+// console's own wrap would cut a word; one that fits stays exactly as it is.
+TEST(Console, LinesWiderThanTheScreenAreBrokenBetweenWords) {
+  std::string e_acute;
+  for (int i = 0; i < 79; ++i) e_acute += "\xC3\xA9";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"fits, its blanks kept",
+       "Enter manually.  " + std::string(62, 'x'),
+       {"Enter manually.  " + std::string(62, 'x')}},
+      {"broken at the last blank that fits",
+       "LABELS.DBF holds 100 records after the 2000 its header counts, and then some more words.",
+       {"LABELS.DBF holds 100 records after the 2000 its header counts, and then some",
+        "more words."}},
+      {"the code stays with the word before it",
+       "MEMBERS.DBF is in use by another program: close that program, then run again (error 16)",
+       {"MEMBERS.DBF is in use by another program: close that program, then run",
+        "again (error 16)"}},
+      {"an indent begins every line",
+       "  Labels.SDF, Person.SDF, Gables.SDF, GableAcc.SDF, EnvZero.BAD, Labels.BAD, People.BAD",
+       {"  Labels.SDF, Person.SDF, Gables.SDF, GableAcc.SDF, EnvZero.BAD, Labels.BAD,",
+        "  People.BAD"}},
+      {"UTF-8 letters take a column each",
+       "Looked in: /" + e_acute,
+       {"Looked in:", "/" + e_acute.substr(2) + "\xC3\xA9"}},
+      {"a word wider than a line stands alone",
+       "See " + std::string(90, 'y') + " there.",
+       {"See", std::string(90, 'y'), "there."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(wrap_words(c.text), c.lines);
+    std::ostringstream out;
+    std::istringstream in;
+    auto console = make_console(out, in, false);
+    console->line(c.text);
+    console->flush();
+    std::string shown;
+    for (const std::string& l : c.lines) shown += "\r\n" + l;
+    EXPECT_EQ(out.str(), shown);
+  }
+  // A line of 80 columns fills a row of the screen, and is shown as it is.
+  const std::string stars =
+      std::string(18, '*') + " CHECK OF THIS FOLDER: NOTHING WAS CONVERTED " + std::string(17, '*');
+  ASSERT_EQ(stars.size(), kLineWidth);
+  std::ostringstream out;
+  std::istringstream in;
+  auto console = make_console(out, in, false);
+  console->line(stars);
+  console->flush();
+  EXPECT_EQ(out.str(), "\r\n" + stars);
+}
+
 TEST(PlainConsole, KeepsTheRowUntilTheNextLineFlushOrEnd) {
   std::ostringstream out;
   std::istringstream in;

@@ -124,9 +124,9 @@ std::vector<std::string> families_lines(uint32_t families) {
 
 std::vector<std::string> envelopes_advice(const Product& p) {
   std::string type = "to give. Type a lower number as the last one used in ";
-  type.append(p.target).append(" at /N, or give");
+  type.append(p.target).append(" at /N, or give fewer");
   return {"Every person and giver needs an envelope number from 1 to 9999, and none is left", type,
-          "fewer persons an envelope number of their own in the old product, then run again."};
+          "persons an envelope number of their own in the old product, then run again."};
 }
 
 bool unreadable_table(Code c) {

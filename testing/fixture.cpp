@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -206,6 +207,39 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
 CapturedConsole::CapturedConsole(std::string input, bool terminal)
     : in(std::move(input)), console(make_console(out, in, terminal)) {
   console->errors_to(err);
+}
+
+std::vector<std::string> too_wide(std::string_view text) {
+  std::vector<std::string> wide;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    std::string line;
+    for (size_t i = at; i < end; ++i) {
+      if (text[i] == '\x1b' && i + 1 < end && text[i + 1] == '[') {
+        i += 2;
+        while (i < end && !std::isalpha(static_cast<unsigned char>(text[i]))) ++i;
+      } else if (text[i] != '\r') {
+        line += text[i];
+      }
+    }
+    const size_t marks = line.find_last_not_of("-+");
+    if (columns(std::string_view(line).substr(0, marks + 1)) > kLineWidth)
+      wide.push_back(std::move(line));
+    at = end + 1;
+  }
+  return wide;
+}
+
+void expect_lines_fit(std::string_view text) {
+  for (const std::string& line : too_wide(text))
+    ADD_FAILURE() << "a console line wider than " << kLineWidth << " columns:\n" << line;
+}
+
+CapturedConsole::~CapturedConsole() {
+  console->flush();
+  // Every ending of the programs a test shows fits the screen.
+  expect_lines_fit(out.str());
+  expect_lines_fit(err.str());
 }
 
 std::string CapturedConsole::text() {

@@ -96,9 +96,18 @@ std::filesystem::path source_file(std::string_view relative);
 // committed.
 void expect_file(std::string_view relative, const std::string& actual);
 
+// The lines of console output `text` wider than a screen of 80 columns (kLineWidth): its control
+// sequences (a terminal's) take none, and the progress marks a line ends with ("-", "+") are not
+// counted.
+std::vector<std::string> too_wide(std::string_view text);
+// A failure of the test for each line of `text` too_wide().
+void expect_lines_fit(std::string_view text);
+
 // A console whose output and error output are kept in memory and whose input comes from a string.
+// Every line it was given must fit the screen (expect_lines_fit()), checked as it goes.
 struct CapturedConsole {
   explicit CapturedConsole(std::string input = "", bool terminal = false);
+  ~CapturedConsole();
   std::ostringstream out, err;
   std::istringstream in;
   std::unique_ptr<Console> console;

@@ -33,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
 # shellcheck source=tools/run_lib.sh
 source "$root/tools/run_lib.sh"
 
-busy_line="Another conversion is running in this folder: wait until it ends, then run again."
+busy_line="Another conversion is running in this folder: wait for its end, then run again."
 prx_line="This folder holds PRX ver 3 tables: convert it with PRX2SDF."
 # The exit code of each program's undisturbed run in each folder.
 declare -A want_rc=([prx2sdf.prx]=0 [gablev14.prx]=1 [gablev14.gable]=0)

@@ -327,7 +327,7 @@ done
 
 # One wine command of these checks: a run takes a second or two, the bound only ends a hung one.
 run_timeout=$((wine_timeout < 60 ? wine_timeout : 60))
-busy_line="Another conversion is running in this folder: wait until it ends, then run again."
+busy_line="Another conversion is running in this folder: wait for its end, then run again."
 stop_line="Stopped at your request. Your data files were not changed."
 
 # PIDFILE EXE [OPTIONS...]: the program under wine in the current folder, at the fixed date and

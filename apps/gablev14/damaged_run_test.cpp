@@ -167,13 +167,19 @@ void every_kind(const Program& p) {
             << "the message names " << names << ":\n"
             << r.console;
         // In the office's terms: the file as the folder spells it, what is wrong with its code at
-        // the end of the line, then what to do.
+        // the end of the message (on its last line where it takes more than one), then what to do.
         const size_t code = r.console.find(" (error ");
         ASSERT_NE(code, std::string::npos) << r.console;
-        const size_t start = r.console.rfind("\r\n", code) + 2, end = r.console.find("\r\n", code);
-        const std::string line = r.console.substr(start, end - start);
-        EXPECT_TRUE(r.before.count(line.substr(0, line.find(':'))))
-            << "'" << line << "' names a file as the folder spells it";
+        const size_t end = r.console.find("\r\n", code);
+        size_t start = std::string::npos;
+        for (const auto& [name, data] : r.before)
+          if (const size_t at = r.console.rfind("\r\n" + name + ": ", code);
+              at != std::string::npos && (start == std::string::npos || at > start))
+            start = at;
+        ASSERT_NE(start, std::string::npos) << "the message names a file as the folder spells it:\n"
+                                            << r.console;
+        const std::string line = r.console.substr(start + 2, end - start - 2);
+        EXPECT_LE(std::count(line.begin(), line.end(), '\n'), 1) << line;
         const std::vector<std::string> advice =
             file_advice(static_cast<Code>(std::stoi(r.console.substr(code + 8))));
         ASSERT_FALSE(advice.empty()) << line;

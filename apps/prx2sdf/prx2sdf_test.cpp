@@ -396,7 +396,7 @@ TEST(Prx2sdfRun, ASecondRunInTheFolderIsRefused) {
     CapturedConsole cap;
     EXPECT_EQ(run(tmp, "", cap), static_cast<int>(Exit::kNotStarted));
     EXPECT_EQ(cap.text(),
-              "\r\nAnother conversion is running in this folder: wait until it ends, then run "
+              "\r\nAnother conversion is running in this folder: wait for its end, then run "
               "again.");
     before[std::string(FolderLock::kFile)] = "";
     EXPECT_EQ(snapshot(tmp.path()), before);

@@ -848,7 +848,7 @@ TEST(Check, NoFreeEnvelopeNumberSaysWhatTheOfficeCanDo) {
     EXPECT_NE(r.console.find("\nNo free envelope number is left above 9999: envelope numbers end "
                              "at 9999.\nEvery person and giver needs an envelope number from 1 "
                              "to 9999, and none is left\nto give. Type a lower number as the "
-                             "last one used in VNT at /N, or give\n"),
+                             "last one used in VNT at /N, or give fewer\n"),
               std::string::npos)
         << tail << r.console;
   }

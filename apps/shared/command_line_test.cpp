@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apps/shared/program.h"
+#include "console/console.h"
 #include "testing/fixture.h"
 
 namespace prx {
@@ -105,10 +106,13 @@ Outcome run_program(const std::string& program, const fs::path& cwd, const std::
                           program + "' " + args + " <'" + (scratch / "in").string() + "' >'" +
                           (scratch / "out").string() + "' 2>'" + (scratch / "err").string() + "'";
   const int status = std::system(cmd.c_str());
-  return {WEXITSTATUS(status),
-          testing::read_file(scratch / "out"),
-          testing::read_file(scratch / "err"),
-          {}};
+  Outcome o{WEXITSTATUS(status),
+            testing::read_file(scratch / "out"),
+            testing::read_file(scratch / "err"),
+            {}};
+  testing::expect_lines_fit(o.out);
+  testing::expect_lines_fit(o.err);
+  return o;
 }
 
 void copy_sample(std::string_view kind, const fs::path& to) {
@@ -195,9 +199,12 @@ TEST(CommandLine, NoFolderIsGuessedAtAndTwoAreRefused) {
         run_program(program, here, "'" + a.string() + "' /N '" + b.string() + "'", scratch.path());
     EXPECT_EQ(two.exit, 1) << program;
     EXPECT_EQ(two.out, "") << program;
-    EXPECT_EQ(two.err, "More than one folder was named (" + a.string() + ", " + b.string() +
-                           "): nothing was done.\r\nName only the folder to convert.\r\n")
-        << program;
+    // The first line names both folders, broken between words where it is wider than a line.
+    std::string named;
+    for (const std::string& l : wrap_words("More than one folder was named (" + a.string() + ", " +
+                                           b.string() + "): nothing was done."))
+      named += l + "\r\n";
+    EXPECT_EQ(two.err, named + "Name only the folder to convert.\r\n") << program;
     for (const fs::path& p : {here, a, b}) EXPECT_TRUE(testing::list_dir(p).empty()) << program;
   }
 }

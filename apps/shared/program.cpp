@@ -9,6 +9,7 @@
 #include "apps/shared/check.h"
 #include "apps/shared/room.h"
 #include "apps/shared/safekeeping.h"
+#include "console/console.h"
 #include "names/family_id.h"
 #include "names/text.h"
 #include "output/report.h"
@@ -60,8 +61,11 @@ int program_main(int argc, char** argv, Runner run) {
   if (line.folders.size() > 1) {
     std::string named;
     for (const std::string& folder : line.folders) named += (named.empty() ? "" : ", ") + folder;
-    console->error("More than one folder was named (" + named + "): nothing was done.\r\n" +
-                   "Name only the folder to convert.\r\n");
+    std::string text;
+    for (const std::string& l :
+         wrap_words("More than one folder was named (" + named + "): nothing was done."))
+      text += l + "\r\n";
+    console->error(text + "Name only the folder to convert.\r\n");
     const int code = static_cast<int>(Exit::kNotStarted);
     interrupt::ended(code);
     console->finish();  // the shell's prompt on a line of its own
@@ -239,21 +243,6 @@ bool show_uncounted_records(Console& c, const ReportFacts& facts) {
 
 namespace {
 
-// `text` in lines of at most 79 columns, broken at blanks.
-std::vector<std::string> wrapped(std::string_view text) {
-  constexpr size_t kWidth = 79;
-  std::vector<std::string> lines(1);
-  for_each_word(text, [&](std::string_view word) {
-    if (!lines.back().empty() && lines.back().size() + 1 + word.size() > kWidth)
-      lines.emplace_back();
-    std::string& line = lines.back();
-    if (!line.empty()) line += ' ';
-    line.append(word);
-    return true;
-  });
-  return lines;
-}
-
 // "a, b, c" of the names.
 std::string listed(std::span<const std::string> names) {
   std::string text;
@@ -282,9 +271,10 @@ std::vector<std::string> files_beside(const Run& r) {
   std::vector<std::string> lines;
   if (!r.facts.created.empty()) {
     const bool one = r.facts.created.size() == 1;
-    for (std::string& l : wrapped(std::string(one ? "This table was made empty by /T and stays"
-                                                  : "These tables were made empty by /T and stay") +
-                                  " in this folder: " + listed(r.facts.created) + "."))
+    for (std::string& l :
+         wrap_words(std::string(one ? "This table was made empty by /T and stays"
+                                    : "These tables were made empty by /T and stay") +
+                    " in this folder: " + listed(r.facts.created) + "."))
       lines.push_back(std::move(l));
   }
   std::vector<std::string> other;
@@ -303,9 +293,9 @@ std::vector<std::string> files_beside(const Run& r) {
   if (!other.empty()) {
     const bool one = other.size() == 1;
     for (std::string& l :
-         wrapped(listed(other) + (one ? " is " : " are ") + std::string(program) +
-                 "'s, from an earlier run, not from this one. Move " + (one ? "it" : "them") +
-                 " to another folder before you print or copy the files of this run."))
+         wrap_words(listed(other) + (one ? " is " : " are ") + std::string(program) +
+                    "'s, from an earlier run, not from this one. Move " + (one ? "it" : "them") +
+                    " to another folder before you print or copy the files of this run."))
       lines.push_back(std::move(l));
   }
   return lines;

@@ -18,9 +18,10 @@ namespace prx {
 namespace {
 
 constexpr std::string_view kBusy =
-    "Another conversion is running in this folder: wait until it ends, then run again.";
+    "Another conversion is running in this folder: wait for its end, then run again.";
 
-// "MEMBERS.XXF      28,906 bytes  03/04/1995 09:00": what the user needs to tell two files apart.
+// "MEMBERS.XXF       28,906 bytes  03/04/1995 09:00": what the user needs to tell two files apart,
+// in columns that leave room for "  (not a copy of MEMBERS.DBF)" on an 80-column line.
 std::string describe(const Dir& dir, const std::string& name) {
   const std::optional<uintmax_t> bytes = dir.size(name);
   const std::string size = bytes ? grouped(*bytes) : std::string("?");
@@ -30,7 +31,7 @@ std::string describe(const Dir& dir, const std::string& name) {
     std::strftime(when, sizeof when, "%m/%d/%Y %H:%M", &tm);
   }
   char line[160];
-  std::snprintf(line, sizeof line, "  %-14s %14s bytes  %s", name.c_str(), size.c_str(), when);
+  std::snprintf(line, sizeof line, "  %-12s %11s bytes  %s", name.c_str(), size.c_str(), when);
   return line;
 }
 
@@ -178,10 +179,10 @@ void open_folder(Run& r) {
 }
 
 void say_recovered(Run& r) {
-  if (r.recovered)
-    r.console.line(
-        "An earlier run did not finish: what it left was removed. Your data files were not "
-        "changed.");
+  if (r.recovered) {
+    r.console.line("An earlier run did not finish: what it left was removed.");
+    r.console.line("Your data files were not changed.");
+  }
 }
 
 void clean_up(Run& r) {
