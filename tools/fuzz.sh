@@ -28,7 +28,7 @@ mkdir -p "$work/corpus" "$work/scratch"
 
 cmake -S "$root" -B "$work" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPRX_FUZZ=ON -DPRX_TESTS=OFF -DPRX_BENCH=OFF -DPRX_WERROR=ON >/dev/null
-cmake --build "$work" --target fuzz_table -j "$(nproc 2>/dev/null || echo 2)" >/dev/null
+cmake --build "$work" --target fuzz_table -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" >/dev/null
 fuzzer=$work/bin/fuzz_table
 
 export FUZZ_SCRATCH=$work/scratch
