@@ -396,13 +396,17 @@ void uncounted_part(Page& p, const ReportFacts& f) {
   p.text(one ? std::string("A table file holds whole records after those its header counts.")
              : html::count(tables.size()) +
                    " table files hold whole records after those their headers count.");
+  const bool check = f.ending.check;
   p.raw(
       " The old product shows only the counted records, and this conversion read only them: the "
-      "records after them were not converted. Have the ");
-  p.raw(one ? "table" : "tables");
+      "records after them were not converted. ");
+  p.raw(check ? "A run's files would be" : "The files of this run are");
   p.raw(
-      " repaired (the count of records in the header), then run again.</p>\n"
-      "<table id=\"uncounted-table\" class=\"narrow\">\n");
+      " complete for the records the old product shows. If the records after them are wanted "
+      "too, enter them again in the old product, or have the ");
+  p.raw(one ? "table" : "tables").raw(" repaired (the count of records in the header), ");
+  p.raw(check ? "before you convert." : "then convert again before the files are imported.");
+  p.raw("</p>\n<table id=\"uncounted-table\" class=\"narrow\">\n");
   p.head_row({"Table", "#Records its header counts", "#Records after them, not converted"});
   p.raw("<tbody>\n");
   for (const TableFate* t : tables) {

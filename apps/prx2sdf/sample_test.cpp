@@ -779,29 +779,48 @@ TEST(Prx2sdfSample, RecordsAfterAHeadersCountAreNamedNotConverted) {
     const char* what;
     size_t members, gifts, partial;  // after the count; bytes of one more member
     std::vector<std::string> lines;  // the console's, before the closing lines
+    std::string wanted;              // what the office may do if they are wanted
+    std::string wanted_in_check;     // and as a check's summary says it
   };
-  const std::string one_table =
-      "Nor does the old product show them: have the table repaired, then run again.";
+  // The files are complete for what the old product shows; the records it does not show come
+  // only by entering them again or by a repair, before converting.
+  const std::string complete =
+      "The files of this run are complete for the records the old product shows.";
+  const std::string would_be_complete =
+      "A run's files would be complete for the records the old product shows.";
   const Case cases[] = {
-      {"none", 0, 0, 0, {}},
-      {"a partial record only", 0, 0, 100, {}},
+      {"none", 0, 0, 0, {}, "", ""},
+      {"a partial record only", 0, 0, 100, {}, "", ""},
       {"one",
        1,
        0,
        0,
-       {"MEMBERS.DBF holds 1 record after the 6 its header counts: not converted.", one_table}},
+       {"MEMBERS.DBF holds 1 record after the 6 its header counts: not converted.", complete},
+       "If the 1 record of MEMBERS.DBF is wanted too, enter it again in the old product\r\n"
+       "(or have the table repaired) and convert again before copying.",
+       "If the 1 record of MEMBERS.DBF is wanted too, enter it again in the old product\r\n"
+       "(or have the table repaired) before you convert."},
       {"many and a partial one",
        2,
        0,
        150,
-       {"MEMBERS.DBF holds 2 records after the 6 its header counts: not converted.", one_table}},
+       {"MEMBERS.DBF holds 2 records after the 6 its header counts: not converted.", complete},
+       "If the 2 records of MEMBERS.DBF are wanted too, enter them again in the old\r\n"
+       "product (or have the table repaired) and convert again before copying.",
+       "If the 2 records of MEMBERS.DBF are wanted too, enter them again in the old\r\n"
+       "product (or have the table repaired) before you convert."},
       {"many in two tables",
        1,
        1000,
        0,
        {"MEMBERS.DBF holds 1 record after the 6 its header counts: not converted.",
-        "Accounts.dbf holds 1000 records after the 12 its header counts: not converted.",
-        "Nor does the old product show them: have the tables repaired, then run again."}},
+        "Accounts.dbf holds 1000 records after the 12 its header counts: not converted.", complete},
+       "If the 1 record of MEMBERS.DBF and the 1000 of Accounts.dbf are wanted too,\r\n"
+       "enter them again in the old product (or have the tables repaired) and convert\r\n"
+       "again before copying.",
+       "If the 1 record of MEMBERS.DBF and the 1000 of Accounts.dbf are wanted too,\r\n"
+       "enter them again in the old product (or have the tables repaired) before you\r\n"
+       "convert."},
   };
   const testing::FolderRun counted = testing::run_folder(run_prx2sdf, make_sample, "");
   ASSERT_EQ(counted.exit, 0) << counted.console;
@@ -822,9 +841,20 @@ TEST(Prx2sdfSample, RecordsAfterAHeadersCountAreNamedNotConverted) {
     EXPECT_EQ(run.added, counted.added) << "the counted records converted, and only they";
     std::string notices;
     for (const std::string& line : c.lines) notices += kCrLf + line;
-    if (!notices.empty()) notices += kCrLf;
+    if (!notices.empty()) notices += kCrLf + c.wanted + kCrLf;
     EXPECT_EQ(run.console, counted.console.substr(0, counted.console.size() - kClosing.size()) +
                                notices + kClosing);
+
+    // A check's summary says the same of a run's files, and what to do before converting.
+    const testing::FolderRun check = testing::run_folder(run_prx2sdf, folder, "/C");
+    EXPECT_EQ(check.exit, 0) << check.console;
+    if (!c.lines.empty()) {
+      std::string summary;
+      for (const std::string& line : c.lines)
+        summary += kCrLf + (line == complete ? would_be_complete : line);
+      EXPECT_NE(check.console.find(summary + kCrLf + c.wanted_in_check + kCrLf), std::string::npos)
+          << check.console;
+    }
 
     const testing::FolderRun reported = testing::run_folder(run_prx2sdf, folder, "/R");
     const std::string& report = reported.added.at("Report.htm");

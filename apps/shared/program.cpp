@@ -236,8 +236,25 @@ bool show_uncounted_records(Console& c, const ReportFacts& facts) {
                          : "after the " + std::to_string(t->read) + " its header counts") +
            ": not converted.");
   }
-  c.line(std::string("Nor does the old product show them: have the ") +
-         (tables.size() == 1 ? "table" : "tables") + " repaired, then run again.");
+  // One choice: the files as they are hold everything the office sees in the old product; the
+  // records it does not show come only by entering them again or by a repair, before converting.
+  const bool check = facts.ending.check;
+  c.line(check ? "A run's files would be complete for the records the old product shows."
+               : "The files of this run are complete for the records the old product shows.");
+  std::string which;
+  uint32_t records = 0;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const TableFate& t = *tables[i];
+    records += t.uncounted;
+    which += i == 0 ? "the " : i + 1 == tables.size() ? " and the " : ", the ";
+    which += std::to_string(t.uncounted);
+    if (i == 0) which += t.uncounted == 1 ? " record" : " records";
+    which += " of " + t.file;
+  }
+  const bool one = records == 1;
+  c.line("If " + which + (one ? " is" : " are") + " wanted too, enter " + (one ? "it" : "them") +
+         " again in the old product (or have the " + (tables.size() == 1 ? "table" : "tables") +
+         " repaired) " + (check ? "before you convert." : "and convert again before copying."));
   return true;
 }
 

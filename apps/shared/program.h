@@ -101,8 +101,10 @@ struct ClosingLine {
   std::string_view text;
 };
 // The console's lines about the tables whose files hold whole records after those their header
-// counts (ReportFacts::uncounted()): one line each, then one line of advice. Shows nothing and
-// returns false when there is none. The closing lines and the summary of a check follow them.
+// counts (ReportFacts::uncounted()): one line each, then that the files (a check's: a run's) are
+// complete for the records the old product shows, and what to do if those records are wanted.
+// Shows nothing and returns false when there is none. The closing lines and the summary of a
+// check follow them.
 bool show_uncounted_records(Console& c, const ReportFacts& facts);
 
 // What a run that started leaves in the folder beside its own files (at its closing, or after a
