@@ -259,7 +259,7 @@ class ReportFacts {
   std::vector<Option> options;
   std::tm started{};  // local time at the start
   // The tables "/T" made, each memo file after its table, as spelt on the disk: they stay in the
-  // folder once the conversion starts.
+  // folder once the conversion starts. In a check, the ones a run would make (held in memory).
   std::vector<std::string> created;
 
   // --- records --------------------------------------------------------------------------------

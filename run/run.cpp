@@ -126,6 +126,10 @@ std::string Run::unread_for(Judged j) const {
 }
 
 std::unique_ptr<Table> Run::read_or_stand_in(const TableDef& def, Input which) {
+  if (const std::string& made = made_empty[static_cast<size_t>(which)]; !made.empty()) {
+    facts.read(def, made, 0);
+    return Table::empty(dir, def.file, *def.layout, clock.today());
+  }
   std::string& unread_name = unread[static_cast<size_t>(which)];
   if (unread_name.empty()) {
     try {

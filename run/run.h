@@ -63,6 +63,10 @@ class Run {
   // table stands in empty, and what needs it is not judged. Its name as the folder spells it (the
   // catalogue's for a missing one), by Input; empty for a table read as it is. A run keeps none.
   std::array<std::string, kInputCount> unread;
+  // A check with "/T": the tables a run would create empty, by Input, as "/T" spells them. They
+  // are held only here, read as empty tables, and judged as a run judges the ones it made; the
+  // folder is left as it is. A run makes them on disk instead and keeps none here.
+  std::array<std::string, kInputCount> made_empty;
   // A check has met a problem a run stops at, ending with `exit`: the first one met decides the
   // check's exit code (Ending::first_stop), as the run would stop at it. A run that had counted
   // past its family identifiers' limit by then would have stopped there first.

@@ -94,6 +94,8 @@ std::optional<std::string> job_text_meaning(const OptionsTaken&) {
 }
 std::optional<std::string> create_meaning(const OptionsTaken& taken) {
   if (taken.created.empty()) return "no member-side table was missing";
+  if (taken.options.check)
+    return "a run would create these member-side tables empty: " + std::string(taken.created);
   return "member-side tables created empty: " + std::string(taken.created);
 }
 
@@ -194,7 +196,11 @@ int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, Dat
       // converted.
       for (const InputTable* t : tables_created()) {
         if (dir.exists(t->created)) continue;
-        made.emplace_back(r.dir, t->created, *t->def->layout, r.clock.today());
+        // A check changes nothing in the folder: it holds them in memory, as a run would find them.
+        if (options.check)
+          r.made_empty[static_cast<size_t>(t->input)] = t->created;
+        else
+          made.emplace_back(r.dir, t->created, *t->def->layout, r.clock.today());
         made_names += (made_names.empty() ? "" : ", ") + std::string(t->created);
         r.facts.created.emplace_back(t->created);
         if (t->def->layout->has_memo()) r.facts.created.push_back(memo_name(t->created));

@@ -223,8 +223,9 @@ TEST(Prx2sdfReport, NamesTheOptionsTheRunWasGiven) {
       {"/t/r", "", false,
        "<b>/T</b> no member-side table was missing<br>\n<b>/R</b> this report, Report.htm<br>\n"},
       {"/r /c /t", "", true,
-       "<b>/C</b> a check: nothing is converted, only this report is written<br>\n" +
-           std::string(kMade)},
+       "<b>/C</b> a check: nothing is converted, only this report is written<br>\n"
+       "<b>/T</b> a run would create these member-side tables empty: Members.DBF, Family.DBF, "
+       "P_Mem.DBF, P_Fam.DBF, Pros_M.DBF, Pros_F.DBF, Labels.DBF<br>\n"},
       {"/n/C", "\n", false,
        "<b>/C</b> a check: nothing is converted, only this report is written<br>\n"
        "<b>/N</b> last envelope number used in VNT: 0<br>\n"},

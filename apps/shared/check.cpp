@@ -96,6 +96,15 @@ void show_summary(Run& r) {
   for (const ProblemList& list : f.problem_lists)
     c.line(file_line(list.file, list.entries(), "entry", "entries"));
   c.line("");
+  if (!f.created.empty()) {
+    // Made only in the check's memory: the folder is left as it is.
+    std::string names;
+    for (const std::string& n : f.created) names += (names.empty() ? "" : ", ") + n;
+    for (const std::string& l :
+         within_a_line("A run with /T would first create these tables empty: " + names + "."))
+      c.line(l);
+    c.line("");
+  }
   if (show_uncounted_records(c, f)) c.line("");
   if (show_not_as_stored(c, f, r.product.program)) c.line("");
   if (!e.stops())
@@ -175,6 +184,7 @@ uint32_t count_families(Run& r) {
   Run count(Dir(r.dir.root()), quiet, r.options, {[today] { return today; }, r.clock.now});
   count.product = r.product;
   make_check(count, quiet);
+  count.made_empty = r.made_empty;
   count.count_only = true;
   count.facts.on = false;  // nothing of the report is kept
   quiet.hushed = true;

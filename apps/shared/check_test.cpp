@@ -139,6 +139,19 @@ std::string after_the_run(const std::string& report) {
   return rest;
 }
 
+// The check's console counts the lines of each of `files` as the run in `run_dir` wrote them.
+void expect_counts_of(const Ran& check, const TempDir& run_dir,
+                      std::initializer_list<std::string> files) {
+  for (const std::string& file : files) {
+    const std::string written = read_file(run_dir.path() / file);
+    const std::string lines =
+        grouped(static_cast<uint64_t>(std::count(written.begin(), written.end(), '\n')));
+    char want[64];
+    std::snprintf(want, sizeof want, "\n  %-14s %12s line", file.c_str(), lines.c_str());
+    EXPECT_NE(check.console.find(want), std::string::npos) << want << check.console;
+  }
+}
+
 TEST(Check, OnASoundFolderWritesOnlyTheReportWithTheCountsOfARun) {
   for (const bool prx : {true, false}) {
     TempDir check_dir, run_dir;
@@ -159,15 +172,44 @@ TEST(Check, OnASoundFolderWritesOnlyTheReportWithTheCountsOfARun) {
     EXPECT_EQ(after_the_run(read_file(check_dir.path() / "Report.htm")),
               after_the_run(read_file(run_dir.path() / "Report.htm")));
     // The console's counts are those of the files the run wrote.
-    for (const std::string file : {"Labels.SDF", "Gables.SDF", "GableAcc.SDF"}) {
-      const std::string written = read_file(run_dir.path() / file);
-      const std::string lines =
-          grouped(static_cast<uint64_t>(std::count(written.begin(), written.end(), '\n')));
-      char want[64];
-      std::snprintf(want, sizeof want, "\n  %-14s %12s line", file.c_str(), lines.c_str());
-      EXPECT_NE(check.console.find(want), std::string::npos) << want << check.console;
-    }
+    expect_counts_of(check, run_dir, {"Labels.SDF", "Gables.SDF", "GableAcc.SDF"});
   }
+}
+
+// Every entry of a folder with its bytes and time of last change.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> entries_of(const fs::path& dir) {
+  std::map<std::string, std::pair<std::string, fs::file_time_type>> entries;
+  for (const auto& e : fs::directory_iterator(dir))
+    entries[e.path().filename().string()] = {read_file(e.path()), e.last_write_time()};
+  return entries;
+}
+
+// A check with "/T" of a folder of Gable tables makes the member-side tables only in its memory:
+// the folder is as it was but for the check's report, and it counts what the run that makes them
+// on disk writes.
+TEST(Check, WithTTheMissingTablesAreHeldInMemoryAndTheFolderIsLeftAsItIs) {
+  TempDir check_dir, run_dir;
+  fs::copy(testing::source_file("sample/gable"), check_dir.path());
+  fs::copy(testing::source_file("sample/gable"), run_dir.path());
+  auto before = entries_of(check_dir.path());
+
+  const Ran check = run(check_dir, true, "/T /C");
+  auto after = entries_of(check_dir.path());
+  EXPECT_EQ(after.erase("Report.htm"), 1u);
+  EXPECT_TRUE(after == before) << check.console;
+  EXPECT_NE(check.console.find("\nA run with /T would first create these tables empty: "
+                               "Members.DBF, Family.DBF,\n    Family.DBT, P_Mem.DBF, P_Fam.DBF, "
+                               "P_Fam.DBT, Pros_M.DBF, Pros_F.DBF,\n    Pros_F.DBT, "
+                               "Labels.DBF.\n"),
+            std::string::npos)
+      << check.console;
+
+  const Ran conversion = run(run_dir, true, "/T /R");
+  EXPECT_EQ(check.exit, conversion.exit) << conversion.console;
+  EXPECT_TRUE(fs::exists(run_dir.path() / "Members.DBF"));
+  EXPECT_EQ(after_the_run(read_file(check_dir.path() / "Report.htm")),
+            after_the_run(read_file(run_dir.path() / "Report.htm")));
+  expect_counts_of(check, run_dir, {"Labels.SDF", "Person.SDF", "Gables.SDF", "GableAcc.SDF"});
 }
 
 // Gablev14 folder of `givers` givers with a contribution each, every giver a family of its own:

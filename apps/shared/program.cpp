@@ -196,7 +196,7 @@ void take_folder(Run& r) {
 bool inputs_present(Run& r) {
   bool all = true;
   for (const InputTable* in : tables_looked_for(r.product.id)) {
-    if (!r.dir.exists(in->def->file)) {
+    if (!r.dir.exists(in->def->file) && r.made_empty[static_cast<size_t>(in->input)].empty()) {
       r.console.line(in->missing);
       if (r.options.check) {
         r.facts.ending.not_started.emplace_back(in->missing);

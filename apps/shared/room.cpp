@@ -91,7 +91,10 @@ void check_room(const Run& r) {
   const Writes writes = writes_of(r);
   // What a run with these options writes: a check counts it so too, and ends as that run would on
   // this disk; it needs room for its own report besides, where it writes one.
-  const uint64_t needed = writes.room(unit, true, r.options.report);
+  // A check holds the tables "/T" makes only in memory; the run makes them on disk first, each
+  // file in a unit of its own.
+  const uint64_t made = r.options.check ? r.facts.created.size() * unit : 0;
+  const uint64_t needed = writes.room(unit, true, r.options.report) + made;
   const uint64_t own =
       r.options.check && !r.facts.report_file.empty() ? writes.room(unit, false, true) : 0;
   // The run's files are written beside the earlier run's, which give their room back only once the
