@@ -867,6 +867,23 @@ void write_report(Run& r) {
   file->close();
 }
 
+std::string earlier_report(const Dir& dir, std::string_view report) {
+  // The heading and the date of the run stand in the first section, after the page's style.
+  const std::string page = dir.read_start(report, 16 * 1024);
+  const std::string kind = page.find("<h1>Check report") != std::string::npos ? "check" : "run";
+  constexpr std::string_view kWhen = "<th scope=\"row\">Date and time</th><td>";
+  std::string when;
+  if (const size_t at = page.find(kWhen); at != std::string::npos) {
+    const size_t from = at + kWhen.size();
+    when = page.substr(from, page.find("</td>", from) - from);
+  }
+  // "03/02/2026 10:00", as every version of the report writes it.
+  const bool dated = when.size() == 16 && std::all_of(when.begin(), when.end(), [](char c) {
+                       return (c >= '0' && c <= '9') || c == '/' || c == ':' || c == ' ';
+                     });
+  return std::string(report) + (dated ? " of the " + kind + " of " + when : " of an earlier run");
+}
+
 bool written_by_us(const Dir& dir, std::string_view report) {
   const std::optional<std::string> name = dir.find(report);
   if (!name || !dir.holds_bytes(*name)) return false;

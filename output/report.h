@@ -23,4 +23,9 @@ void write_report(Run& r);
 // kReportMark), not a file of the user's that has the name.
 bool written_by_us(const Dir& dir, std::string_view report = kReportFile);
 
+// What names the report `report` (as spelt on the disk) that a run of these programs wrote, by
+// the run or check it reports and its date and time: "Report.htm of the run of 03/02/2026 10:00",
+// "Report.htm of the check of ...", or "Report.htm of an earlier run" where it gives none.
+std::string earlier_report(const Dir& dir, std::string_view report);
+
 }  // namespace prx

@@ -247,6 +247,11 @@ class ReportFacts {
   std::string report_file{kReportFile};
   // The folder's Report.htm as it spells it, when it is a file of the user's; empty otherwise.
   std::string users_report;
+  // A report an earlier run of these programs left under report_file's name (or as Report.htm,
+  // which a run without "/R" removes), named by what it reports ("Report.htm of the run of
+  // 03/02/2026 10:00"); empty when there is none. This run replaces or removes it, and says so.
+  std::string earlier_report;
+  bool earlier_report_removed = false;  // a run without "/R" took it away
 
   // --- the run, as the program starts it ----------------------------------------------------
   std::string_view program;  // "PRX2SDF"

@@ -45,8 +45,10 @@ struct Ran {
 Ran run(const TempDir& tmp, bool prx, std::string_view tail, std::string input = "\n") {
   CapturedConsole cap(std::move(input));
   Ran r;
-  r.exit = prx ? run_prx2sdf(tail, tmp.dir(), *cap.console, testing::fixed_date())
-               : run_gablev14(tail, tmp.dir(), *cap.console, testing::fixed_date());
+  r.exit = prx ? run_prx2sdf(tail, tmp.dir(), *cap.console, testing::fixed_date(),
+                             testing::fixed_clock())
+               : run_gablev14(tail, tmp.dir(), *cap.console, testing::fixed_date(),
+                              testing::fixed_clock());
   for (char c : cap.text())
     if (c != '\r') r.console.push_back(c);
   return r;
@@ -648,7 +650,9 @@ TEST(Check, AmountsAndDatesThatCannotBeReadStopARunAndTheCheckListsThemAll) {
       "  giver Smith, John; account 01 General Fund\n"
       "  amount stored as \"************\": not a number\n"
       "  date stored as \"NotAYear\": not a date\n" +
-      advice + "\nA report of this check is in Report.htm: open it in a web browser.";
+      advice +
+      "\nReport.htm of the run of 03/02/1993 10:00 was replaced by this check's."
+      "\nA report of this check is in Report.htm: open it in a web browser.";
   EXPECT_TRUE(check.console.ends_with(listed)) << check.console;
   EXPECT_NE(check.console.find("\n1 contribution has an envelope number that belongs to no "
                                "giver:\nACCOUNTS.DBF, record 6: "),

@@ -60,7 +60,12 @@ TEST(FilesBeside, TheTablesTMadeAndTheOtherProgramsFilesAreNamed) {
        "\r\nThis table was made empty by /T and stays in this folder: Labels.DBF.\r\n\r\n"},
       // Nothing made, nothing left: nothing between.
       {true, "/T", {}, {}, "\r\n"},
-      {true, "", {}, {"LABELS.SDF", "Gables.SDF"}, "\r\n"},
+      // Its own files of an earlier run, replaced, as the disk spelt them.
+      {true,
+       "",
+       {},
+       {"LABELS.SDF", "Gables.SDF"},
+       "\r\nLABELS.SDF, Gables.SDF of an earlier run were replaced by this run's.\r\n\r\n"},
       // A gablev14 problem list beside the files of prx2sdf.
       {true,
        "/T",
@@ -76,6 +81,7 @@ TEST(FilesBeside, TheTablesTMadeAndTheOtherProgramsFilesAreNamed) {
        "",
        kGable,
        {"PERSON.SDF", "labels.bad", "Labels.SDF"},
+       "\r\nLabels.SDF of an earlier run was replaced by this run's."
        "\r\nPERSON.SDF, labels.bad are PRX2SDF's, from an earlier run, not from this one."
        "\r\nMove them to another folder before you print or copy the files of this run.\r\n\r\n"},
       {false,
@@ -84,7 +90,11 @@ TEST(FilesBeside, TheTablesTMadeAndTheOtherProgramsFilesAreNamed) {
        {"EnvZero.BAD"},
        "\r\nEnvZero.BAD is PRX2SDF's, from an earlier run, not from this one. Move it to"
        "\r\nanother folder before you print or copy the files of this run.\r\n\r\n"},
-      {false, "", kGable, {"People.BAD", "Gables.SDF"}, "\r\n"},
+      {false,
+       "",
+       kGable,
+       {"People.BAD", "Gables.SDF"},
+       "\r\nPeople.BAD, Gables.SDF of an earlier run were replaced by this run's.\r\n\r\n"},
   };
   for (const Case& k : kCases) {
     TempDir tmp;
@@ -102,11 +112,97 @@ TEST(FilesBeside, TheTablesTMadeAndTheOtherProgramsFilesAreNamed) {
                            : run_gablev14(k.tail, tmp.dir(), *cap.console, testing::fixed_date());
     EXPECT_EQ(exit, 0) << k.tail << cap.text();
     EXPECT_EQ(before_closing(cap.text()), k.shown) << k.tail;
-    // What it names stays as it was.
+    // What it names as the other program's stays as it was; what it replaced is its own.
+    const size_t by = k.shown.find(" replaced by this run's");
+    const std::string replaced = by == std::string::npos ? "" : k.shown.substr(0, by);
     for (const std::string& f : k.others) {
-      if (k.shown.find(f) != std::string::npos) {
-        EXPECT_EQ(testing::read_file(tmp.path() / f), "earlier\r\n") << f;
-      }
+      if (k.shown.find(f) == std::string::npos) continue;
+      EXPECT_EQ(testing::read_file(tmp.path() / f) == "earlier\r\n",
+                replaced.find(f) == std::string::npos)
+          << f;
+    }
+  }
+}
+
+// The report of an earlier run that a run or check replaces, or that a run without "/R" removes,
+// is named by the run or check it reported and its date and time, at a complete run's closing, at
+// a stop and in a check's summary; a report of the user's is never one of them.
+TEST(FilesBeside, TheReportOfAnEarlierRunReplacedOrRemovedIsNamed) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> tails;  // the runs, one after the other; the last one's console
+    bool users_report;               // a Report.htm of the user's is in the folder
+    bool stop;                       // the folder holds a contribution without a giver
+    std::string line;                // the last run names the earlier report so
+  };
+  const Case kCases[] = {
+      {"removed by a plain run",
+       {"/R", ""},
+       false,
+       false,
+       "Report.htm of the run of 03/02/1993 10:00 was removed: it is not about this run."},
+      {"replaced by a run",
+       {"/R", "/R"},
+       false,
+       false,
+       "Report.htm of the run of 03/02/1993 10:00 was replaced by this run's."},
+      {"a run's replaced by a check",
+       {"/R", "/C"},
+       false,
+       false,
+       "Report.htm of the run of 03/02/1993 10:00 was replaced by this check's."},
+      {"a check's replaced by a run",
+       {"/C", "/R"},
+       false,
+       false,
+       "Report.htm of the check of 03/02/1993 10:00 was replaced by this run's."},
+      {"a check's beside the user's",
+       {"/C", "/C"},
+       true,
+       false,
+       "Report-check.htm of the check of 03/02/1993 10:00 was replaced by this check's."},
+      {"removed by a run that stops",
+       {"/R", ""},
+       false,
+       true,
+       "Report.htm of the run of 03/02/1993 10:00 was removed: it is not about this run."},
+      {"replaced by the report of a stop",
+       {"/R", "/R"},
+       false,
+       true,
+       "Report.htm of the run of 03/02/1993 10:00 was replaced by this run's."},
+      {"none before", {"/R"}, false, false, ""},
+      {"the user's is never named so", {"/C"}, true, false, ""},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(k.what);
+    TempDir tmp;
+    testing::make_table(tmp.dir(), "PEOPLE.DBF", kPeopleLayout,
+                        {{{"lname", "Hall"}, {"fname", "Ann"}, {"env_num", "  10"}}});
+    testing::make_table(tmp.dir(), "Accounts.DBF", kAccountsLayout,
+                        {{{"accountnum", "01"},
+                          {"env_num", k.stop ? "  99" : "  10"},
+                          {"amount", "6"},
+                          {"date", "19930301"}}});
+    testing::make_table(tmp.dir(), "ACC_NUM.DBF", kAccNumLayout, {});
+    if (k.users_report) testing::write_file(tmp.path() / "Report.htm", "<p>Minutes</p>\r\n");
+    std::string out;
+    int exit = -1;
+    for (const std::string& tail : k.tails) {
+      CapturedConsole cap("\n");
+      exit = run_gablev14(tail, tmp.dir(), *cap.console, testing::fixed_date(),
+                          testing::fixed_clock());
+      out = cap.text();
+    }
+    EXPECT_EQ(exit, static_cast<int>(k.stop ? Exit::kData : Exit::kComplete)) << out;
+    if (k.line.empty()) {
+      EXPECT_EQ(out.find(" of an earlier run"), std::string::npos) << out;
+      EXPECT_EQ(out.find(" was re"), std::string::npos) << out;
+    } else {
+      EXPECT_NE(out.find("\r\n" + k.line), std::string::npos) << out;
+    }
+    if (k.users_report) {
+      EXPECT_EQ(testing::read_file(tmp.path() / "Report.htm"), "<p>Minutes</p>\r\n");
     }
   }
 }

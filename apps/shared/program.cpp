@@ -318,6 +318,25 @@ std::vector<std::string> files_beside(const Run& r) {
   return lines;
 }
 
+std::vector<std::string> earlier_files(const Run& r) {
+  std::vector<std::string> lines;
+  std::vector<std::string> replaced;
+  for (const std::string& name : r.written.replaced())
+    if (!same_dos_name(name, r.facts.report_file)) replaced.push_back(name);  // named on its own
+  if (!replaced.empty())
+    lines = wrap_words(listed(replaced) + " of an earlier run " +
+                       (replaced.size() == 1 ? "was" : "were") + " replaced by this run's.");
+  if (r.facts.earlier_report_removed)
+    lines.push_back(r.facts.earlier_report + " was removed: it is not about this run.");
+  return lines;
+}
+
+std::string report_replaced(const ReportFacts& facts) {
+  if (facts.earlier_report.empty() || facts.earlier_report_removed) return "";
+  return facts.earlier_report + " was replaced by this " +
+         (facts.ending.check ? "check's." : "run's.");
+}
+
 bool show_not_as_stored(Console& c, const ReportFacts& facts, std::string_view program) {
   const NotCarried& named = facts.named();
   if (named.total() == 0) return false;
@@ -350,6 +369,7 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFa
   }
   if (facts.on) {
     c.line("");
+    if (const std::string replaced = report_replaced(facts); !replaced.empty()) c.line(replaced);
     c.line("A report of this conversion is in " + facts.report_file +
            ": open it in a web browser.");
   }
@@ -399,12 +419,24 @@ void start_conversion(Run& r) {
   const std::optional<std::string> old = r.dir.find(kReportFile);
   if (old && !r.count_only) {
     const bool ours = written_by_us(r.dir);
-    if (!ours)
+    if (!ours) {
       r.console.line(left_as_it_is(*old));
-    else if (!r.facts.on && !r.dir.remove(*old))
-      r.console.line(*old + ", the report of an earlier run, cannot be removed: it is not about " +
-                     "this run.");
+    } else if (!r.facts.on) {
+      std::string named = earlier_report(r.dir, *old);  // read before it goes
+      if (r.dir.remove(*old)) {
+        r.facts.earlier_report = std::move(named);
+        r.facts.earlier_report_removed = true;
+      } else {
+        r.console.line(*old + ", the report of an earlier run, cannot be removed: it is not " +
+                       "about this run.");
+      }
+    }
   }
+  // The report of an earlier run under the name this one writes its own: replaced, and named so.
+  if (r.facts.on && !r.count_only && !r.facts.report_file.empty())
+    if (const std::optional<std::string> earlier = r.dir.find(r.facts.report_file);
+        earlier && written_by_us(r.dir, *earlier))
+      r.facts.earlier_report = earlier_report(r.dir, *earlier);
   r.started = true;
   say_recovered(r);
   if (r.hush) {
@@ -426,7 +458,9 @@ Exit finish_conversion(Run& r, std::span<const ClosingLine> closing) {
   clean_up(r);
   if (r.facts.on) write_report(r);
   r.written.name_all();
-  show_closing(r.console, closing, r.facts, r.product.program, files_beside(r));
+  std::vector<std::string> beside = earlier_files(r);
+  for (std::string& l : files_beside(r)) beside.push_back(std::move(l));
+  show_closing(r.console, closing, r.facts, r.product.program, beside);
   return Exit::kComplete;
 }
 
@@ -542,6 +576,8 @@ void put_back(Run& r, bool on_data) {
     try {
       write_report(r);
       r.written.name_all();
+      if (const std::string replaced = report_replaced(r.facts); !replaced.empty())
+        r.console.line(replaced);
       r.console.line("A report of this " + kind + " is in " + r.facts.report_file +
                      ": open it in a web browser.");
     } catch (const Error& e) {
@@ -550,6 +586,7 @@ void put_back(Run& r, bool on_data) {
     }
   }
   if (r.options.check) return;
+  for (const std::string& line : earlier_files(r)) r.console.line(line);
   name_earlier_import_files(r);
   for (const std::string& line : files_beside(r)) r.console.line(line);
 }

@@ -112,6 +112,15 @@ bool show_uncounted_records(Console& c, const ReportFacts& facts);
 // tables "/T" made, which stay, and the import files and problem lists of the other program, from
 // an earlier run of it, each as spelt on the disk. None when there is nothing such.
 std::vector<std::string> files_beside(const Run& r);
+// What the run took away of an earlier run's, in lines of the console: the import files and
+// problem lists its own files replaced when they took their names (WrittenFiles::replaced()), and
+// the report a run without "/R" removed (ReportFacts::earlier_report), each as spelt on the disk.
+// None when there is nothing such.
+std::vector<std::string> earlier_files(const Run& r);
+// The line that says the report of this run or check replaced one an earlier run left under its
+// name ("Report.htm of the run of 03/02/2026 10:00 was replaced by this check's."); empty when it
+// replaced none.
+std::string report_replaced(const ReportFacts& facts);
 // The console's lines about the values not carried as stored: one line a kind with its count and
 // where they are listed (the report when one is written, else the option of `program` that
 // writes it), each beginning with kNotAsStoredLead. Shows nothing and returns false when there is
