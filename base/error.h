@@ -37,6 +37,7 @@ enum class Code : int {
   kLock = 14,        // the folder's lock file that cannot be made
   kNoRoom = 15,      // the disk has less free space than the run would write
   kInUse = 16,       // a table another program holds open without sharing it
+  kNotKept = 17,     // a file written whole that does not read back from the disk as written
 };
 
 // What a stop on the data is about. How it is shown is the program's decision.

@@ -74,7 +74,7 @@ void write_contributions(Run& r, bool with_envelope) {
     for (uint32_t n = 1; n <= t.count(); ++n)
       facts.contribution_written(n, with_envelope ? t.record(n).text(env_num) : kNone);
   }
-  out.close(lines);
+  out.close(lines, kGablesLineLength);
   r.release(kAccount1);  // the last reader of the contributions
   r.close_all();
 }
@@ -100,7 +100,7 @@ void write_gable_accounts(Run& r) {
         return true;
       },
       [&](uint32_t, std::optional<std::string_view>) { ++names.lines; });
-  out.close(lines);
+  out.close(lines, kAccountLineLength);
   // The last writer: everything the run still holds is closed before the clean-up.
   r.close_all();
 }

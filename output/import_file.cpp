@@ -27,9 +27,9 @@ TextFile& ImportFile::create() {
   return *file_;
 }
 
-void ImportFile::close(size_t lines) {
+void ImportFile::close(size_t lines, size_t length) {
   file_->close();
-  r_.facts.wrote(name_, lines);
+  r_.facts.wrote(name_, lines, length);
 }
 
 }  // namespace prx

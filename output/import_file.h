@@ -39,8 +39,9 @@ class ImportFile {
   TextFile& create();
 
   // Closes the file, which takes its name with the run's other files (WrittenFiles::name_all()),
-  // and counts its `lines` for the report. A file never closed is removed (a stop in the middle).
-  void close(size_t lines);
+  // and counts its `lines`, each `length` characters before its CR LF, for the report and the
+  // read-back. A file never closed is removed (a stop in the middle).
+  void close(size_t lines, size_t length);
 
  private:
   Run& r_;

@@ -92,7 +92,7 @@ void write_labels_sdf(Run& r) {
         else
           ++from.left_out[static_cast<size_t>(LeftOut::kNoFamilyId)];
       });
-  out.close(lines);
+  out.close(lines, kLabelsLineLength);
   r.close_all();
 }
 
@@ -128,7 +128,7 @@ void write_gable_labels_sdf(Run& r) {
                             "fname mi lname", name,
                             trim(line->substr(kLabelNameColumn, kLabelNameWidth)));
       });
-  out.close(lines);
+  out.close(lines, kGiverLabelsLineLength);
   r.close_all();
 }
 

@@ -115,9 +115,10 @@ struct ContributionRecord {
   double amount = 0;  // 12 wide with 2 decimals, twelve asterisks when it does not fit
 };
 inline constexpr size_t kGablesLineLength = 41;
-// Where a Gables.SDF line holds the envelope number (4 characters, blank without one), the date
-// (YYYYMMDD, 8) and the amount (12, two decimals), counted from 0.
-inline constexpr size_t kGablesEnvelopeColumn = 8, kGablesDateColumn = 14, kGablesAmountColumn = 22;
+// Where a Gables.SDF line holds the envelope number (4 characters, blank without one), the account
+// (2), the date (YYYYMMDD, 8) and the amount (12, two decimals), counted from 0.
+inline constexpr size_t kGablesEnvelopeColumn = 8, kGablesAccountColumn = 12,
+                        kGablesDateColumn = 14, kGablesAmountColumn = 22;
 // `with_envelope` false (Gablev14) leaves columns 7-12 blank instead of two blanks and env_num.
 void gables_line(const ContributionRecord& c, bool with_envelope, std::string& out);
 // The same with the amount's stored text (12 wide, 2 decimals) already in the line's form

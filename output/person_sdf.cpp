@@ -101,7 +101,7 @@ void write_person_sdf(Run& r) {
           facts.person_written(recno, rec.text(f.lname), rec.text(f.fname), rec.text(f.env_num));
         }
       });
-  out.close(lines);
+  out.close(lines, kPersonLineLength);
   r.release(kCombM);  // the last reader of the persons
   r.close_all();
 }

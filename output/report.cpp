@@ -490,6 +490,11 @@ void files_part(Page& p, const ReportFacts& f) {
         .raw("</tr>\n");
   }
   p.raw("</tbody>\n</table>\n");
+  if (f.read_back && !stopped_run(e))
+    p.raw(
+        "<p id=\"files-read-back\">Each import file was read back from the disk once written, "
+        "before it took its name: it holds every line as written, each of its length and with its "
+        "line end, and Gables.SDF the money per account and year written.</p>\n");
 }
 
 void records_section(Page& p, const ReportFacts& f) {

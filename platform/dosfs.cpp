@@ -385,6 +385,7 @@ void TextFile::put(std::string_view s) {
   const os::Calls& sys = os::calls();
   if (!sys.write(file_, s.data(), s.size())) fail(errno);
   written_ += s.size();
+  sum_.add(s);
   // A big file goes to the disk while it is being written, not all at its sync.
   constexpr uint64_t kWriteback = uint64_t(1) << 20;
   if (written_ - started_ >= kWriteback) {
@@ -414,7 +415,7 @@ void TextFile::close() {
   WrittenFiles& into = named_later_ ? *named_later_ : own;
   // The rest goes to the disk now, while the run works on.
   os::start_writeback(file_, started_, written_);
-  into.waiting_.push_back({name_, path_, part_, file_});
+  into.waiting_.push_back({name_, path_, part_, file_, sum_});
   file_ = nullptr;
   part_.clear();  // still remembered for an interruption: the waiting list's now
   if (!named_later_) own.name_all();
@@ -529,6 +530,38 @@ std::vector<std::string> WrittenFiles::waiting() const {
   std::vector<std::string> names;
   for (const Waiting& w : waiting_) names.push_back(w.name);
   return names;
+}
+
+void ByteSum::add(std::string_view s) {
+  // Two plain sums in a tight loop, the place weighed in afterwards: sum of b * (at + i + 1) is
+  // (at + 1) * sum of b plus sum of b * i.
+  uint64_t p = 0, w = 0;
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  for (size_t i = 0; i < s.size(); ++i) {
+    p += b[i];
+    w += uint64_t(b[i]) * i;
+  }
+  weighted += (bytes + 1) * p + w;
+  plain += p;
+  bytes += s.size();
+}
+
+std::optional<std::string> WrittenFiles::read_back(
+    const Dir& dir,
+    const std::function<bool(std::string_view name, std::string_view bytes)>& check) const {
+  for (const Waiting& w : waiting_) {
+    if (prx::kind_of(std::string_view(w.name)) != FileKind::kImportFile) continue;
+    std::string bytes;
+    try {
+      bytes = dir.read(file_name(w.part));
+    } catch (const Error&) {
+      return w.name;
+    }
+    ByteSum sum;
+    sum.add(bytes);
+    if (!(sum == w.sum) || !check(w.name, bytes)) return w.name;
+  }
+  return std::nullopt;
 }
 
 void WrittenFiles::name_all() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,6 +114,15 @@ class Dir {
 
 class TextFile;
 
+// The sum of a file's bytes, each also weighted by its place in the file: any one byte changed,
+// lost or added changes it. Taken as the file is written and again as it is read back, to learn
+// whether the disk kept what it was given.
+struct ByteSum {
+  uint64_t bytes = 0, plain = 0, weighted = 0;
+  void add(std::string_view s);
+  bool operator==(const ByteSum&) const = default;
+};
+
 // The files a run has written whole, waiting to take their names together: each is sent to the
 // disk as it is closed, and at the end of the run all are synced and put in place as one set, so
 // that the run waits for the disk once, for what is still on its way, instead of once per file
@@ -146,6 +156,13 @@ class WrittenFiles {
 
   // The files waiting to take their names, as the run spells them, in the order written.
   std::vector<std::string> waiting() const;
+  // Reads each waiting import file back from the disk, one whole read each, and hands its bytes to
+  // `check` (a look at its lines) when they are the ones written. The first file that cannot be
+  // read, does not hold what was written or that `check` finds wrong is named; none when every
+  // one read back as written.
+  std::optional<std::string> read_back(
+      const Dir& dir,
+      const std::function<bool(std::string_view name, std::string_view bytes)>& check) const;
   // The files of an earlier run that the names taken so far replaced, as the disk spelt them, in
   // the order written.
   const std::vector<std::string>& replaced() const { return replaced_; }
@@ -155,6 +172,7 @@ class WrittenFiles {
     std::string name;
     std::filesystem::path path, part;
     std::FILE* file;
+    ByteSum sum;  // of what was written
   };
 
  private:
@@ -203,6 +221,7 @@ class TextFile {
   std::FILE* file_ = nullptr;
   std::string buf_;
   uint64_t written_ = 0;  // bytes handed to the file
+  ByteSum sum_;           // of those bytes
   uint64_t started_ = 0;  // of those, the ones the disk was asked to take
   WrittenFiles* named_later_ = nullptr;
 };

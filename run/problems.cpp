@@ -201,6 +201,10 @@ std::vector<std::string> file_advice(Code code) {
               "run again."};
     case Code::kInUse:
       return {};  // its line says what to do
+    case Code::kNotKept:
+      return {"The disk did not keep what was written: none of this run's import files was",
+              "kept. Run again on another disk, or copy the folder to this computer's own",
+              "disk (a local folder) and run there."};
     case Code::kNoRoom:
       return {"Nothing was written. Make room on the disk (or copy the folder to a disk with",
               "more room), then run again."};

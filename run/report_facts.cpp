@@ -139,8 +139,8 @@ std::vector<const TableFate*> ReportFacts::uncounted() const {
   return out;
 }
 
-void ReportFacts::wrote(std::string_view file, size_t lines) {
-  import_files.push_back({file, static_cast<uint32_t>(lines)});
+void ReportFacts::wrote(std::string_view file, size_t lines, size_t length) {
+  import_files.push_back({file, static_cast<uint32_t>(lines), static_cast<uint32_t>(length)});
 }
 
 ProblemList& ReportFacts::problem_list(std::string_view file,

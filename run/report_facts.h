@@ -277,13 +277,18 @@ class ReportFacts {
   // The tables read that hold records after those their header counts, in the report's order.
   std::vector<const TableFate*> uncounted() const;
 
-  // The import files in the order written, with their lines.
+  // The import files in the order written, with their lines and the characters of each line
+  // before its CR LF (0: not known).
   struct ImportFile {
     std::string_view file;
     uint32_t lines;
+    uint32_t length = 0;
   };
   std::vector<ImportFile> import_files;
-  void wrote(std::string_view file, size_t lines);
+  void wrote(std::string_view file, size_t lines, size_t length = 0);
+  // Every import file was read back from the disk once in place and held what was written: its
+  // bytes, its lines and, with the money counted ("/R"), Gables.SDF's money per account and year.
+  bool read_back = false;
 
   // The problem lists in the order written. The reference stays valid until the next list.
   std::vector<ProblemList> problem_lists;

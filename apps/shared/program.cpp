@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/shared/check.h"
+#include "apps/shared/read_back.h"
 #include "apps/shared/room.h"
 #include "apps/shared/safekeeping.h"
 #include "console/console.h"
@@ -456,6 +457,9 @@ Exit finish_conversion(Run& r, std::span<const ClosingLine> closing) {
   r.facts.ending.finished = true;
   if (r.options.check) return finish_check(r);
   clean_up(r);
+  // Before the report, which says so, and before the files take their names: a file the disk did
+  // not keep leaves the earlier run's files as they were.
+  read_back(r);
   if (r.facts.on) write_report(r);
   r.written.name_all();
   std::vector<std::string> beside = earlier_files(r);
