@@ -264,6 +264,8 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
   const Field env = account1.field("env_num"), family_id = account1.field("familyid");
   const Field giver_id = people1.field("familyid"), lname = people1.field("lname"),
               fname = people1.field("fname");
+  const Field street = people1.field("address"), city = people1.field("city"),
+              state = people1.field("state"), zip = people1.field("zip");
   ReportFacts& facts = r.facts;
   stop_at_unreadable_values(r, account1);
   // account1 is in record order. Several threads at once each find the envelope texts of a part
@@ -311,7 +313,12 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
         throw Error::data_stop(Stop::kGiverMissing).with_more(std::move(lines));
       }
       found.add(bytes, people1.text(giver_id));
-      if (facts.on) facts.add_giver(people1.text(lname), people1.text(fname), envelope);
+      if (facts.on) {
+        const uint32_t giver = facts.add_giver(people1.text(lname), people1.text(fname), envelope);
+        const std::string_view address[] = {people1.text(street), people1.text(city),
+                                            people1.text(state), people1.text(zip)};
+        facts.giver_named(giver, people1.recno(), people1.text(giver_id), address);
+      }
     }
   }
   if (missing.size() > 0) set_aside_orphans(r, account1, missing);

@@ -99,6 +99,8 @@ void write_person_sdf(Run& r) {
         if (facts.on) {
           const RecordView rec = t.record(recno);
           facts.person_written(recno, rec.text(f.lname), rec.text(f.fname), rec.text(f.env_num));
+          facts.person_named(recno, rec.text(f.lname), rec.text(f.fname), rec.text(f.familyid),
+                             rec.text(f.env_num));
         }
       });
   out.close(lines, kPersonLineLength);

@@ -835,6 +835,84 @@ void not_as_stored_section(Page& p, const ReportFacts& f) {
   p.raw("</section>\n");
 }
 
+// --- 7. Possible duplicates ------------------------------------------------------------------
+
+// The records whose key another record shares (`across_tables`: one of another table), in the
+// order of the key, then table and record: one sort of the keys, each group read once.
+std::vector<const NamedRecord*> shared_keys(const std::vector<NamedRecord>& records,
+                                            bool across_tables) {
+  std::vector<const NamedRecord*> sorted;
+  sorted.reserve(records.size());
+  for (const NamedRecord& n : records) sorted.push_back(&n);
+  std::sort(sorted.begin(), sorted.end(), [](const NamedRecord* a, const NamedRecord* b) {
+    if (a->key != b->key) return a->key < b->key;
+    if (a->table != b->table) return a->table < b->table;
+    return a->recno < b->recno;
+  });
+  std::vector<const NamedRecord*> shared;
+  for (size_t from = 0; from < sorted.size();) {
+    size_t to = from + 1;
+    bool tables_differ = false;
+    for (; to < sorted.size() && sorted[to]->key == sorted[from]->key; ++to)
+      tables_differ = tables_differ || sorted[to]->table != sorted[from]->table;
+    if (across_tables ? tables_differ : to - from > 1)
+      shared.insert(shared.end(), sorted.begin() + ptrdiff_t(from), sorted.begin() + ptrdiff_t(to));
+    from = to;
+  }
+  return shared;
+}
+
+void duplicates_table(Page& p, const ReportFacts& f, std::string_view id, std::string_view into,
+                      const std::vector<const NamedRecord*>& rows) {
+  if (rows.empty()) {
+    p.raw("<p class=\"none\">None.</p>\n");
+    return;
+  }
+  p.raw("<table id=\"").raw(id).raw("\">\n");
+  p.head_row({"Name", "Table", "#Record", "Import file", "Becomes"});
+  p.raw("<tbody>\n");
+  for (const NamedRecord* n : rows) {
+    p.raw("<tr><td>").value(n->last);
+    if (!n->first.empty()) p.raw(", ").value(n->first);
+    p.raw("</td>").cell(f.table(n->table).file, "file").number(n->recno).cell(into, "file");
+    p.raw("<td>").value(n->becomes).raw("</td></tr>\n");
+  }
+  p.raw("</tbody>\n</table>\n");
+}
+
+void duplicates_section(Page& p, const ReportFacts& f) {
+  p.raw(
+      "<section id=\"duplicates\">\n<h2>7. Possible duplicates</h2>\n<p>Records that may be "
+      "one person entered twice, each of them converted as read: nothing was merged. Decide in "
+      "the new product which to keep.</p>\n");
+  if (!f.table(Input::kMembers).file.empty()) {
+    p.raw(
+         "<h3>One name in two of the member tables</h3>\n<p>Persons whose last and first names "
+         "agree, letter case aside, in two of ")
+        .text(f.table(Input::kMembers).file)
+        .raw(", ")
+        .text(f.table(Input::kPMem).file)
+        .raw(" and ")
+        .text(f.table(Input::kProsM).file)
+        .raw(", with the family and envelope Person.SDF gives each.</p>\n");
+    if (writing_known(f.ending))
+      duplicates_table(p, f, "duplicate-persons", kPersonSdf, shared_keys(f.persons_named, true));
+    else
+      p.raw("<p class=\"none\">Not known: the persons were not all converted.</p>\n");
+  }
+  const std::string& givers = f.table(Input::kPeople).file;
+  p.raw("<h3>One name and address for two givers</h3>\n<p>Givers of ")
+      .text(givers.empty() ? std::string_view("the people table") : std::string_view(givers))
+      .raw(
+          " whose names and address agree, letter case aside, with the family (and the envelope, "
+          "where it carries one) their contributions have in Gables.SDF.</p>\n");
+  if (writing_known(f.ending))
+    duplicates_table(p, f, "duplicate-givers", kGablesSdf, shared_keys(f.givers_named, false));
+  else
+    p.raw("<p class=\"none\">Not known: the contributions were not all converted.</p>\n");
+  p.raw("</section>\n");
+}
+
 }  // namespace
 
 void write_report(Run& r) {
@@ -867,6 +945,7 @@ void write_report(Run& r) {
   p.out.clear();
   problems_section(p, f);
   not_as_stored_section(p, f);
+  duplicates_section(p, f);
   p.raw("</body>\n</html>\n");
   file->write(p.out);
   file->close();

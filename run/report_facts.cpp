@@ -232,6 +232,34 @@ void ReportFacts::person_written(uint32_t recno, std::string_view last, std::str
                               person_source(recno), before, envelope_text(written)});
 }
 
+void ReportFacts::person_named(uint32_t recno, std::string_view last, std::string_view first,
+                               std::string_view family, std::string_view written) {
+  const Input table = person_source(recno);
+  const size_t i = static_cast<size_t>(table) - static_cast<size_t>(Input::kMembers);
+  const uint32_t start = i == 0 ? 0 : person_ends[i - 1];
+  const int32_t envelope = envelope_number(written);
+  persons_named.push_back({upper(trim(last)) + '\0' + upper(trim(first)), std::string(trim(last)),
+                           std::string(trim(first)), table,
+                           this->table(table).stored_recno(recno - start),
+                           "family " + std::string(trim(family)) + ", envelope " +
+                               (envelope == 0 ? std::string("none") : std::to_string(envelope))});
+}
+
+void ReportFacts::giver_named(uint32_t giver, uint32_t recno, std::string_view family,
+                              std::span<const std::string_view> address) {
+  if (giver == 0 || giver > givers.size()) return;
+  const Giver& g = givers[giver - 1];
+  std::string key = upper(g.last) + '\0' + upper(g.first);
+  for (std::string_view part : address) key += '\0' + upper(trim(part));
+  givers_named.resize(givers.size());
+  givers_named[giver - 1] = {std::move(key),
+                             g.last,
+                             g.first,
+                             Input::kPeople,
+                             table(Input::kPeople).stored_recno(recno),
+                             "family " + std::string(trim(family))};
+}
+
 uint32_t ReportFacts::add_giver(std::string_view last, std::string_view first,
                                 std::string_view envelope) {
   givers.push_back({std::string(trim(last)), std::string(trim(first)), envelope_text(envelope)});
@@ -243,6 +271,10 @@ void ReportFacts::contribution_written(uint32_t recno, std::string_view written)
   Giver& g = givers[giver_of[recno - 1] - 1];
   if (g.written) return;  // all its contributions carry the number settled for it
   g.written = true;
+  // Gables.SDF of prx2sdf carries no envelope: its giver is known by his family alone.
+  if (const int32_t envelope = envelope_number(written);
+      envelope != 0 && giver_of[recno - 1] <= givers_named.size())
+    givers_named[giver_of[recno - 1] - 1].becomes += ", envelope " + std::to_string(envelope);
   const std::string_view read(g.envelope.data(), g.envelope.size());
   if (envelope_number(read) == envelope_number(written)) return;
   envelope_changes.push_back({g.last, g.first, Input::kPeople, g.envelope, envelope_text(written)});

@@ -128,6 +128,16 @@ struct EnvelopeChange {
   EnvelopeText before, after;  // as read and as written; blanks when none is written
 };
 
+// A record the report may name as a possible duplicate of another ("/R"): the key it is compared
+// by, where the old product shows it, and what it became in the import files.
+struct NamedRecord {
+  std::string key;          // upper-cased names (and address), trimmed, '\0' between them
+  std::string last, first;  // code page 437, trimmed
+  Input table;
+  uint32_t recno = 0;   // in the table's file, as the old product numbers its records
+  std::string becomes;  // "family A01, envelope 12" (system's words, values code page 437)
+};
+
 // The envelope number a text holds, 1 to 9999; 0 for none.
 int32_t envelope_number(std::string_view text);
 // The four stored characters of an envelope text, blank-padded.
@@ -325,6 +335,22 @@ class ReportFacts {
   void contribution_written(uint32_t recno, std::string_view written);
 
   std::vector<EnvelopeChange> envelope_changes;
+
+  // --- possible duplicates ("/R")
+  // ----------------------------------------------------------------- Every person Person.SDF
+  // wrote, by the name he is known by: two of the member tables holding one name may be one person
+  // entered twice, for the office to decide (nothing is merged).
+  std::vector<NamedRecord> persons_named;
+  // Person.SDF wrote comb_m record `recno` of family `family` with envelope `written`.
+  void person_named(uint32_t recno, std::string_view last, std::string_view first,
+                    std::string_view family, std::string_view written);
+  // The givers the contributions were tied to, as `givers` holds them, by name and address: two
+  // of one name and address may be one giver entered twice.
+  std::vector<NamedRecord> givers_named;
+  // Giver `giver` (add_giver's number) is record `recno` of the people table's copy, of family
+  // `family`, at `address` (its address, city, state and zip).
+  void giver_named(uint32_t giver, uint32_t recno, std::string_view family,
+                   std::span<const std::string_view> address);
 
   // --- values not carried as stored (counted always, listed with "/R") ------------------------
   NotCarried& named() {
