@@ -155,8 +155,8 @@ class ScreenedMoney {
 // table's heading. The records deleted in the old product are gone already, as the run read the
 // table: the pack takes out only those listed here.
 template <class Line>
-void screen_table(Run& r, Table& t, TextFile& bad, TableFate& fate, ProblemGroup& group,
-                  ScreenedMoney* money) {
+void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
+                  ProblemGroup& group, ScreenedMoney* money) {
   const Field env = t.field("env_num");
   auto listed = [&](const RecordView& rec) { return value_of(rec.text(env)) <= 0; };
   // The records that go (one in many) are found by several threads at once, each a part of the
@@ -187,6 +187,10 @@ void screen_table(Run& r, Table& t, TextFile& bad, TableFate& fate, ProblemGroup
       bad.write(kEol);
       ++group.count;
       if (r.facts.on) group.entries.emplace_back(line.cells().begin(), line.cells().end());
+      if constexpr (std::is_same_v<Line, PersonLine>)
+        if (r.facts.on)
+          r.facts.person_listed(input, fate.stored_recno(recno), line.cells()[1], line.cells()[2],
+                                fate.listed_in);
     }
   }
   fate.listed += group.count;
@@ -214,16 +218,17 @@ void screen(Run& r, std::string_view bad_name, std::span<const Screened> tables,
     Table& t = r.open(*s.table);
     bad.write(s.heading);
     bad.write(kEol);
-    TableFate& fate = r.facts.table(*input_of(*s.table));
+    const Input input = *input_of(*s.table);
+    TableFate& fate = r.facts.table(input);
     fate.listed_in = list.file;
     if (s.line == ListLine::kPerson) {
       ProblemGroup& group = list.add_group(s.heading, PersonLine::kColumns);
-      screen_table<PersonLine>(r, t, bad, fate, group, nullptr);
+      screen_table<PersonLine>(r, t, bad, input, fate, group, nullptr);
     } else {
       ProblemGroup& group = list.add_group(s.heading, ContributionLine::kColumns);
       std::optional<ScreenedMoney> money;
       if (r.facts.on) money.emplace(t, r.facts);
-      screen_table<ContributionLine>(r, t, bad, fate, group, money ? &*money : nullptr);
+      screen_table<ContributionLine>(r, t, bad, input, fate, group, money ? &*money : nullptr);
     }
     r.close(*s.table);
   }

@@ -862,19 +862,19 @@ std::vector<const NamedRecord*> shared_keys(const std::vector<NamedRecord>& reco
   return shared;
 }
 
-void duplicates_table(Page& p, const ReportFacts& f, std::string_view id, std::string_view into,
+void duplicates_table(Page& p, const ReportFacts& f, std::string_view id,
                       const std::vector<const NamedRecord*>& rows) {
   if (rows.empty()) {
     p.raw("<p class=\"none\">None.</p>\n");
     return;
   }
   p.raw("<table id=\"").raw(id).raw("\">\n");
-  p.head_row({"Name", "Table", "#Record", "Import file", "Becomes"});
+  p.head_row({"Name", "Table", "#Record", "Written to", "Becomes"});
   p.raw("<tbody>\n");
   for (const NamedRecord* n : rows) {
     p.raw("<tr><td>").value(n->last);
     if (!n->first.empty()) p.raw(", ").value(n->first);
-    p.raw("</td>").cell(f.table(n->table).file, "file").number(n->recno).cell(into, "file");
+    p.raw("</td>").cell(f.table(n->table).file, "file").number(n->recno).cell(n->into, "file");
     p.raw("<td>").value(n->becomes).raw("</td></tr>\n");
   }
   p.raw("</tbody>\n</table>\n");
@@ -894,9 +894,11 @@ void duplicates_section(Page& p, const ReportFacts& f) {
         .text(f.table(Input::kPMem).file)
         .raw(" and ")
         .text(f.table(Input::kProsM).file)
-        .raw(", with the family and envelope Person.SDF gives each.</p>\n");
+        .raw(
+            ", with the family and envelope Person.SDF gives each, or the problem list that "
+            "names it.</p>\n");
     if (writing_known(f.ending))
-      duplicates_table(p, f, "duplicate-persons", kPersonSdf, shared_keys(f.persons_named, true));
+      duplicates_table(p, f, "duplicate-persons", shared_keys(f.persons_named, true));
     else
       p.raw("<p class=\"none\">Not known: the persons were not all converted.</p>\n");
   }
@@ -907,7 +909,7 @@ void duplicates_section(Page& p, const ReportFacts& f) {
           " whose names and address agree, letter case aside, with the family (and the envelope, "
           "where it carries one) their contributions have in Gables.SDF.</p>\n");
   if (writing_known(f.ending))
-    duplicates_table(p, f, "duplicate-givers", kGablesSdf, shared_keys(f.givers_named, false));
+    duplicates_table(p, f, "duplicate-givers", shared_keys(f.givers_named, false));
   else
     p.raw("<p class=\"none\">Not known: the contributions were not all converted.</p>\n");
   p.raw("</section>\n");

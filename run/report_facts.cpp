@@ -240,9 +240,17 @@ void ReportFacts::person_named(uint32_t recno, std::string_view last, std::strin
   const int32_t envelope = envelope_number(written);
   persons_named.push_back({upper(trim(last)) + '\0' + upper(trim(first)), std::string(trim(last)),
                            std::string(trim(first)), table,
-                           this->table(table).stored_recno(recno - start),
+                           this->table(table).stored_recno(recno - start), kPersonSdf,
                            "family " + std::string(trim(family)) + ", envelope " +
                                (envelope == 0 ? std::string("none") : std::to_string(envelope))});
+}
+
+void ReportFacts::person_listed(Input table, uint32_t recno, std::string_view last,
+                                std::string_view first, std::string_view list) {
+  if (table != Input::kMembers && table != Input::kPMem && table != Input::kProsM) return;
+  persons_named.push_back({upper(trim(last)) + '\0' + upper(trim(first)), std::string(trim(last)),
+                           std::string(trim(first)), table, recno, list,
+                           "not converted: no envelope number"});
 }
 
 void ReportFacts::giver_named(uint32_t giver, uint32_t recno, std::string_view family,
@@ -257,6 +265,7 @@ void ReportFacts::giver_named(uint32_t giver, uint32_t recno, std::string_view f
                              g.first,
                              Input::kPeople,
                              table(Input::kPeople).stored_recno(recno),
+                             kGablesSdf,
                              "family " + std::string(trim(family))};
 }
 

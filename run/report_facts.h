@@ -134,8 +134,9 @@ struct NamedRecord {
   std::string key;          // upper-cased names (and address), trimmed, '\0' between them
   std::string last, first;  // code page 437, trimmed
   Input table;
-  uint32_t recno = 0;   // in the table's file, as the old product numbers its records
-  std::string becomes;  // "family A01, envelope 12" (system's words, values code page 437)
+  uint32_t recno = 0;     // in the table's file, as the old product numbers its records
+  std::string_view into;  // the import file or problem list it went to
+  std::string becomes;    // "family A01, envelope 12" (system's words, values code page 437)
 };
 
 // The envelope number a text holds, 1 to 9999; 0 for none.
@@ -344,6 +345,10 @@ class ReportFacts {
   // Person.SDF wrote comb_m record `recno` of family `family` with envelope `written`.
   void person_named(uint32_t recno, std::string_view last, std::string_view first,
                     std::string_view family, std::string_view written);
+  // Record `recno` of the member table `table` (in the table's file) went to the problem list
+  // `list`, not converted; a giver's (the people table's) is not named here.
+  void person_listed(Input table, uint32_t recno, std::string_view last, std::string_view first,
+                     std::string_view list);
   // The givers the contributions were tied to, as `givers` holds them, by name and address: two
   // of one name and address may be one giver entered twice.
   std::vector<NamedRecord> givers_named;

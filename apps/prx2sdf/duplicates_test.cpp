@@ -17,14 +17,16 @@ namespace {
 using testing::make_table;
 
 // John Smith a member and, spelt in capitals, a prospect; Ann Jones a prior member and Bob Jones a
-// member (not one name). Two givers John Smith at one address written in other letter cases, a
+// member (not one name); Jane Doe a prospect and, without an envelope number (EnvZero.BAD), a
+// prior member. Two givers John Smith at one address written in other letter cases, a
 // third at another address.
 void make_folder(const Dir& d) {
   make_table(d, "MEMBERS.DBF", kMembersLayout,
              {{{"env_num", "   1"}, {"familyid", "A01"}, {"lname", "Smith"}, {"fname", "John"}},
               {{"env_num", "   3"}, {"familyid", "A02"}, {"lname", "Jones"}, {"fname", "Bob"}}});
   make_table(d, "P_MEM.DBF", kMembersLayout,
-             {{{"env_num", "   4"}, {"familyid", "B01"}, {"lname", "Jones"}, {"fname", "Ann"}}});
+             {{{"env_num", "   4"}, {"familyid", "B01"}, {"lname", "Jones"}, {"fname", "Ann"}},
+              {{"familyid", "B01"}, {"lname", "doe"}, {"fname", "jane"}}});
   make_table(d, "PROS_M.DBF", kMembersLayout,
              {{{"env_num", "   5"}, {"familyid", "C01"}, {"lname", "Doe"}, {"fname", "Jane"}},
               {{"env_num", "   6"}, {"familyid", "C02"}, {"lname", "SMITH"}, {"fname", "JOHN "}}});
