@@ -1,6 +1,7 @@
 #include "platform/dosfs.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -533,17 +534,34 @@ std::vector<std::string> WrittenFiles::waiting() const {
 }
 
 void ByteSum::add(std::string_view s) {
-  // Two plain sums in a tight loop, the place weighed in afterwards: sum of b * (at + i + 1) is
-  // (at + 1) * sum of b plus sum of b * i.
-  uint64_t p = 0, w = 0;
-  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
-  for (size_t i = 0; i < s.size(); ++i) {
-    p += b[i];
-    w += uint64_t(b[i]) * i;
+  // Eight bytes at a time, a word as the machine loads it: a running sum of the words and a sum
+  // of those sums (which weighs each word by its place). A word begun by the last piece is
+  // completed byte by byte, in the order the load would place them.
+  const char* p = s.data();
+  const size_t n = s.size();
+  size_t i = 0;
+  auto byte = [&](unsigned char c) {
+    const unsigned k = static_cast<unsigned>(bytes % 8);
+    pending |= uint64_t(c) << (std::endian::native == std::endian::little ? 8 * k : 56 - 8 * k);
+    if (++bytes % 8 == 0) {
+      plain += pending;
+      weighted += plain;
+      pending = 0;
+    }
+  };
+  while (i < n && bytes % 8 != 0) byte(static_cast<unsigned char>(p[i++]));
+  uint64_t a = plain, b = weighted;
+  const size_t words_from = i;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    a += w;
+    b += a;
   }
-  weighted += (bytes + 1) * p + w;
-  plain += p;
-  bytes += s.size();
+  plain = a;
+  weighted = b;
+  bytes += i - words_from;
+  while (i < n) byte(static_cast<unsigned char>(p[i++]));
 }
 
 std::optional<std::string> WrittenFiles::read_back(

@@ -114,11 +114,12 @@ class Dir {
 
 class TextFile;
 
-// The sum of a file's bytes, each also weighted by its place in the file: any one byte changed,
-// lost or added changes it. Taken as the file is written and again as it is read back, to learn
-// whether the disk kept what it was given.
+// The sum of a file's bytes, taken a word at a time, and a sum weighted by the words' places: any
+// one byte changed, lost or added changes it. Taken as the file is written and again as it is read
+// back, to learn whether the disk kept what it was given.
 struct ByteSum {
   uint64_t bytes = 0, plain = 0, weighted = 0;
+  uint64_t pending = 0;  // the bytes of a word not yet complete
   void add(std::string_view s);
   bool operator==(const ByteSum&) const = default;
 };

@@ -354,3 +354,34 @@ TEST(TextFile, WrittenFilesTakeTheirNamesTogether) {
 
 }  // namespace
 }  // namespace prx
+
+namespace prx {
+namespace {
+
+// The sum a file's bytes make does not depend on the pieces they were written in, and any one
+// byte changed, at any place, gives another.
+TEST(ByteSum, SamePiecesOrNotTheSameBytesSumTheSameAndAnyByteChangedDiffers) {
+  std::string bytes;
+  for (int i = 0; i < 61; ++i) bytes.push_back(static_cast<char>('A' + (i * 7) % 26));
+  ByteSum whole;
+  whole.add(bytes);
+  for (size_t piece : {1u, 3u, 7u, 8u, 9u, 60u}) {
+    ByteSum pieces;
+    for (size_t at = 0; at < bytes.size(); at += piece)
+      pieces.add(std::string_view(bytes).substr(at, piece));
+    EXPECT_EQ(pieces, whole) << piece;
+  }
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    std::string changed = bytes;
+    changed[at] ^= 0x01;
+    ByteSum other;
+    other.add(changed);
+    EXPECT_FALSE(other == whole) << at;
+  }
+  ByteSum shorter;
+  shorter.add(std::string_view(bytes).substr(1));
+  EXPECT_FALSE(shorter == whole);
+}
+
+}  // namespace
+}  // namespace prx

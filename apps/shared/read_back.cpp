@@ -3,11 +3,13 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/file_names.h"
 #include "base/value.h"
 #include "output/lines.h"
+#include "platform/parallel.h"
 
 namespace prx {
 
@@ -26,24 +28,38 @@ bool money_as_written(std::string_view bytes, const ReportFacts& facts) {
     bool operator==(const Counted&) const = default;
   };
   using Key = std::pair<AccountNumber, int>;
-  std::map<Key, Counted> read, written;
+  using Tally = std::map<Key, Counted>;
   constexpr size_t kLine = kGablesLineLength + 2;
-  // The lines of one account and year follow one another mostly: the last one's entry first.
-  Key last{};
-  Counted* at = nullptr;
-  for (size_t start = 0; start + kLine <= bytes.size(); start += kLine) {
-    const std::string_view l = bytes.substr(start, kGablesLineLength);
-    const Key key{{l[kGablesAccountColumn], l[kGablesAccountColumn + 1]},
-                  Date::parse(l.substr(kGablesDateColumn, 8)).year};
-    if (!at || key != last) {
-      at = &read[key];
-      last = key;
+  // Counted by parts of the lines on several threads, as the lines were made.
+  const std::vector<Tally> parts =
+      spread_results<Tally>(bytes.size() / kLine, 1 << 15, [&](size_t begin, size_t end) {
+        Tally tally;
+        // The lines of one account and year follow one another often: the last one's entry
+        // first.
+        Key last{};
+        Counted* at = nullptr;
+        for (size_t n = begin; n < end; ++n) {
+          const std::string_view l = bytes.substr(n * kLine, kGablesLineLength);
+          const Key key{{l[kGablesAccountColumn], l[kGablesAccountColumn + 1]},
+                        Date::parse(l.substr(kGablesDateColumn, 8)).year};
+          if (!at || key != last) {
+            at = &tally[key];
+            last = key;
+          }
+          if (const auto cents = parse_cents(l.substr(kGablesAmountColumn, 12)))
+            at->cents += *cents;
+          else
+            ++at->unwritten;
+        }
+        return tally;
+      });
+  Tally read, written;
+  for (const Tally& part : parts)
+    for (const auto& [key, counted] : part) {
+      Counted& c = read[key];
+      c.cents += counted.cents;
+      c.unwritten += counted.unwritten;
     }
-    if (const auto cents = parse_cents(l.substr(kGablesAmountColumn, 12)))
-      at->cents += *cents;
-    else
-      ++at->unwritten;
-  }
   for (const auto& [number, account] : facts.accounts)
     for (const auto& [year, money] : account.years)
       if (money.written != 0 || money.unwritten != 0)
