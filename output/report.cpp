@@ -16,6 +16,7 @@
 #include "names/text.h"
 #include "output/html.h"
 #include "output/import_file.h"
+#include "output/report_inputs.h"
 #include "platform/dosfs.h"
 #include "run/inputs.h"
 
@@ -921,6 +922,9 @@ void write_report(Run& r) {
   const ReportFacts& f = r.facts;
   if (f.ending.finished && !f.ending.check) announce_creating(r.console, f.report_file);
   const Checks checks = checks_of(f);
+  // The earlier report is read before this one can take its name.
+  const std::optional<EarlierInputs> earlier = earlier_inputs(r.dir, f.report_file);
+  if (earlier) r.facts.inputs_since = since_line(*earlier, changed_since(f, *earlier));
   // A check writes nothing else, so its report is named at once; a run's waits for the others.
   std::optional<TextFile> file;
   if (r.written.writes_nothing())
@@ -948,6 +952,7 @@ void write_report(Run& r) {
   problems_section(p, f);
   not_as_stored_section(p, f);
   duplicates_section(p, f);
+  p.raw(inputs_section(f, earlier));
   p.raw("</body>\n</html>\n");
   file->write(p.out);
   file->close();

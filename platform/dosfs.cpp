@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/crc32.h"
 #include "base/error.h"
 #include "platform/big_buffer.h"
 #include "platform/interrupt.h"
@@ -191,7 +192,7 @@ std::vector<std::string> Dir::scan(std::string_view pattern) const {
 // than it saves.
 constexpr size_t kReadPart = size_t(4) << 20;
 
-std::string Dir::read(std::string_view name, unsigned spare_percent) const {
+std::string Dir::read(std::string_view name, unsigned spare_percent, uint32_t* crc) const {
   fs::path p = path(name);
   const os::Calls& sys = os::calls();
   const os::Kind kind = kind_of(p);
@@ -224,14 +225,26 @@ std::string Dir::read(std::string_view name, unsigned spare_percent) const {
     });
     data.resize(bytes);
   }
-  // Each part says whether it was read whole: not after an error, or a file that ended early.
-  const std::vector<char> whole =
-      spread_results<char>(data.size(), kReadPart, [&](size_t from, size_t to) -> char {
-        return read_whole(f, from, data.data() + from, to - from) ? 1 : 0;
+  // Each part says whether it was read whole: not after an error, or a file that ended early;
+  // and, when asked, its CRC-32.
+  struct Part {
+    bool whole = false;
+    uint32_t crc = 0;
+    size_t size = 0;
+  };
+  const std::vector<Part> parts =
+      spread_results<Part>(data.size(), kReadPart, [&](size_t from, size_t to) -> Part {
+        Part part{read_whole(f, from, data.data() + from, to - from), 0, to - from};
+        if (crc && part.whole) part.crc = crc32(std::string_view(data.data() + from, to - from));
+        return part;
       });
   sys.close(f);
-  if (std::find(whole.begin(), whole.end(), 0) != whole.end())
+  if (std::any_of(parts.begin(), parts.end(), [](const Part& p) { return !p.whole; }))
     throw Error::fatal(Code::kOpen, std::string(name), "cannot be read");
+  if (crc) {
+    *crc = 0;
+    for (const Part& part : parts) *crc = crc32_join(*crc, part.crc, part.size);
+  }
   return data;
 }
 

@@ -91,8 +91,10 @@ class Dir {
 
   // Whole-file read, its parts read at once by several threads; throws the fatal error kOpen when
   // it cannot. The string has room for `spare_percent` more bytes than the file holds (room never
-  // used takes no memory).
-  std::string read(std::string_view name, unsigned spare_percent = 0) const;
+  // used takes no memory). With `crc`, the CRC-32 of the bytes is summed as each part is read
+  // (base/crc32.h), while they are still in the cache: the report names a table by it.
+  std::string read(std::string_view name, unsigned spare_percent = 0,
+                   uint32_t* crc = nullptr) const;
   // Writes `data` as the whole file `name`: into "<name>.part" first, then renamed over the old
   // file, which is never changed in place. Throws kCreate/kWrite, leaving the old file as it was.
   void write(std::string_view name, std::string_view data) const;

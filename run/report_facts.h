@@ -288,6 +288,20 @@ class ReportFacts {
   // The tables read that hold records after those their header counts, in the report's order.
   std::vector<const TableFate*> uncounted() const;
 
+  // The input tables and memo files as read ("/R"), in the order read, each memo file after its
+  // table: what names the data a run converted, so that a later report can tell what changed.
+  struct InputFile {
+    std::string file;  // as spelt on the disk
+    uint64_t bytes = 0;
+    std::optional<std::time_t> modified;  // none when the system cannot say
+    std::optional<uint32_t> records;      // those its header counts; none for a memo file
+    uint32_t crc = 0;                     // CRC-32 of its bytes as read
+  };
+  std::vector<InputFile> input_files;
+  // What the report said of them against the folder's earlier report, in one line for the
+  // console; empty when there was none to compare with.
+  std::string inputs_since;
+
   // The import files in the order written, with their lines and the characters of each line
   // before its CR LF (0: not known).
   struct ImportFile {

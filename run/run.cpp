@@ -29,7 +29,7 @@ std::string Run::on_disk(std::string_view file) const {
 
 std::unique_ptr<Table> Run::read_input(const TableDef& def) const {
   try {
-    return Table::open(dir, def);
+    return Table::open(dir, def, facts.on);
   } catch (const Error& e) {
     // The engine names the table (or its memo file) as the program spells it; the office knows
     // it as the folder does.
@@ -135,6 +135,7 @@ std::unique_ptr<Table> Run::read_or_stand_in(const TableDef& def, Input which) {
     try {
       std::unique_ptr<Table> t = read_input(def);
       facts.read(def, on_disk(def.file), t->count(), t->uncounted(), t->memo_missing());
+      if (facts.on) identify(*t);
       return t;
     } catch (const Error& e) {
       if (!options.check || !unreadable_table(e.code())) throw;
@@ -145,6 +146,15 @@ std::unique_ptr<Table> Run::read_or_stand_in(const TableDef& def, Input which) {
     }
   }
   return Table::empty(dir, def.file, *def.layout, clock.today());
+}
+
+void Run::identify(const Table& t) {
+  const auto add = [&](std::string name, const Table::FileSum& sum, std::optional<uint32_t> n) {
+    facts.input_files.push_back(
+        ReportFacts::InputFile{name, sum.bytes, dir.modified(name), n, sum.crc});
+  };
+  if (t.sum()) add(on_disk(t.file()), *t.sum(), t.count());
+  if (t.memo_sum()) add(on_disk(memo_name(t.file())), *t.memo_sum(), std::nullopt);
 }
 
 Table& Run::open(const TableDef& def) {

@@ -126,6 +126,8 @@ class Run {
   // The input table `def` read from the folder, its first read counted in `facts`; in a check, an
   // empty stand-in for one it cannot read (named in the ending) or may not.
   std::unique_ptr<Table> read_or_stand_in(const TableDef& def, Input which);
+  // With "/R": the input table just read, and its memo file, as the report names them.
+  void identify(const Table& t);
 
   std::map<std::string, std::unique_ptr<Table>, std::less<>> open_;
   std::map<std::string, std::unique_ptr<Table>, std::less<>> closed_;

@@ -72,8 +72,9 @@ struct Table::Impl {
   std::vector<Field> fields;  // every field of the file, in file order
   std::vector<Field> bound;   // the layout's fields, in layout order
   std::unique_ptr<MemoFile> memo;
-  bool memo_missing = false;       // the file has a memo field but its memo file was not there
-  std::vector<NulText> nul_texts;  // found when the table was read
+  bool memo_missing = false;  // the file has a memo field but its memo file was not there
+  std::optional<FileSum> sum, memo_sum;  // open(…, sum)
+  std::vector<NulText> nul_texts;        // found when the table was read
   bool changed = false;
   bool in_memory = false;  // nothing is written to disk
   // The last-update date its header takes when it is written (flushed, packed, copied): the day of
@@ -189,21 +190,30 @@ Table::Table() : impl_(std::make_unique<Impl>()) {}
 // could only hide it or end the process.
 Table::~Table() = default;
 
-std::unique_ptr<Table> Table::open(const Dir& dir, const TableDef& def) {
-  return open(dir, def.file, *def.layout);
+std::unique_ptr<Table> Table::open(const Dir& dir, const TableDef& def, bool sum) {
+  return open(dir, def.file, *def.layout, sum);
 }
 
-std::unique_ptr<Table> Table::open(const Dir& dir, std::string_view file, const Layout& layout) {
+std::unique_ptr<Table> Table::open(const Dir& dir, std::string_view file, const Layout& layout,
+                                   bool sum) {
   if (!dir.exists(file))
     throw Error::fatal(Code::kOpen, std::string(file), "cannot be opened: no such file");
   // Room for the records to be widened where they lie (take_from()): a field or two more.
   constexpr unsigned kWideningRoom = 25;
-  return from_image(dir, file, layout, dir.read(file, kWideningRoom));
+  uint32_t crc = 0;
+  std::string image = dir.read(file, kWideningRoom, sum ? &crc : nullptr);
+  const uint64_t bytes = image.size();
+  std::unique_ptr<Table> t = from_image(dir, file, layout, std::move(image), nullptr, sum);
+  if (sum) t->impl_->sum = FileSum{bytes, crc};
+  return t;
 }
+
+const std::optional<Table::FileSum>& Table::sum() const { return impl_->sum; }
+const std::optional<Table::FileSum>& Table::memo_sum() const { return impl_->memo_sum; }
 
 std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
                                          const Layout& layout, std::string image,
-                                         std::unique_ptr<MemoFile> memo) {
+                                         std::unique_ptr<MemoFile> memo, bool sum_memo) {
   std::unique_ptr<Table> t(new Table());
   t->file_ = std::string(file);
   t->layout_ = &layout;
@@ -245,7 +255,13 @@ std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
     // Memo texts are only ever copied whole, never converted: a table whose memo file is gone
     // reads as one whose records have no memo texts, and says so (memo_missing()).
     m.memo_missing = !dir.exists(name);
-    m.memo = std::make_unique<MemoFile>(name, m.memo_missing ? std::string() : dir.read(name));
+    std::string memo_image;
+    if (!m.memo_missing) {
+      uint32_t crc = 0;
+      memo_image = dir.read(name, 0, sum_memo ? &crc : nullptr);
+      if (sum_memo) m.memo_sum = FileSum{memo_image.size(), crc};
+    }
+    m.memo = std::make_unique<MemoFile>(name, std::move(memo_image));
   }
   return t;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,10 +71,12 @@ class Table {
   // file or unreadable (kOpen), not dBASE III (kNotDbase), a declared field missing (kNoField) or
   // of another width or type (kFieldWidth), header or records that disagree with the file size
   // (kDamaged), a memo file damaged (kMemo); a missing memo file is memo_missing(). Starts in
-  // record order on record 1.
-  static std::unique_ptr<Table> open(const Dir& dir, const TableDef& def);
+  // record order on record 1. With `sum`, the CRC-32 of the file's bytes and its memo file's is
+  // summed as they are read (sums()).
+  static std::unique_ptr<Table> open(const Dir& dir, const TableDef& def, bool sum = false);
   // The same with a file name other than the catalogue's (a work table under its own name).
-  static std::unique_ptr<Table> open(const Dir& dir, std::string_view file, const Layout& layout);
+  static std::unique_ptr<Table> open(const Dir& dir, std::string_view file, const Layout& layout,
+                                     bool sum = false);
   // Creates an empty table file `file` with the declared fields in declared order (and its empty
   // memo file when the layout has a memo field), replacing a file of that name in any case; its
   // header is dated `today`.
@@ -123,6 +126,15 @@ class Table {
   // having no memo texts (memo texts are only ever copied, never converted), and a conversion
   // says that they were not there.
   bool memo_missing() const;
+  // The bytes of the table's file and of its memo file as open(…, sum) read them: their number
+  // and CRC-32, as they were on the disk before anything was changed in memory. None for a file
+  // not read so (or no memo file).
+  struct FileSum {
+    uint64_t bytes = 0;
+    uint32_t crc = 0;
+  };
+  const std::optional<FileSum>& sum() const;
+  const std::optional<FileSum>& memo_sum() const;
   // The declared text fields that held a NUL inside their text when the table was read, found as
   // it was read: in record order, a record's fields in the file's order.
   const std::vector<NulText>& nul_texts() const;
@@ -237,7 +249,8 @@ class Table {
   // memo file is read from `dir` unless it is given.
   static std::unique_ptr<Table> from_image(const Dir& dir, std::string_view file,
                                            const Layout& layout, std::string image,
-                                           std::unique_ptr<MemoFile> memo = nullptr);
+                                           std::unique_ptr<MemoFile> memo = nullptr,
+                                           bool sum_memo = false);
   // copy_to(): the copy's whole file and memo file, as written (unless this table is kept in
   // memory).
   struct Copy {

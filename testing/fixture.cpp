@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -136,6 +138,19 @@ std::string dump_table(const Dir& dir, std::string_view file, const Layout& layo
 
 DateSource fixed_date(Date d) {
   return [d] { return d; };
+}
+
+void fix_file_times(const std::filesystem::path& dir) {
+  std::tm tm{};
+  tm.tm_year = 93;
+  tm.tm_mon = 2;
+  tm.tm_mday = 2;
+  tm.tm_hour = 9;
+  tm.tm_isdst = -1;
+  const auto when =
+      std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(std::mktime(&tm)));
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file()) std::filesystem::last_write_time(e.path(), when);
 }
 
 std::function<std::tm()> fixed_clock() {

@@ -79,6 +79,9 @@ inline constexpr Date kTestDay{1993, 3, 2};
 DateSource fixed_date(Date d = kTestDay);
 // The local time tests run at, fixed: 10:00 on 2 March 1993 (the reliability scripts' faketime).
 std::function<std::tm()> fixed_clock();
+// Every file of the folder last written at 09:00 on 2 March 1993, local time: so that a report
+// naming its inputs' times is the same on every machine and every day.
+void fix_file_times(const std::filesystem::path& dir);
 
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, std::string_view data);

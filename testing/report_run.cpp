@@ -41,6 +41,7 @@ void expect_report_run(const ReportRun& run) {
   TempDir plain, reported;
   run.make_folder(plain.dir());
   run.make_folder(reported.dir());
+  fix_file_times(reported.path());
   CapturedConsole without(run.typed), with(run.typed);
   ASSERT_EQ(run.program(run.plain_tail, plain.dir(), *without.console, fixed_date(), fixed_clock()),
             0)

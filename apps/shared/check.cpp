@@ -117,6 +117,7 @@ void show_summary(Run& r) {
   c.line("");
   if (!f.users_report.empty()) c.line(left_as_it_is(f.users_report));
   if (const std::string replaced = report_replaced(f); !replaced.empty()) c.line(replaced);
+  if (!f.inputs_since.empty()) c.line(f.inputs_since);
   if (f.report_file.empty())
     c.line("No report of this check was written: every name it may take is a file of yours.");
   else

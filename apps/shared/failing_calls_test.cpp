@@ -297,6 +297,15 @@ void PrintTo(const Case& c, std::ostream* out) {
 using Files = std::map<std::string, std::string>;
 using Times = std::map<std::string, fs::file_time_type>;
 
+// A report without its section of the inputs.
+std::string without_inputs(std::string report) {
+  const size_t from = report.find("<section id=\"inputs\">");
+  if (from == std::string::npos) return report;
+  const std::string_view end = "</section>\n";
+  const size_t to = report.find(end, from);
+  return report.erase(from, to + end.size() - from);
+}
+
 // Every file of the folder with its bytes.
 Files files_of(const fs::path& dir) {
   Files files;
@@ -305,6 +314,9 @@ Files files_of(const fs::path& dir) {
     std::string& bytes = files[e.path().filename().string()];
     bytes.resize(e.file_size());
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // A report's inputs carry the times its folder's tables were written, and a run compares them
+    // with the report an earlier (failed) run left: the rest of the page is compared.
+    if (kind_of(e.path().filename().string()) == FileKind::kReport) bytes = without_inputs(bytes);
   }
   return files;
 }
