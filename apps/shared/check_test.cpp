@@ -132,8 +132,8 @@ TEST(Check, ListsEveryContributionWithoutAGiverAndChangesNothingButTheReport) {
 }
 
 // The part of a report after its first section: where every record and cent went, the envelope
-// numbers and the problem lists. A check's and a run's are the same for the same folder, but for
-// the run's word that its files read back as written.
+// numbers and the problem lists (not its inputs). A check's and a run's are the same for the same
+// folder, but for the run's word that its files read back as written.
 std::string after_the_run(const std::string& report) {
   std::string rest = report.substr(report.find("<section id=\"records\">"));
   const std::string check_heading = "<h3>Files a run would write</h3>";
@@ -141,6 +141,9 @@ std::string after_the_run(const std::string& report) {
     rest.replace(at, check_heading.size(), "<h3>Files written</h3>");
   if (const size_t at = rest.find("<p id=\"files-read-back\">"); at != std::string::npos)
     rest.erase(at, rest.find("</p>\n", at) + 5 - at);
+  // The inputs: the check reads the tables the run would find, at other times.
+  if (const size_t from = rest.find("<section id=\"inputs\">"); from != std::string::npos)
+    rest.erase(from, rest.find("</section>\n", from) + 11 - from);
   return rest;
 }
 
