@@ -756,9 +756,12 @@ check_in_use() {
   wait "$holder" || true
   # The next wine command starts a wineserver of its own, not one that is just ending.
   timeout "$wine_timeout" wineserver -w || true
+  # The message is one line of the program, broken between words to fit 80 columns.
+  local held
+  held=$(tr -d "\r" <"$base/held.out" | tr "\n" " ")
   if [[ $rc != 3 ]] ||
-    ! grep -qF "$table is in use by another program: close that program, then run again (error 16)" \
-      "$base/held.out" || grep -qF "cannot be opened" "$base/held.out"; then
+    [[ $held != *"$table is in use by another program: close that program, then run again (error 16)"* ]] ||
+    grep -qF "cannot be opened" "$base/held.out"; then
     echo "$exe with $table held open: exit code $rc, not the plain message" >&2
     show_console "$base/held.out"
     ok=1
