@@ -166,4 +166,24 @@ void expect_as_if_not_there(const Program& program, const CaseFolder& folder,
   }
 }
 
+std::string report_section(const std::string& report, std::string_view id) {
+  const size_t from = report.find("<section id=\"" + std::string(id) + "\">");
+  if (from == std::string::npos) return "";
+  const std::string_view end = "</section>\n";
+  return report.substr(from, report.find(end, from) + end.size() - from);
+}
+
+std::string report_of_run(const Program& program,
+                          const std::function<void(const Dir&)>& make_folder) {
+  const FolderRun plain = run_folder(program, make_folder, "");
+  EXPECT_EQ(plain.exit, 0) << plain.console;
+  FolderRun reported = run_folder(program, make_folder, "/R");
+  EXPECT_EQ(reported.exit, 0) << reported.console;
+  const std::string report_file(kReportFile);
+  std::string report = std::move(reported.added[report_file]);
+  reported.added.erase(report_file);
+  EXPECT_EQ(reported.added, plain.added);
+  return report;
+}
+
 }  // namespace prx::testing

@@ -75,4 +75,11 @@ struct CaseFolder {
 // the folder (its stop included), and with "/R" the report names them and every figure adds up.
 void expect_as_if_not_there(const Program& program, const CaseFolder& folder, const DeletedCase& c);
 
+// The report's section `id` ("<section id=...>" to its "</section>"); empty when it has none.
+std::string report_section(const std::string& report, std::string_view id);
+// Report.htm of a run of `program` with "/R" in a fresh folder made by `make_folder`, after
+// checking that it and a run without "/R" complete and leave the same files but for it.
+std::string report_of_run(const Program& program,
+                          const std::function<void(const Dir&)>& make_folder);
+
 }  // namespace prx::testing

@@ -59,25 +59,12 @@ void make_folder(const Dir& d) {
   make_table(d, "ACC_NUM.DBF", kAccNumLayout, {{{"acc_num", "General"}}});
 }
 
-// The report's section of the possible duplicates.
-std::string section_of(const std::string& report) {
-  const size_t from = report.find("<section id=\"duplicates\">");
-  if (from == std::string::npos) return "";
-  return report.substr(from, report.find("</section>", from) + 11 - from);
-}
-
 // The planted duplicates are listed (testdata/duplicates.htm), the others not; the import files
 // are those of the run without "/R".
 TEST(Duplicates, OneNameInTwoMemberTablesAndOneGiverTwiceAreListed) {
-  const testing::FolderRun plain = testing::run_folder(run_prx2sdf, make_folder, "");
-  ASSERT_EQ(plain.exit, 0) << plain.console;
-  const testing::FolderRun reported = testing::run_folder(run_prx2sdf, make_folder, "/R");
-  ASSERT_EQ(reported.exit, 0) << reported.console;
-  auto added = reported.added;
-  const std::string report = added.at(std::string(kReportFile));
-  added.erase(std::string(kReportFile));
-  EXPECT_EQ(added, plain.added);
-  testing::expect_file("apps/prx2sdf/testdata/duplicates.htm", section_of(report));
+  const std::string report = testing::report_of_run(run_prx2sdf, make_folder);
+  testing::expect_file("apps/prx2sdf/testdata/duplicates.htm",
+                       testing::report_section(report, "duplicates"));
 }
 
 }  // namespace
