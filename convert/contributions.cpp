@@ -170,9 +170,14 @@ void set_aside_orphans(Run& r, Table& account1, const EnvelopeMap& missing) {
     if (missing.find(envelope_key(account1.text(env))) == 0) continue;
     account1.mark_deleted();
     ++fate.left_out[static_cast<size_t>(why)];
-    if (r.facts.on)
-      r.facts.money(account1.text(num), account1.text(name), account1.date(date).year).set_aside +=
-          cents_of(account1.number(amount));
+    if (r.facts.on) {
+      const int year = account1.date(date).year;
+      const int64_t cents = cents_of(account1.number(amount));
+      Money& m = r.facts.money(account1.text(num), account1.text(name), year);
+      Money& g = r.facts.giving_of(account1.text(env), year);
+      m.set_aside += cents, g.set_aside += cents;
+      ++m.contributions_set_aside, ++g.contributions_set_aside;
+    }
   }
   account1.pack();
 }

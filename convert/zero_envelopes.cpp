@@ -127,28 +127,42 @@ class ScreenedMoney {
       : facts_(facts),
         num_(t.field("accountnum")),
         name_(t.field("accountnam")),
+        env_(t.field("env_num")),
         amount_(t.field("amount")),
         date_(t.field("date")) {}
   template <class Listed>
   void count(const Table& t, Listed listed, size_t part_size) {
+    // By account and, for the giving per giver, by envelope text.
+    struct Tallies {
+      MoneyTally accounts, givers;
+    };
     const auto tallies =
-        spread_results<MoneyTally>(t.count(), part_size, [&](size_t first, size_t end) {
-          MoneyTally tally;
+        spread_results<Tallies>(t.count(), part_size, [&](size_t first, size_t end) {
+          Tallies tally;
           for (size_t pos = first; pos < end; ++pos) {
             const RecordView rec = t.record(t.recno_at(static_cast<uint32_t>(pos)));
-            Money& m = tally.at(rec.text(num_), rec.text(name_), rec.date(date_).year);
+            const int year = rec.date(date_).year;
+            Money& m = tally.accounts.at(rec.text(num_), rec.text(name_), year);
+            Money& g = tally.givers.at({}, rec.text(env_), year);
             const int64_t cents = cents_of(rec.number(amount_));
-            m.read += cents;
-            if (listed(rec)) m.set_aside += cents;
+            m.read += cents, g.read += cents;
+            ++m.contributions_read, ++g.contributions_read;
+            if (listed(rec)) {
+              m.set_aside += cents, g.set_aside += cents;
+              ++m.contributions_set_aside, ++g.contributions_set_aside;
+            }
           }
           return tally;
         });
-    for (const MoneyTally& tally : tallies) tally.add_to(facts_);
+    for (const Tallies& tally : tallies) {
+      tally.accounts.add_to(facts_);
+      tally.givers.add_giving_to(facts_);
+    }
   }
 
  private:
   ReportFacts& facts_;
-  Field num_, name_, amount_, date_;
+  Field num_, name_, env_, amount_, date_;
 };
 
 // Removes every record whose envelope number has no positive value and lists it under the

@@ -19,15 +19,15 @@ namespace {
 
 // The report's view of one Gables.SDF line: its amount and year as the line has them, under the
 // contribution's account.
-void count_written(MoneyTally& tally, std::string_view accountnum, std::string_view accountnam,
-                   std::string_view line) {
-  const std::string_view date = line.substr(kGablesDateColumn, 8);
-  Money& m = tally.at(accountnum, accountnam, Date::parse(date).year);
+void count_written(Money& m, std::string_view line) {
+  ++m.contributions_written;
   if (const auto cents = parse_cents(line.substr(kGablesAmountColumn, 12)))
     m.written += *cents;
   else
     ++m.unwritten;
 }
+
+int line_year(std::string_view line) { return Date::parse(line.substr(kGablesDateColumn, 8)).year; }
 
 // Both programs' Gables.SDF: every account1 record, by family, envelope and date (oldest first).
 void write_contributions(Run& r, bool with_envelope) {
@@ -46,6 +46,7 @@ void write_contributions(Run& r, bool with_envelope) {
   contributions.into = out.name();
   // The money written, tallied where the lines are made: a tally per part.
   std::vector<MoneyTally> tallies(facts.on ? workers() : 0);
+  MoneyTally giving;
   const size_t lines = write_lines(
       t, file, kGablesLineLength,
       [&](const RecordView& rec, std::string& line, size_t part) {
@@ -60,11 +61,21 @@ void write_contributions(Run& r, bool with_envelope) {
         else
           gables_line(c, with_envelope, line);
         if (!tallies.empty())
-          count_written(tallies[part], rec.text(accountnum), rec.text(accountnam), line);
+          count_written(
+              tallies[part].at(rec.text(accountnum), rec.text(accountnam), line_year(line)), line);
         return true;
       },
-      [](uint32_t, std::optional<std::string_view>) {});
+      [&](uint32_t recno, std::optional<std::string_view> line) {
+        // The giving per giver, by the giver's envelope as read: counted here, on one thread, as
+        // only the record's number tells its giver.
+        if (!facts.on || !line || recno > facts.giver_of.size() || facts.giver_of[recno - 1] == 0)
+          return;
+        const EnvelopeText& read = facts.givers[facts.giver_of[recno - 1] - 1].envelope;
+        count_written(giving.at({}, std::string_view(read.data(), read.size()), line_year(*line)),
+                      *line);
+      });
   for (const MoneyTally& tally : tallies) tally.add_to(facts);
+  giving.add_giving_to(facts);
   contributions.lines += lines;
   if (facts.on) {
     // Every contribution has its line, and all of a giver's carry the number settled for it: the

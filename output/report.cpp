@@ -49,6 +49,8 @@ th[scope="row"] { width: 9em; }
 .note { white-space: pre-wrap; font-family: Consolas, "Courier New", monospace; font-size: .9em;
   background: #f6f6f6; border-left: 3px solid #c8c8c8; padding: .4em .7em; margin: .4em 0 .8em; }
 .none { color: #555; font-style: italic; }
+.giving td { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
+.giving tbody th { font-weight: normal; background: none; }
 code { font-family: Consolas, "Courier New", monospace; }
 figure { margin: .5em 0 1em; }
 svg { max-width: 100%; height: auto; }
@@ -916,6 +918,119 @@ void duplicates_section(Page& p, const ReportFacts& f) {
   p.raw("</section>\n");
 }
 
+// --- 9. Giving per giver and year --------------------------------------------------------------
+
+// A giver's rows: who, and his money by year.
+struct GiverRows {
+  const ReportFacts::Giver* giver = nullptr;  // none for an envelope text no giver has
+  EnvelopeText envelope;                      // as read
+  const std::map<int, Money>* years = nullptr;
+  std::string key;  // the order of the old statements: last name, first name, upper-cased
+};
+
+std::vector<GiverRows> giver_rows(const ReportFacts& f) {
+  std::vector<GiverRows> rows;
+  std::map<EnvelopeText, const ReportFacts::Giver*> by_envelope;
+  for (const ReportFacts::Giver& g : f.givers) by_envelope.emplace(g.envelope, &g);
+  for (const auto& [envelope, years] : f.giving) {
+    GiverRows r{nullptr, envelope, &years, {}};
+    if (auto it = by_envelope.find(envelope); it != by_envelope.end()) {
+      r.giver = it->second;
+      r.key = upper(r.giver->last) + '\0' + upper(r.giver->first);
+    }
+    rows.push_back(std::move(r));
+  }
+  // Givers by name, envelope texts without one last; within a name by envelope.
+  std::stable_sort(rows.begin(), rows.end(), [](const GiverRows& a, const GiverRows& b) {
+    if ((a.giver == nullptr) != (b.giver == nullptr)) return b.giver == nullptr;
+    return a.key < b.key;
+  });
+  return rows;
+}
+
+void giver_cells(Page& p, const ReportFacts& f, const GiverRows& r, size_t span, bool written) {
+  const std::string rows = std::to_string(span);
+  auto open = [&] {
+    if (span == 1)
+      p.raw("<th>");
+    else
+      p.raw("<th rowspan=\"").raw(rows).raw("\">");
+  };
+  open();
+  if (r.giver == nullptr) {
+    const std::string_view read(r.envelope.data(), r.envelope.size());
+    p.text(f.giver_of.empty()           ? "(not tied to a giver)"
+           : envelope_number(read) == 0 ? "(no envelope number)"
+                                        : "(no giver)");
+  } else {
+    p.value(r.giver->last);
+    if (!trim(r.giver->first).empty()) p.raw(", ").value(r.giver->first);
+  }
+  p.raw("</th>");
+  open();
+  p.value(std::string_view(r.envelope.data(), r.envelope.size())).raw("</th>");
+  if (written) {
+    open();
+    if (r.giver != nullptr && r.giver->written) p.text(envelope_shown(r.giver->written_as));
+    p.raw("</th>");
+  }
+  open();
+  if (r.giver != nullptr) p.text(f.table(Input::kPeople).file);
+  p.raw("</th>");
+}
+
+void giving_section(Page& p, const ReportFacts& f) {
+  const bool written = writing_known(f.ending);
+  p.raw(
+      "<section id=\"giving\">\n<h2>9. Giving per giver and year</h2>\n<p>Every giver by name, "
+      "as the old product's statements list them, with his contributions per year: their number "
+      "and their amounts as read");
+  p.raw(written ? ", set aside and as written in Gables.SDF. The difference, read less set aside "
+                  "less written, is 0.00 when no cent was lost."
+                : " and set aside; what a run writes to Gables.SDF is not known here.");
+  p.raw(" Contributions whose envelope no giver has stand last.</p>\n");
+  if (f.giving.empty()) {
+    p.raw("<p class=\"none\">No contributions were read.</p>\n</section>\n");
+    return;
+  }
+  p.raw("<table id=\"giving-table\" class=\"giving\">\n");
+  if (written)
+    p.head_row({"Giver", "Envelope read", "Envelope written", "Table", "#Year", "#Read",
+                "#Amount read", "#Set aside", "#Amount set aside", "#Written", "#Amount written",
+                "#Difference"});
+  else
+    p.head_row({"Giver", "Envelope read", "Table", "#Year", "#Read", "#Amount read", "#Set aside",
+                "#Amount set aside"});
+  auto figure = [&](std::string_view text) { p.raw("<td>").text(text).raw("</td>"); };
+  for (const GiverRows& r : giver_rows(f)) {
+    // One body a giver: his rows stay together, and the page stays small for thousands.
+    p.raw("<tbody>\n");
+    std::vector<std::pair<int, const Money*>> years;
+    for (const auto& [year, m] : *r.years)
+      if (year != 0) years.emplace_back(year, &m);
+    if (auto none = r.years->find(0); none != r.years->end()) years.emplace_back(0, &none->second);
+    bool first = true;
+    for (const auto& [year, m] : years) {
+      const bool ok = !written || (m->difference() == 0 && m->unwritten == 0);
+      p.raw(ok ? "<tr>" : "<tr class=\"wrong\">");
+      if (first) giver_cells(p, f, r, years.size(), written);
+      first = false;
+      figure(year_text(year));
+      figure(html::count(m->contributions_read));
+      figure(html::money(m->read));
+      figure(html::count(m->contributions_set_aside));
+      figure(html::money(m->set_aside));
+      if (written) {
+        figure(html::count(m->contributions_written));
+        figure(html::money(m->written));
+        figure(html::money(m->difference()));
+      }
+      p.raw("</tr>\n");
+    }
+    p.raw("</tbody>\n");
+  }
+  p.raw("</table>\n</section>\n");
+}
 }  // namespace
 
 void write_report(Run& r) {
@@ -953,6 +1068,9 @@ void write_report(Run& r) {
   not_as_stored_section(p, f);
   duplicates_section(p, f);
   p.raw(inputs_section(f, earlier));
+  file->write(p.out);
+  p.out.clear();
+  giving_section(p, f);
   p.raw("</body>\n</html>\n");
   file->write(p.out);
   file->close();

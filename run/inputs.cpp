@@ -18,6 +18,8 @@ constexpr std::nullopt_t kNotRead = std::nullopt;
 // GABLEV14: every giver a line of Labels.SDF, every contribution one of Gables.SDF, every account
 // name one of GableAcc.SDF; the report has a row for every giver (his envelope number is in no
 // import file).
+// The giving per giver and year has each giver's name and envelopes (about 250 bytes) and a row of
+// about 100 bytes a year, one row for every eight contributions or fewer.
 //
 // The missing-file lines are the old programs' own, their double blanks and the blank after the
 // first one included.
@@ -37,9 +39,9 @@ constexpr InputTable kCatalogue[] = {
     {Input::kLabels, &kLabels, "The Labels.DBF file was not found.", 10, "Labels.DBF", 7,
      W{228, 16, kLabelsSdf}, kNotRead},
     {Input::kPeople, &kPeople, "The PEOPLE.DBF file was not found.", 7, "", 0,
-     W{228, 16, kLabelsSdf}, W{138, 160, kLabelsSdf}},
+     W{228, 16 + 250, kLabelsSdf}, W{138, 160 + 250, kLabelsSdf}},
     {Input::kAccounts, &kAccounts, "The ACCOUNTS.DBF file was not found.", 8, "", 0,
-     W{43, 0, kGablesSdf}, W{43, 0, kGablesSdf}},
+     W{43, 12, kGablesSdf}, W{43, 12, kGablesSdf}},
     {Input::kAccNum, &kAccNum, "The ACC_NUM.DBF file was not found.", 9, "", 0,
      W{22, 0, kGableAccSdf}, W{22, 0, kGableAccSdf}},
 };

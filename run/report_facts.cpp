@@ -196,15 +196,24 @@ Money& MoneyTally::at(std::string_view number, std::string_view name, int year) 
   }
 }
 
+Money& Money::operator+=(const Money& m) {
+  read += m.read, set_aside += m.set_aside, written += m.written, unwritten += m.unwritten;
+  contributions_read += m.contributions_read;
+  contributions_set_aside += m.contributions_set_aside;
+  contributions_written += m.contributions_written;
+  return *this;
+}
+
 void MoneyTally::add_to(ReportFacts& facts) const {
   for (const Entry& e : entries_) {
     const std::string_view number(e.key.data(), e.number_size), name(e.key.data() + 2, e.name_size);
-    Money& m = facts.money(number, name, e.year);
-    m.read += e.money.read;
-    m.set_aside += e.money.set_aside;
-    m.written += e.money.written;
-    m.unwritten += e.money.unwritten;
+    facts.money(number, name, e.year) += e.money;
   }
+}
+
+void MoneyTally::add_giving_to(ReportFacts& facts) const {
+  for (const Entry& e : entries_)
+    facts.giving_of(std::string_view(e.key.data() + 2, e.name_size), e.year) += e.money;
 }
 
 Money& ReportFacts::money(std::string_view number, std::string_view name, int year) {
@@ -284,6 +293,7 @@ void ReportFacts::contribution_written(uint32_t recno, std::string_view written)
   if (const int32_t envelope = envelope_number(written);
       envelope != 0 && giver_of[recno - 1] <= givers_named.size())
     givers_named[giver_of[recno - 1] - 1].becomes += ", envelope " + std::to_string(envelope);
+  g.written_as = envelope_text(written);
   const std::string_view read(g.envelope.data(), g.envelope.size());
   if (envelope_number(read) == envelope_number(written)) return;
   envelope_changes.push_back({g.last, g.first, Input::kPeople, g.envelope, envelope_text(written)});

@@ -108,7 +108,11 @@ struct ProblemList {
 struct Money {
   int64_t read = 0, set_aside = 0, written = 0;
   uint32_t unwritten = 0;  // lines of Gables.SDF whose amount did not fit its columns
+  // The contributions these amounts are of, as read, set aside and written: kept for a giver's
+  // money, where the treasurer ticks them off the old statements.
+  uint32_t contributions_read = 0, contributions_set_aside = 0, contributions_written = 0;
   int64_t difference() const { return read - set_aside - written; }
+  Money& operator+=(const Money& m);
 };
 
 using AccountNumber = std::array<char, 2>;
@@ -238,6 +242,8 @@ class MoneyTally {
   // Not thread-safe: one tally a part.
   Money& at(std::string_view number, std::string_view name, int year);
   void add_to(ReportFacts& facts) const;
+  // The same tally kept by giver: each entry's name is the envelope text as read, its number none.
+  void add_giving_to(ReportFacts& facts) const;
 
  private:
   struct Entry {
@@ -340,7 +346,8 @@ class ReportFacts {
   struct Giver {
     std::string last, first;
     EnvelopeText envelope;
-    bool written = false;  // Gables.SDF has written one of its contributions
+    bool written = false;                         // Gables.SDF has written one of its contributions
+    EnvelopeText written_as{' ', ' ', ' ', ' '};  // the number it has there; blanks for none
   };
   std::vector<Giver> givers;
   std::vector<uint32_t> giver_of;
@@ -370,6 +377,12 @@ class ReportFacts {
   // `family`, at `address` (its address, city, state and zip).
   void giver_named(uint32_t giver, uint32_t recno, std::string_view family,
                    std::span<const std::string_view> address);
+  // --- giving per giver and year ("/R") ---------------------------------------------------------
+  // By the envelope text as read (a giver's, or one no giver has), then by year (0: no date).
+  std::map<EnvelopeText, std::map<int, Money>> giving;
+  Money& giving_of(std::string_view envelope, int year) {
+    return giving[envelope_text(envelope)][year];
+  }
 
   // --- values not carried as stored (counted always, listed with "/R") ------------------------
   NotCarried& named() {

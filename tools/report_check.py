@@ -297,6 +297,77 @@ def snapshot(folder):
     return out
 
 
+def check_giving(program, r, page, contributions, set_aside, people, gables):
+    """The giving per giver and year against the contributions read (those deleted in the old
+    product not among them), those set aside and the lines of Gables.SDF: per envelope as read and
+    year the contributions and their cents, a giver named as the people table has him, givers in
+    the order of their names, red rows only where a difference is not zero."""
+    env = lambda raw: raw.decode("cp437").strip()
+    want = collections.defaultdict(lambda: [0] * 6)  # read, set aside, written: count and cents
+    for rec in contributions:
+        w = want[(env(rec["env_num"]), year(rec["date"]))]
+        w[0] += 1
+        w[1] += cents(rec["amount"])
+    for rec in set_aside:
+        w = want[(env(rec["env_num"]), year(rec["date"]))]
+        w[2] += 1
+        w[3] += cents(rec["amount"])
+    for w in want.values():  # every contribution kept has its line
+        w[4], w[5] = w[0] - w[2], w[1] - w[3]
+    names = collections.defaultdict(set)
+    for rec in people:
+        last, first = text(rec["lname"]).strip(), text(rec["fname"]).strip()
+        names[env(rec["env_num"])].add(last + (", " + first if first else ""))
+    table = r.tables.get("giving-table")
+    check(table is not None, f"{program}: no giving table")
+    if table is None:
+        return
+    check(table[0] == ["Giver", "Envelope read", "Envelope written", "Table", "Year", "Read",
+                       "Amount read", "Set aside", "Amount set aside", "Written",
+                       "Amount written", "Difference"], f"{program}: giving headings {table[0]}")
+    got = collections.defaultdict(lambda: [0] * 6)
+    by_written = collections.defaultdict(int)  # cents, by the envelope as written and year
+    order, who = [], None
+    for row in table[1:]:
+        if len(row) == 12:
+            who = row[:4]
+            order.append(who)
+            row = row[4:]
+        check(len(row) == 8 and who is not None, f"{program}: a giving row {row}")
+        y = 0 if row[0] == "no date" else int(row[0])
+        g = got[(who[1], y)]
+        for i in range(6):
+            g[i] += number(row[1 + i])
+        check(number(row[7]) == 0, f"{program}: giving difference {who} {row}")
+        by_written[(who[2], y)] += number(row[6])
+        giver = who[0] not in ("(no giver)", "(no envelope number)", "(not tied to a giver)")
+        check(not giver or who[0] in names.get(who[1], ()),
+              f"{program}: giver {who} is none of {sorted(names.get(who[1], ()))}")
+        check(not giver or who[3] == "PEOPLE.DBF", f"{program}: the givers' table {who}")
+    check(dict(got) == dict(want), f"{program}: giving per giver and year\n"
+          f"  report {sorted(got.items())[:6]}\n  tables {sorted(want.items())[:6]}")
+    keys = [tuple(x.upper() for x in w[0].split(", ", 1)) for w in order
+            if w[0] not in ("(no giver)", "(no envelope number)", "(not tied to a giver)")]
+    check(keys == sorted(keys), f"{program}: givers in the order of their names")
+    check(len({w[1] for w in order}) == len(order), f"{program}: one entry per envelope as read")
+    # The lines of Gables.SDF, by the envelope they carry (prx2sdf's) and year, are the written
+    # money of the givers with that envelope as written.
+    if program == "prx2sdf":
+        lines = collections.defaultdict(int)
+        for line in gables:
+            number_ = value_of(line[8:12])
+            lines[(str(number_) if number_ > 0 else "none", year(line[14:22]))] += int(
+                decimal.Decimal(line[22:34].decode()) * 100)
+        check(dict(lines) == {k: v for k, v in by_written.items() if k[0] != ""},
+              f"{program}: Gables.SDF by envelope written\n  report {sorted(by_written.items())[:6]}"
+              f"\n  file {sorted(lines.items())[:6]}")
+    print(f"   {len(order)} givers, {len(want)} giver years, {len(set_aside)} set aside checked")
+    giving = page[page.index('<table id="giving-table"'):]
+    giving = giving[:giving.index("</table>")]
+    check("style=" not in giving and ' class="n"' not in giving.split("</thead>")[1],
+          f"{program}: the giving table carries no style per cell")
+
+
 def check_program(program, gen_args, tail, work):
     print(f"== {program}: {' '.join(gen_args)}")
     sample = os.path.join(work, program + "-sample")
@@ -437,6 +508,9 @@ def check_program(program, gen_args, tail, work):
           and total[4] == "0.00", f"{program}: the grand total {total}")
     check("<svg" in page and page.count("<rect ") == len({y for _, y in want}),
           f"{program}: one bar a year in the chart")
+
+    check_giving(program, r, page, live["Accounts.DBF"], a_listed, p_kept, gables)
+
 
     # Envelope numbers: the changes the report lists turn the numbers read into the numbers the
     # import files show, and none is listed that did not change.
