@@ -1038,7 +1038,7 @@ void write_report(Run& r) {
   if (f.ending.finished && !f.ending.check) announce_creating(r.console, f.report_file);
   const Checks checks = checks_of(f);
   // The earlier report is read before this one can take its name.
-  const std::optional<EarlierInputs> earlier = earlier_inputs(r.dir, f.report_file);
+  const std::optional<EarlierInputs> earlier = earlier_inputs(r.dir);
   if (earlier) r.facts.inputs_since = since_line(*earlier, changed_since(f, *earlier));
   // A check writes nothing else, so its report is named at once; a run's waits for the others.
   std::optional<TextFile> file;

@@ -111,7 +111,7 @@ std::optional<std::vector<EarlierInputs::Row>> parse_inputs(std::string_view mar
   return rows;
 }
 
-std::optional<EarlierInputs> earlier_inputs(const Dir& dir, std::string_view except) {
+std::optional<EarlierInputs> earlier_inputs(const Dir& dir) {
   std::optional<EarlierInputs> newest;
   std::vector<std::string> names;
   try {
@@ -120,7 +120,7 @@ std::optional<EarlierInputs> earlier_inputs(const Dir& dir, std::string_view exc
     return std::nullopt;  // no earlier report can be read: none is compared with
   }
   for (const std::string& name : names) {
-    if (kind_of(name) != FileKind::kReport || same_dos_name(name, except)) continue;
+    if (kind_of(name) != FileKind::kReport) continue;
     if (!written_by_us(dir, name)) continue;
     const std::optional<std::time_t> modified = dir.modified(name);
     if (newest && newest->modified && (!modified || *modified <= *newest->modified)) continue;
@@ -155,10 +155,17 @@ std::vector<InputChange> changed_since(const ReportFacts& f, const EarlierInputs
 }
 
 std::string since_line(const EarlierInputs& earlier, const std::vector<InputChange>& changes) {
-  if (changes.empty()) return "No table changed since the report " + earlier.report + ".";
-  std::string line = "Changed since the report " + earlier.report + ":";
-  for (size_t i = 0; i < changes.size(); ++i) line += (i == 0 ? " " : ", ") + changes[i].file;
-  return line + ".";
+  std::string changed, one_only;
+  for (const InputChange& c : changes) {
+    std::string& names = c.kind == InputChange::Kind::kChanged ? changed : one_only;
+    names += (names.empty() ? "" : ", ") + c.file;
+  }
+  std::string line = changed.empty()
+                         ? "No table changed since the report " + earlier.report + "."
+                         : "Changed since the report " + earlier.report + ": " + changed + ".";
+  // A table one of the two runs did not read (a stop before it) is not known to be the same.
+  if (!one_only.empty()) line += " Read by only one of the two: " + one_only + ".";
+  return line;
 }
 
 std::string inputs_section(const ReportFacts& f, const std::optional<EarlierInputs>& earlier) {

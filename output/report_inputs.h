@@ -31,9 +31,9 @@ struct EarlierInputs {
 // The rows of the inputs table of a report's markup; none when it has no such table.
 std::optional<std::vector<EarlierInputs::Row>> parse_inputs(std::string_view markup);
 
-// The newest report of these programs in the folder that lists its inputs, other than `except`
-// (the file about to be written over at once); none when there is none.
-std::optional<EarlierInputs> earlier_inputs(const Dir& dir, std::string_view except = {});
+// The newest report of these programs in the folder that lists its inputs (read before this
+// run's report takes its name); none when there is none.
+std::optional<EarlierInputs> earlier_inputs(const Dir& dir);
 
 // What changed since the earlier report, one entry a file: a table read now that is not the one
 // it names (other bytes, or none of that name), and one it names that was not read now.
@@ -44,7 +44,8 @@ struct InputChange {
 std::vector<InputChange> changed_since(const ReportFacts& f, const EarlierInputs& earlier);
 
 // The console's one line about it: "No table changed since the report Report.htm." or
-// "Changed since the report Report.htm: PEOPLE.DBF, ACCOUNT1.DBF."
+// "Changed since the report Report.htm: PEOPLE.DBF, ACCOUNT1.DBF.", and the tables only one of
+// the two runs read.
 std::string since_line(const EarlierInputs& earlier, const std::vector<InputChange>& changes);
 
 // The section's markup (UTF-8 HTML).

@@ -21,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zlib
 
 try:
     import dbfread
@@ -745,6 +746,64 @@ def check_unreadable_values(work):
                   f"not {named}")
 
 
+INPUT_ROW = re.compile(r'<tr data-file="([^"]*)" data-bytes="(\d+)" data-crc="([0-9a-f]{8})"'
+                       r'( class="wrong")?>(.*?)</tr>')
+
+
+def input_rows(page):
+    """The rows of the report's inputs: file, bytes, CRC-32, marked as changed, last cell."""
+    return [(html.unescape(m[1]), int(m[2]), int(m[3], 16), bool(m[4]),
+             re.findall(r"<td>([^<]*)</td>", m[5])[-1:])
+            for m in INPUT_ROW.finditer(page)]
+
+
+def check_inputs(work):
+    """The inputs of a trial run are the folder's tables to the byte (CRC-32 by zlib); a table
+    changed after it is named by the check's console and by the final run's report."""
+    print("== the inputs: a trial run, a changed table, a check and the final run")
+    folder = os.path.join(work, "inputs")
+    subprocess.run([os.path.join(BIN, "prxgen"), "--out", folder, "--quiet", "--kind", "prx",
+                    "--seed", "79", "--families", "60", "--contributions", "500"], check=True)
+    run("prx2sdf", folder, "/J /R")
+    _, page = read_report(os.path.join(folder, "Report.htm"))
+    rows = input_rows(page)
+    tables = sorted(n for n in os.listdir(folder) if n.upper().endswith((".DBF", ".DBT")))
+    check(sorted(r[0] for r in rows) == tables,
+          f"the trial's inputs {[r[0] for r in rows]} are the folder's tables {tables}")
+    for name, size, crc, changed, _ in rows:
+        with open(os.path.join(folder, name), "rb") as f:
+            data = f.read()
+        check(size == len(data), f"{name}: {size} bytes in the report, {len(data)} on the disk")
+        check(crc == zlib.crc32(data), f"{name}: CRC-32 {crc:08x}, zlib {zlib.crc32(data):08x}")
+        check(not changed, f"{name}: changed in a first report")
+
+    # The office corrects a giver's name in the old product: one byte of the first record.
+    people = find(folder, "PEOPLE.DBF")
+    with open(people, "r+b") as f:
+        head = f.read(12)
+        at = int.from_bytes(head[8:10], "little") + 1
+        f.seek(at)
+        was = f.read(1)
+        f.seek(at)
+        f.write(b"Q" if was != b"Q" else b"R")
+    name = os.path.basename(people)
+    checked = os.path.join(work, "inputs-check")
+    shutil.copytree(folder, checked)
+    p = subprocess.run([os.path.join(BIN, "prx2sdf"), "/J", "/C"], cwd=checked,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       timeout=600)
+    line = f"Changed since the report Report.htm: {name}.".encode()
+    check(b"\r\n" + line + b"\r\n" in p.stdout, f"the check's summary says {line!r}")
+
+    run("prx2sdf", folder, "/J /R")
+    _, page = read_report(os.path.join(folder, "Report.htm"))
+    marked = [r[0] for r in input_rows(page) if r[3]]
+    check(marked == [name], f"the final run's report marks {marked}, not [{name!r}]")
+    check(f"<li>{name}: changed</li>" in page, f"the final run's report names {name} changed")
+    check(all(r[4] == (["changed"] if r[0] == name else ["the same"]) for r in input_rows(page)),
+          "the final run's report says of each other input that it is the same")
+
+
 def main():
     for b in ("prx2sdf", "gablev14", "prxgen"):
         if not os.access(os.path.join(BIN, b), os.X_OK):
@@ -757,6 +816,7 @@ def main():
                                    "--contributions", "4000"], "", work)
         check_stop(work)
         check_unreadable_values(work)
+        check_inputs(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:

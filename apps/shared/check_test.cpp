@@ -131,6 +131,14 @@ TEST(Check, ListsEveryContributionWithoutAGiverAndChangesNothingButTheReport) {
   EXPECT_FALSE(fs::exists(tmp.path() / "Report.htm"));
 }
 
+// A report without its section of the inputs (their times, and what changed since an earlier
+// report).
+std::string without_inputs(std::string report) {
+  if (const size_t from = report.find("<section id=\"inputs\">"); from != std::string::npos)
+    report.erase(from, report.find("</section>\n", from) + 11 - from);
+  return report;
+}
+
 // The part of a report after its first section: where every record and cent went, the envelope
 // numbers and the problem lists (not its inputs). A check's and a run's are the same for the same
 // folder, but for the run's word that its files read back as written.
@@ -142,9 +150,7 @@ std::string after_the_run(const std::string& report) {
   if (const size_t at = rest.find("<p id=\"files-read-back\">"); at != std::string::npos)
     rest.erase(at, rest.find("</p>\n", at) + 5 - at);
   // The inputs: the check reads the tables the run would find, at other times.
-  if (const size_t from = rest.find("<section id=\"inputs\">"); from != std::string::npos)
-    rest.erase(from, rest.find("</section>\n", from) + 11 - from);
-  return rest;
+  return without_inputs(rest);
 }
 
 // The check's console counts the lines of each of `files` as the run in `run_dir` wrote them.
@@ -394,7 +400,8 @@ TEST(Check, AReportOfTheUsersOwnIsLeftAsItIsAndTheCheckReportsUnderAnotherName) 
     EXPECT_NE(again.console.find("\nA report of this check is in Report-check.htm:"),
               std::string::npos)
         << again.console;
-    EXPECT_EQ(read_file(tmp.path() / "Report-check.htm"), report);
+    // The same but for its inputs, which it compares with the earlier check's.
+    EXPECT_EQ(without_inputs(read_file(tmp.path() / "Report-check.htm")), without_inputs(report));
     testing::write_file(tmp.path() / "Report-check.htm", "the office's too");
     const Ran third = run(tmp, prx, "/C");
     EXPECT_NE(third.console.find("\nA report of this check is in Report-check-2.htm:"),
@@ -658,6 +665,9 @@ TEST(Check, AmountsAndDatesThatCannotBeReadStopARunAndTheCheckListsThemAll) {
       "  date stored as \"NotAYear\": not a date\n" +
       advice +
       "\nReport.htm of the run of 03/02/1993 10:00 was replaced by this check's."
+      // The stopped run did not read the account names.
+      "\nNo table changed since the report Report.htm. Read by only one of the two:"
+      "\nACC_NUM.DBF."
       "\nA report of this check is in Report.htm: open it in a web browser.";
   EXPECT_TRUE(check.console.ends_with(listed)) << check.console;
   EXPECT_NE(check.console.find("\n1 contribution has an envelope number that belongs to no "
