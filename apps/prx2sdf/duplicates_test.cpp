@@ -67,5 +67,15 @@ TEST(Duplicates, OneNameInTwoMemberTablesAndOneGiverTwiceAreListed) {
                        testing::report_section(report, "duplicates"));
 }
 
+// The check's report lists them as a run's does.
+TEST(Duplicates, TheCheckListsThemToo) {
+  const testing::FolderRun check = testing::run_folder(run_prx2sdf, make_folder, "/C");
+  ASSERT_EQ(check.exit, 0) << check.console;
+  ASSERT_EQ(check.added.size(), 1u);
+  const std::string report = check.added.begin()->second;
+  testing::expect_file("apps/prx2sdf/testdata/duplicates.htm",
+                       testing::report_section(report, "duplicates"));
+}
+
 }  // namespace
 }  // namespace prx
