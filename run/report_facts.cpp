@@ -156,8 +156,9 @@ namespace {
 bool money_key(std::string_view number, std::string_view name, std::array<char, 2 + 20>& key) {
   if (number.size() > 2 || name.size() > 20) return false;
   key.fill(0);
-  std::memcpy(key.data(), number.data(), number.size());
-  std::memcpy(key.data() + 2, name.data(), name.size());
+  // An empty view may hold no pointer at all, which memcpy must not be given.
+  if (!number.empty()) std::memcpy(key.data(), number.data(), number.size());
+  if (!name.empty()) std::memcpy(key.data() + 2, name.data(), name.size());
   return true;
 }
 
