@@ -42,7 +42,10 @@ std::string unescaped(std::string_view s) {
 
 // The value of attribute `name` in the tag `tag`; none when it has none.
 std::optional<std::string_view> attribute(std::string_view tag, std::string_view name) {
-  const std::string key = " " + std::string(name) + "=\"";
+  // Built piecewise: g++ 12 warns (-Wrestrict) of a false overlap in " " + std::string(name).
+  std::string key(" ");
+  key += name;
+  key += "=\"";
   const size_t at = tag.find(key);
   if (at == std::string_view::npos) return std::nullopt;
   const size_t from = at + key.size();
