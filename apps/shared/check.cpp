@@ -98,10 +98,8 @@ void show_summary(Run& r) {
   c.line("");
   if (!f.created.empty()) {
     // Made only in the check's memory: the folder is left as it is.
-    std::string names;
-    for (const std::string& n : f.created) names += (names.empty() ? "" : ", ") + n;
-    for (const std::string& l :
-         within_a_line("A run with /T would first create these tables empty: " + names + "."))
+    for (const std::string& l : within_a_line(
+             "A run with /T would first create these tables empty: " + listed(f.created) + "."))
       c.line(l);
     c.line("");
   }

@@ -60,11 +60,9 @@ int program_main(int argc, char** argv, Runner run) {
   const std::vector<std::string> words = os::arguments(argc, argv);
   const CommandLine line = read_command_line(words);
   if (line.folders.size() > 1) {
-    std::string named;
-    for (const std::string& folder : line.folders) named += (named.empty() ? "" : ", ") + folder;
     std::string text;
-    for (const std::string& l :
-         wrap_words("More than one folder was named (" + named + "): nothing was done."))
+    for (const std::string& l : wrap_words("More than one folder was named (" +
+                                           listed(line.folders) + "): nothing was done."))
       text += l + "\r\n";
     console->error(text + "Name only the folder to convert.\r\n");
     const int code = static_cast<int>(Exit::kNotStarted);
@@ -259,14 +257,13 @@ bool show_uncounted_records(Console& c, const ReportFacts& facts) {
   return true;
 }
 
-namespace {
-
-// "a, b, c" of the names.
 std::string listed(std::span<const std::string> names) {
   std::string text;
   for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
   return text;
 }
+
+namespace {
 
 // The files only one of the programs writes: in a folder the other converts, they are left by an
 // earlier run of that one, and "COPY *.SDF" or the office's printing would take them for this

@@ -17,6 +17,9 @@
 
 namespace prx {
 
+// "a, b, c" of the names, as the endings list files and folders.
+std::string listed(std::span<const std::string> names);
+
 // The command line as the programs read it. A word of it (an argument as the system passes it,
 // quotes taken away, before the tail is joined) that names an existing folder is the folder to
 // convert: "prx2sdf /srv/church/data /N", a path with blanks in quotes, a folder dropped onto the
