@@ -1,6 +1,6 @@
 // The two sources of "now" a run is given: the date (identifiers, table headers) and the date and
 // time the report shows, in the office's local time. Both are injectable so that tests fix them;
-// the programs' main gives the system's (platform/clock.h).
+// the programs' main gives the system's (platform/system_clock.h).
 #pragma once
 
 #include <ctime>

@@ -1,5 +1,5 @@
 # shellcheck shell=bash disable=SC2154
-# The generated folders of the benchmarks, for bench/run.sh and bench/profile.sh (sourced; both set
+# The generated folders of the benchmarks, for bench/speed.sh and bench/profile.sh (sourced; both set
 # $bin, the build's bin folder with prxgen, and $work, where the folders are kept).
 #
 # Folder WORK/gen-N holds prx/ (a PRX ver 3 folder with N contributions) and gable/ (a Gable

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Where a conversion spends its time: `perf record -g` of one run of PROGRAM on a fresh copy of the
-# generated folder of SIZE contributions (the folders of bench/run.sh, made if missing), from a
+# generated folder of SIZE contributions (the folders of bench/speed.sh, made if missing), from a
 # Release build with frame pointers in its own build folder, then the top of the flat profile
 # (`perf report --no-children`, by shared object and symbol) and the share of the samples taken in
 # each phase of the conversion (`--children`, the phase functions in the order the program calls
@@ -11,8 +11,8 @@
 #
 #   bash bench/profile.sh 2000000 prx2sdf
 #
-# --work DIR as for bench/run.sh (default $TMPDIR/prx-bench); --build DIR the profiling build
-# (default build-profile; the folders are generated with build-bench's prxgen, as bench/run.sh
+# --work DIR as for bench/speed.sh (default $TMPDIR/prx-bench); --build DIR the profiling build
+# (default build-profile; the folders are generated with build-bench's prxgen, as bench/speed.sh
 # does, so that they are shared); --args the program's command line (default none); --freq the
 # sampling rate (default 2000 Hz); --top the lines of the flat profile (default 40). The recording
 # stays in WORK/perf-SIZE-PROGRAM.data for `perf report -i`.

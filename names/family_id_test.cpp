@@ -7,7 +7,7 @@
 
 #include "base/clock.h"
 #include "base/error.h"
-#include "platform/clock.h"
+#include "platform/system_clock.h"
 #include "testing/fixture.h"
 
 namespace prx {

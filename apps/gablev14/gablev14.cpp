@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "apps/shared/check.h"
+#include "apps/shared/leftovers.h"
 #include "apps/shared/program.h"
-#include "apps/shared/safekeeping.h"
 #include "base/error.h"
 #include "base/file_names.h"
 #include "convert/phases.h"

@@ -5,8 +5,8 @@
 
 #include "base/clock.h"
 #include "console/console.h"
-#include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "platform/system_clock.h"
 #include "run/run.h"
 
 namespace prx {

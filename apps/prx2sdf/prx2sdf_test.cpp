@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/shared/leftovers.h"
 #include "apps/shared/program.h"
-#include "apps/shared/safekeeping.h"
 #include "base/error.h"
 #include "platform/folder_lock.h"
 #include "tables/table.h"

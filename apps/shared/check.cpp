@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/shared/leftovers.h"
 #include "apps/shared/program.h"
-#include "apps/shared/safekeeping.h"
 #include "base/value.h"
 #include "output/report.h"
 #include "run/problems.h"

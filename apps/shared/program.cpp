@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "apps/shared/check.h"
+#include "apps/shared/leftovers.h"
 #include "apps/shared/read_back.h"
 #include "apps/shared/room.h"
-#include "apps/shared/safekeeping.h"
 #include "console/console.h"
 #include "names/family_id.h"
 #include "names/text.h"

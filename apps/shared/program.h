@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "apps/shared/options.h"
+#include "apps/shared/option_table.h"
 #include "base/error.h"
-#include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "platform/system_clock.h"
 #include "run/run.h"
 
 namespace prx {

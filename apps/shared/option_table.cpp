@@ -1,4 +1,4 @@
-#include "apps/shared/options.h"
+#include "apps/shared/option_table.h"
 
 #include "apps/shared/program.h"
 #include "names/text.h"

@@ -1,9 +1,10 @@
-// Safekeeping of the user's tables. The run never writes a table of the folder (its changes live in
-// memory), and it gives none a second name either: no copy, link or rename of a table or memo
-// file is made, so their bytes, names, link counts and time stamps (the inode change time too,
-// which backup and sync tools watch) stay as they are at every moment of a run. What is left is
-// the folder's first look: the lock, the copy names an earlier run or another converter left
-// ("MEMBERS.XXF"), and at the end the index files older versions wrote.
+// What earlier runs left in the folder, looked at before anything is made in it and cleared at the
+// end. The run never writes a table of the folder (its changes live in memory), and it gives none a
+// second name either: no copy, link or rename of a table or memo file is made, so their bytes,
+// names, link counts and time stamps (the inode change time too, which backup and sync tools
+// watch) stay as they are at every moment of a run. What is left to look at is the lock, the copy
+// names an earlier run or another converter left ("MEMBERS.XXF"), the half-written ".part" and
+// set-aside ".earlier" files of a killed run, and at the end the index files older versions wrote.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "apps/shared/safekeeping.h"
+#include "apps/shared/leftovers.h"
 
 #include <cstdio>
 #include <ctime>

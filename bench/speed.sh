@@ -11,9 +11,9 @@
 # (both ways), then the baselines, and the rounds alternate which way goes first; the figures are
 # the medians of the rounds.
 #
-#   bash bench/run.sh                 200,000 / 2,000,000 / 10,000,000 contributions
-#   bash bench/run.sh --small         2,000 / 20,000 / 200,000 only
-#   bash bench/run.sh --sizes "200000 2000000" --runs 5
+#   bash bench/speed.sh                 200,000 / 2,000,000 / 10,000,000 contributions
+#   bash bench/speed.sh --small         2,000 / 20,000 / 200,000 only
+#   bash bench/speed.sh --sizes "200000 2000000" --runs 5
 #
 # Options: --small, --sizes "N ...", --runs N (rounds at every size; default 5 up to 2,000,000
 # contributions, where runs are short and the noise the larger, 3 above), --terminal-max N (the
@@ -47,7 +47,7 @@ while (($#)); do
     --work) work=$2; shift ;;
     --build) build=$2; shift ;;
     --report) report_only=1 ;;
-    *) echo "usage: bash bench/run.sh [--small] [--sizes \"N ...\"] [--runs N] [--terminal-max N] [--args \"ARGS\"] [--work DIR] [--build DIR] [--report]" >&2
+    *) echo "usage: bash bench/speed.sh [--small] [--sizes \"N ...\"] [--runs N] [--terminal-max N] [--args \"ARGS\"] [--work DIR] [--build DIR] [--report]" >&2
        exit 2 ;;
   esac
   shift
