@@ -577,20 +577,74 @@ void ByteSum::add(std::string_view s) {
   while (i < n) byte(static_cast<unsigned char>(p[i++]));
 }
 
+void ByteSum::join(const ByteSum& next) {
+  // Each word of `next` is weighed by the words before it too: by every word of these bytes once
+  // more.
+  weighted += next.weighted + (next.bytes / 8) * plain;
+  plain += next.plain;
+  bytes += next.bytes;
+  pending = next.pending;
+}
+
+namespace {
+
+// A read-back piece: a megabyte or so of whole lines, in a buffer each part reuses.
+constexpr size_t kReadBackPiece = size_t(1) << 20;
+
+// Reads one waiting file back and hands it to `check`; true when it holds what was written.
+bool reads_back(const WrittenFiles::Waiting& w, const WrittenFiles::LinesCheck& check) {
+  if (check.line == 0) return false;
+  const os::Calls& sys = os::calls();
+  std::FILE* f = sys.open(w.part, false);
+  if (!f) return false;
+  const int64_t length = sys.length(f);
+  if (length < 0 || uint64_t(length) != w.sum.bytes || w.sum.bytes % check.line != 0) {
+    sys.close(f);
+    return false;
+  }
+  const size_t size = static_cast<size_t>(length);
+  // The parts are cut between units of eight lines: each begins at a whole word, where the sums
+  // of the parts join, and with a whole line.
+  const size_t unit = 8 * check.line;
+  const size_t units = (size + unit - 1) / unit;
+  const size_t piece_units = std::max<size_t>(1, kReadBackPiece / unit);
+  const size_t grain = std::max<size_t>(1, kReadPart / unit);
+  struct Part {
+    bool as_written = false;
+    ByteSum sum;
+  };
+  std::vector<Part> parts(parts_of(units, grain).count);
+  check.start(parts.size());
+  spread(units, grain, [&](size_t part, size_t begin, size_t end) {
+    const size_t from = begin * unit, to = std::min(end * unit, size);
+    std::string buffer(std::min(piece_units * unit, to - from), '\0');
+    Part& p = parts[part];
+    for (size_t at = from; at < to;) {
+      const size_t n = std::min(buffer.size(), to - at);
+      if (!read_whole(f, at, buffer.data(), n)) return;
+      const std::string_view lines(buffer.data(), n);
+      p.sum.add(lines);
+      if (!check.piece(part, lines)) return;
+      at += n;
+    }
+    p.as_written = true;
+  });
+  sys.close(f);
+  ByteSum sum;
+  for (const Part& p : parts) {
+    if (!p.as_written) return false;
+    sum.join(p.sum);
+  }
+  return sum == w.sum && check.end();
+}
+
+}  // namespace
+
 std::optional<std::string> WrittenFiles::read_back(
-    const Dir& dir,
-    const std::function<bool(std::string_view name, std::string_view bytes)>& check) const {
+    const std::function<LinesCheck(std::string_view name)>& check_of) const {
   for (const Waiting& w : waiting_) {
     if (prx::kind_of(std::string_view(w.name)) != FileKind::kImportFile) continue;
-    std::string bytes;
-    try {
-      bytes = dir.read(file_name(w.part));
-    } catch (const Error&) {
-      return w.name;
-    }
-    ByteSum sum;
-    sum.add(bytes);
-    if (!(sum == w.sum) || !check(w.name, bytes)) return w.name;
+    if (!reads_back(w, check_of(w.name))) return w.name;
   }
   return std::nullopt;
 }

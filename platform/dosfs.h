@@ -123,6 +123,9 @@ struct ByteSum {
   uint64_t bytes = 0, plain = 0, weighted = 0;
   uint64_t pending = 0;  // the bytes of a word not yet complete
   void add(std::string_view s);
+  // The sum of these bytes followed by those of `next`, summed on their own: these must be whole
+  // words (a multiple of eight bytes), as the parts of a file read at once are.
+  void join(const ByteSum& next);
   bool operator==(const ByteSum&) const = default;
 };
 
@@ -159,13 +162,26 @@ class WrittenFiles {
 
   // The files waiting to take their names, as the run spells them, in the order written.
   std::vector<std::string> waiting() const;
-  // Reads each waiting import file back from the disk, one whole read each, and hands its bytes to
-  // `check` (a look at its lines) when they are the ones written. The first file that cannot be
-  // read, does not hold what was written or that `check` finds wrong is named; none when every
-  // one read back as written.
+  // How one import file is looked at as it is read back: in pieces of whole lines, each part of
+  // the file on a thread of its own, the pieces of a part in the file's order.
+  struct LinesCheck {
+    size_t line = 0;  // bytes of one line, its CR LF included; 0: the file holds no known lines
+    // Before the first piece: the file is looked at in `parts` parts, numbered from 0.
+    std::function<void(size_t parts)> start = [](size_t) {};
+    // Whole lines of part `part`; false when they are not the ones written.
+    std::function<bool(size_t part, std::string_view lines)> piece = [](size_t, std::string_view) {
+      return true;
+    };
+    // After the last piece: false when the parts together do not hold what was written.
+    std::function<bool()> end = [] { return true; };
+  };
+  // Reads each waiting import file back from the disk in pieces of whole lines, one buffer of a
+  // megabyte or so a thread, reused piece after piece (the file is still in the system's cache:
+  // fresh memory for all of it would cost more than the reading), and hands them to the look
+  // check_of() gives for the file. The first file that cannot be read, does not hold the bytes
+  // written or that its look finds wrong is named; none when every one read back as written.
   std::optional<std::string> read_back(
-      const Dir& dir,
-      const std::function<bool(std::string_view name, std::string_view bytes)>& check) const;
+      const std::function<LinesCheck(std::string_view name)>& check_of) const;
   // The files of an earlier run that the names taken so far replaced, as the disk spelt them, in
   // the order written.
   const std::vector<std::string>& replaced() const { return replaced_; }

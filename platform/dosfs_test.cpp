@@ -352,6 +352,62 @@ TEST(TextFile, WrittenFilesTakeTheirNamesTogether) {
   EXPECT_EQ(read_file(t.path() / "Labels.BAD"), "of a stopped run");
 }
 
+// An import file is read back in pieces of whole lines, its parts on several threads: the pieces
+// of the parts, in order, are the file's bytes; a byte the disk changed, a line lost or a line of
+// another length names the file.
+TEST(TextFile, WrittenFilesReadBackInPiecesOfWholeLines) {
+  TempDir t;
+  Dir d = t.dir();
+  constexpr size_t kLine = 43;  // 41 characters and CR LF
+  std::string lines;
+  for (uint32_t n = 0; lines.size() < (size_t(20) << 20); ++n) {
+    std::string l = std::to_string(n);
+    l.resize(kLine - 2, '.');
+    lines += l + "\r\n";
+  }
+  WrittenFiles written;
+  {
+    TextFile f(d, "Gables.SDF", written);
+    f.write(lines);
+    f.close();
+  }
+  std::vector<std::string> parts;
+  bool whole_lines = true;
+  auto check = [&](std::string_view) {
+    WrittenFiles::LinesCheck c;
+    c.line = kLine;
+    c.start = [&](size_t n) { parts.assign(n, {}); };
+    c.piece = [&](size_t part, std::string_view piece) {
+      whole_lines = whole_lines && piece.size() % kLine == 0 && piece.ends_with("\r\n");
+      parts[part] += piece;
+      return true;
+    };
+    return c;
+  };
+  EXPECT_EQ(written.read_back(check), std::nullopt);
+  EXPECT_GT(parts.size(), 1u);
+  EXPECT_TRUE(whole_lines);
+  std::string read;
+  for (const std::string& p : parts) read += p;
+  EXPECT_TRUE(read == lines);
+
+  const fs::path part = t.path() / "Gables.SDF.part";
+  std::string changed = lines;
+  changed[lines.size() / 2] ^= 0x01;
+  write_file(part, changed);
+  EXPECT_EQ(written.read_back(check), "Gables.SDF");
+  write_file(part, lines.substr(kLine));
+  EXPECT_EQ(written.read_back(check), "Gables.SDF");
+  write_file(part, lines);
+  EXPECT_EQ(written.read_back([&](std::string_view name) {
+    WrittenFiles::LinesCheck c = check(name);
+    c.line = kLine + 1;
+    return c;
+  }),
+            "Gables.SDF");
+  EXPECT_EQ(written.read_back(check), std::nullopt);
+}
+
 }  // namespace
 }  // namespace prx
 
@@ -381,6 +437,24 @@ TEST(ByteSum, SamePiecesOrNotTheSameBytesSumTheSameAndAnyByteChangedDiffers) {
   ByteSum shorter;
   shorter.add(std::string_view(bytes).substr(1));
   EXPECT_FALSE(shorter == whole);
+}
+
+// Parts of whole words summed on their own, as the parts of a file read back at once are, join
+// into the sum of the whole.
+TEST(ByteSum, PartsOfWholeWordsJoinIntoTheSumOfTheWhole) {
+  std::string bytes;
+  for (int i = 0; i < 61; ++i) bytes.push_back(static_cast<char>('A' + (i * 11) % 26));
+  ByteSum whole;
+  whole.add(bytes);
+  for (size_t part : {8u, 16u, 24u, 56u}) {
+    ByteSum joined;
+    for (size_t at = 0; at < bytes.size(); at += part) {
+      ByteSum one;
+      one.add(std::string_view(bytes).substr(at, part));
+      joined.join(one);
+    }
+    EXPECT_EQ(joined, whole) << part;
+  }
 }
 
 }  // namespace

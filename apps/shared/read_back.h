@@ -16,8 +16,9 @@ bool lines_as_written(std::string_view bytes, const ReportFacts::ImportFile& fil
 // Gables.SDF's money per account and year, counted again from its lines, is the money written.
 bool money_as_written(std::string_view bytes, const ReportFacts& facts);
 
-// Reads every import file of the run back and checks it; throws kNotKept naming the first that
-// does not hold what was written (the stop removes the run's files). Sets facts.read_back.
+// Reads every import file of the run back, in pieces of whole lines looked at as they come, and
+// checks it; throws kNotKept naming the first that does not hold what was written (the stop
+// removes the run's files). Sets facts.read_back.
 void read_back(Run& r);
 
 }  // namespace prx
