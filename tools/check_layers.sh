@@ -3,7 +3,8 @@
 # files may include only the folders below it (the table here, which the libraries of
 # CMakeLists.txt follow); with a build folder, every library is also linked whole with only the
 # libraries below it, so that an upward call that no include shows (a declaration repeated by
-# hand) fails too. Prints each offence; exit 1 when there is one.
+# hand) fails too. No two files, in any folder, may include each other. Prints each offence; exit 1
+# when there is one.
 set -uo pipefail
 src=$1
 build=${2:-}
@@ -47,6 +48,23 @@ for layer in "${layers[@]}"; do
   done
 done
 
+# No two files include each other, in any folder, tests and tools too: each of the pair needs the
+# other first, and a change to either rebuilds both.
+declare -A includes
+while IFS= read -r f; do
+  rel=${f#"$src"/}
+  includes[$rel]=" $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$f" | tr '\n' ' ')"
+done < <(find "$src" -mindepth 2 -maxdepth 3 \( -name '*.h' -o -name '*.cpp' -o -name '*.cc' \) \
+  -not -path "$src/build*" -not -path "$src/.*" | sort)
+for a in "${!includes[@]}"; do
+  for b in ${includes[$a]}; do
+    if [[ $a < $b && ${includes[$b]:-} == *" $a "* ]]; then
+      echo "$a and $b include each other"
+      fail=1
+    fi
+  done
+done
+
 if [[ -n $build ]]; then
   tmp=$(mktemp -d /tmp/prx-layers.XXXXXX)
   trap 'rm -rf "$tmp"' EXIT
@@ -69,5 +87,5 @@ if [[ -n $build ]]; then
   done
 fi
 
-[[ $fail == 0 ]] && echo "layers: every include and every library runs downward"
+[[ $fail == 0 ]] && echo "layers: every include and every library runs downward, and no two files include each other"
 exit $fail
