@@ -277,42 +277,6 @@ void Dir::write(std::string_view name, std::string_view data) const {
   throw Error::fatal(Code::kWrite, std::string(name), "cannot be written: " + errno_text(err));
 }
 
-bool Dir::copy(std::string_view from, std::string_view to) const {
-  fs::path src = path(from), dst = path(to);
-  const os::Calls& sys = os::calls();
-  if (kind_of(src) == os::Kind::kFolder || kind_of(dst) == os::Kind::kFolder) return false;
-  if (kind_of(src) != os::Kind::kFile) return false;  // a pipe or device would block or never end
-  // Opening the destination would empty the source when both name the same file.
-  if (sys.same_file(src, dst)) return false;
-  std::FILE* in = sys.open(src, false);
-  if (!in) return false;
-  std::FILE* out = sys.open(dst, true);
-  if (!out) {
-    sys.close(in);
-    return false;
-  }
-  char block[8192];
-  bool ok = true;
-  for (uint64_t at = 0;;) {
-    const int64_t n = sys.read_at(in, at, block, sizeof block);
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    if (!sys.write(out, block, static_cast<size_t>(n))) {
-      ok = false;
-      break;
-    }
-    at += static_cast<uint64_t>(n);
-  }
-  if (ok && !sys.flush(out)) ok = false;
-  if (ok && !sys.sync(out)) ok = false;
-  if (!sys.close(out)) ok = false;
-  sys.close(in);
-  if (ok) (void)sys.copy_modified(src, dst);
-  std::error_code ec;
-  if (!ok) sys.remove(dst, ec);
-  return ok;
-}
-
 bool Dir::remove(std::string_view name) const {
   auto hit = find(name);
   if (!hit) return true;

@@ -98,10 +98,6 @@ class Dir {
   // Writes `data` as the whole file `name`: into "<name>.part" first, then renamed over the old
   // file, which is never changed in place. Throws kCreate/kWrite, leaving the old file as it was.
   void write(std::string_view name, std::string_view data) const;
-  // Copies in blocks of 8 KiB into `to` (replacing it), flushed to disk, with the last-write time
-  // of `from`, as the user's own copy would have; false when it fails (the partial destination is
-  // removed).
-  [[nodiscard]] bool copy(std::string_view from, std::string_view to) const;
   // False when the entry cannot be removed; true also when there was no such entry.
   [[nodiscard]] bool remove(std::string_view name) const;
   // Renames within the folder, replacing `to`; false when it fails.

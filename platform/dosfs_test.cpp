@@ -154,51 +154,6 @@ TEST(Dir, ReadAndWriteFailuresAreFatalErrors) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(t.path() / "Full.DBF.part")));
 }
 
-TEST(Dir, CopiesExactBytesInBlocks) {
-  TempDir t;
-  Dir d = t.dir();
-  // Sizes around the 8 KiB block, and several blocks.
-  for (size_t size : {0, 1, 8191, 8192, 8193, 3 * 8192 + 17}) {
-    std::string data = bytes(size);
-    write_file(t.path() / "Family.DBT", data);
-    ASSERT_TRUE(d.copy("FAMILY.DBT", "Family.DB$")) << size;
-    EXPECT_EQ(read_file(t.path() / "Family.DB$"), data) << size;
-  }
-  EXPECT_EQ(list_dir(t.path()), (Names{"Family.DB$", "Family.DBT"}));
-}
-
-TEST(Dir, CopyReplacesADestinationSpelledInAnotherCase) {
-  TempDir t;
-  write_file(t.path() / "labels.dbf", "labels");
-  write_file(t.path() / "LABELS.SAV", "an older copy, longer than the new one");
-  Dir d = t.dir();
-  ASSERT_TRUE(d.copy("Labels.DBF", "Labels.sav"));
-  EXPECT_EQ(list_dir(t.path()), (Names{"LABELS.SAV", "labels.dbf"}));
-  EXPECT_EQ(read_file(t.path() / "LABELS.SAV"), "labels");
-}
-
-TEST(Dir, FailedCopiesReportFalseAndLeaveNoPartialFile) {
-  TempDir t;
-  fs::create_directory(t.path() / "Folder");
-  write_file(t.path() / "Data.DBF", bytes(20000));
-  make_full_disk_file(t, "Full.SAV");
-  Dir d = t.dir();
-  EXPECT_FALSE(d.copy("Missing.DBF", "Missing.SAV"));
-  EXPECT_FALSE(d.copy("Folder", "Folder.SAV"));
-  EXPECT_FALSE(d.copy("Data.DBF", "folder"));
-  EXPECT_FALSE(d.copy("Data.DBF", "Full.SAV"));
-  EXPECT_EQ(list_dir(t.path()), (Names{"Data.DBF", "Folder"}));
-}
-
-TEST(Dir, CopyOntoItselfKeepsTheFile) {
-  TempDir t;
-  write_file(t.path() / "Members.DBF", "the user's members");
-  Dir d = t.dir();
-  EXPECT_FALSE(d.copy("Members.DBF", "MEMBERS.dbf")) << "no second copy can be made";
-  EXPECT_EQ(list_dir(t.path()), Names{"Members.DBF"});
-  EXPECT_EQ(read_file(t.path() / "Members.DBF"), "the user's members");
-}
-
 TEST(Dir, RenamesWithinTheFolder) {
   TempDir t;
   write_file(t.path() / "members.sav", "saved");

@@ -56,8 +56,6 @@ struct Calls {
   // A regular file's size and last-write time; none when the system cannot say.
   std::optional<uintmax_t> (*size)(const std::filesystem::path& p);
   std::optional<std::time_t> (*modified)(const std::filesystem::path& p);
-  // Gives `to` the last-write time of `from`; false when it cannot.
-  bool (*copy_modified)(const std::filesystem::path& from, const std::filesystem::path& to);
   // Both paths name one file (two names of it, or one name twice); false when either cannot be
   // looked at.
   bool (*same_file)(const std::filesystem::path& a, const std::filesystem::path& b);

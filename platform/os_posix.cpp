@@ -58,13 +58,6 @@ std::optional<std::time_t> modified(const fs::path& p) {
   return st.st_mtime;
 }
 
-bool copy_modified(const fs::path& from, const fs::path& to) {
-  struct stat st {};
-  if (::stat(from.c_str(), &st) != 0) return false;
-  const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-  return ::utimensat(AT_FDCWD, to.c_str(), times, 0) == 0;
-}
-
 bool same_file(const fs::path& a, const fs::path& b) {
   struct stat x {
   }, y{};
@@ -202,7 +195,6 @@ const Calls& system_calls() {
       .status = posix::status,
       .size = posix::size,
       .modified = posix::modified,
-      .copy_modified = posix::copy_modified,
       .same_file = posix::same_file,
       .list = posix::list,
       .open = posix::open,

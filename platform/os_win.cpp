@@ -132,13 +132,6 @@ std::optional<std::time_t> modified(const fs::path& p) {
           std::chrono::file_clock::to_sys(written)));
 }
 
-bool copy_modified(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  const auto written = fs::last_write_time(from, ec);
-  if (!ec) fs::last_write_time(to, written, ec);
-  return !ec;
-}
-
 bool same_file(const fs::path& a, const fs::path& b) {
   std::error_code ec;
   return fs::equivalent(a, b, ec) && !ec;
@@ -247,7 +240,6 @@ const Calls& system_calls() {
       .status = win::status,
       .size = win::size,
       .modified = win::modified,
-      .copy_modified = win::copy_modified,
       .same_file = win::same_file,
       .list = win::list,
       .open = win::open,

@@ -100,7 +100,8 @@ void BM_OpenMarkPack(benchmark::State& state) {
   ensure("accounts.dbf", kAccountsLayout);
   for (auto _ : state) {
     state.PauseTiming();
-    if (!dir().copy("accounts.dbf", "packed.dbf")) state.SkipWithError("no copy");
+    fs::copy_file(folder().path / "accounts.dbf", folder().path / "packed.dbf",
+                  fs::copy_options::overwrite_existing);
     state.ResumeTiming();
     auto t = Table::open(dir(), "packed.dbf", kAccountsLayout);
     Field env = t->field("env_num");

@@ -148,8 +148,6 @@ const os::Calls kFailing{
       return real().size(p);
     },
     .modified = [](const fs::path& p) { return real().modified(p); },
-    .copy_modified = [](const fs::path& a,
-                        const fs::path& b) { return real().copy_modified(a, b); },
     .same_file = [](const fs::path& a,
                     const fs::path& b) { return !fails(kSameFile, a) && real().same_file(a, b); },
     .list = [](const fs::path& folder, std::vector<std::string>& names) -> int {
