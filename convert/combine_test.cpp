@@ -12,6 +12,7 @@
 #include "tables/table.h"
 #include "testing/fixture.h"
 #include "testing/phase_testing.h"
+#include "tools/table_file.h"
 
 namespace prx {
 namespace {
@@ -205,7 +206,7 @@ void run_member_side(const Dir& dir, const Dir& out) {
   combine_households(r);
   convert_labels(r);
   r.written.name_all();  // the run's files take their names, as at its end
-  for (const TableDef* t : {&kCombM, &kCombF}) r.find(t->file)->write_to(out);
+  for (const TableDef* t : {&kCombM, &kCombF}) write_table(*r.find(t->file), out);
 }
 
 // Each person ends with the new identifier of the first family (in record order) of its group

@@ -170,7 +170,6 @@ Table& Run::open(const TableDef& def) {
   } else {
     const std::optional<Input> which = input_of(def);
     t = which ? read_or_stand_in(def, *which) : Table::open(dir, def);
-    t->keep_in_memory();
     t->date_changes(clock.today());
     if (which) {
       look_at_values(*t, facts.table(*which).file, facts.named());
@@ -188,7 +187,6 @@ Table& Run::adopt(const TableDef& def, std::unique_ptr<Table> t) {
   open_.erase(std::string(def.name));
   closed_.erase(std::string(def.name));
   released_.erase(std::string(def.name));
-  t->keep_in_memory();
   Table& ref = *t;
   open_.emplace(std::string(def.name), std::move(t));
   return ref;

@@ -15,6 +15,7 @@
 #include "base/value.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
+#include "tools/table_file.h"
 
 namespace prx {
 namespace {
@@ -137,7 +138,7 @@ TEST(DamagedTables, SoundOddTablesWrittenBackReadTheSame) {
       Field first = t->field(sound.layout->fields[0].name);
       t->first();
       if (!t->eof()) t->set_text(first, std::string(t->text(first)));
-      t->flush();
+      write_table(*t, tmp.dir());
     }
     EXPECT_EQ(testing::dump_table(tmp.dir(), sound.file, *sound.layout, testing::Numbers::kRead),
               read);

@@ -2,20 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <numeric>
 
 #include "base/value.h"
 #include "platform/parallel.h"
-#include "tables/little_endian.h"
 #include "tables/prefetch.h"
 
 namespace prx {
 
-Index::Index(std::string file, std::vector<Part> parts, uint16_t length)
-    : file_(std::move(file)), parts_(std::move(parts)), length_(length) {
+Index::Index(std::vector<Part> parts, uint16_t length) : parts_(std::move(parts)), length_(length) {
   uint16_t at = 0;
   for (const Part& p : parts_) {
     const uint8_t len = static_cast<uint8_t>(std::min<int>(p.len, length_ - at));
@@ -569,21 +566,6 @@ uint32_t Index::seek(std::string_view value, bool& found) const {
   if (it == order_.end() || std::memcmp(key(*it), value.data(), n) != 0) return size();
   found = true;
   return static_cast<uint32_t>(it - order_.begin());
-}
-
-std::string Index::file_image() const {
-  // "FDX1", key length (2 bytes), record count (4 bytes), then the record numbers, all
-  // little-endian.
-  std::string out(10 + order_.size() * 4, '\0');
-  out.replace(0, 4, "FDX1");
-  put_le16(out.data() + 4, length_);
-  put_le32(out.data() + 6, size());
-  if constexpr (std::endian::native == std::endian::little) {
-    if (!order_.empty()) std::memcpy(out.data() + 10, order_.data(), order_.size() * 4);
-  } else {
-    for (size_t i = 0; i < order_.size(); ++i) put_le32(out.data() + 10 + 4 * i, order_[i]);
-  }
-  return out;
 }
 
 }  // namespace prx

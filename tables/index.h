@@ -23,9 +23,8 @@ class Index {
     bool upper = false;
   };
 
-  Index(std::string file, std::vector<Part> parts, uint16_t length);
+  Index(std::vector<Part> parts, uint16_t length);
 
-  const std::string& file() const { return file_; }
   uint16_t length() const { return length_; }
 
   // Sorts the `count` records that start at `records` (each `record_len` bytes, deletion flag
@@ -51,9 +50,6 @@ class Index {
   // The first position whose key begins with `value`, or size() when none does.
   uint32_t seek(std::string_view value, bool& found) const;
 
-  // The index file's contents: a small header and the record numbers in order.
-  std::string file_image() const;
-
  private:
   void make_key(const char* record, char* out) const;
   // The key's first `segments` segments only (the bytes after them are left as they are).
@@ -76,7 +72,6 @@ class Index {
     Kind kind;
   };
 
-  std::string file_;
   std::vector<Part> parts_;
   uint16_t length_;
   std::vector<Segment> segments_;

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
+#include "tools/table_file.h"
 
 namespace prx {
 namespace {
@@ -48,6 +49,7 @@ void make_accounts(const Dir& dir) {
   auto t = Table::open(dir, kAccounts);
   t->go(6);
   t->set_text(t->field("date"), "19930230");
+  write_table(*t, dir);
 }
 
 TEST(TableIndex, OrdersByKeyWithEqualKeysInRecordOrder) {
@@ -62,15 +64,11 @@ TEST(TableIndex, OrdersByKeyWithEqualKeysInRecordOrder) {
   EXPECT_EQ(t->recno(), 2u);
   EXPECT_EQ(t->order(), (std::vector<uint32_t>{2, 5, 3, 6, 4, 1}));
   EXPECT_EQ(along(*t, "accountnam").substr(0, 1), "b");
-  // "FDX1", the key length and the record count, then the record numbers in order, little-endian.
-  std::string fdx("FDX1\x0c\0\x06\0\0\0", 10);
-  for (char recno : {2, 5, 3, 6, 4, 1}) fdx += std::string({recno, 0, 0, 0});
-  EXPECT_EQ(testing::read_file(tmp.path() / "temp2.fdx"), fdx);
   t->clear_index();
   EXPECT_FALSE(t->has_index());
   EXPECT_EQ(t->order(), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
-  // The index file stays for the clean-up to find.
-  EXPECT_TRUE(std::filesystem::exists(tmp.path() / "temp2.fdx"));
+  // The index lives in memory: no index file is written.
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "temp2.fdx"));
 }
 
 TEST(TableIndex, KeysFromUpperCasedPartsAndSubstrings) {
@@ -210,12 +208,12 @@ TEST(TableIndex, EmptyTableGivesAnEmptyIndex) {
   EXPECT_TRUE(t->order().empty());
   EXPECT_FALSE(t->seek("x"));
   EXPECT_TRUE(t->eof());
-  EXPECT_TRUE(std::filesystem::exists(tmp.path() / "temp17.fdx"));
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "temp17.fdx"));
   t->append_blank();
   EXPECT_EQ(t->order(), std::vector<uint32_t>{1});
 }
 
-TEST(TableIndex, CopyAndAppendFollowTheIndexOrder) {
+TEST(TableIndex, AppendFollowsTheIndexOrder) {
   TempDir tmp;
   Dir dir = tmp.dir();
   make_accounts(dir);
@@ -223,18 +221,10 @@ TEST(TableIndex, CopyAndAppendFollowTheIndexOrder) {
   {
     auto acc = Table::open(dir, kAccounts);
     acc->build_index(kByEnvelopeAndDate);
-    acc->copy_to("TempAcc.DBF");
     auto out = Table::open(dir, kAccount1);
     out->append_from(*acc);
-    out->flush();
+    write_table(*out, dir);
   }
-  EXPECT_EQ(testing::dump_table(dir, "TempAcc.DBF", kAccountsLayout),
-            "   |b                   |   7|            |19921231\n"
-            "   |e                   |   7|            |19921231\n"
-            "*  |c                   |  12|            |        \n"
-            "   |f                   |  12|            |        \n"
-            "   |d                   |  12|            |19930101\n"
-            "   |a                   |  12|            |19930302\n");
   // Appending does not carry the marks.
   EXPECT_EQ(testing::dump_table(dir, "Account1.DBF", kAccount1Layout),
             "   |b                   |   7|            |19921231|      \n"
@@ -253,7 +243,6 @@ TEST(TableIndex, ReadingOrderIsKnownAndAskedFor) {
   Dir dir = tmp.dir();
   make_accounts(dir);
   auto t = Table::open(dir, kAccounts);
-  t->keep_in_memory();
   EXPECT_EQ(t->reading_order(), nullptr);
   t->build_index(kContributionsByEnvelope);
   EXPECT_EQ(t->reading_order(), &kContributionsByEnvelope);
@@ -314,24 +303,24 @@ TEST(TableIndex, SortedInPlaceAndTakenOverAsAppendedInIndexOrder) {
         t->set_text(name, std::to_string(i));
         if (seed % 7 == 0) t->mark_deleted();
       }
-      t->flush();
+      write_table(*t, dir);
     }
     Table::create(dir, "Account1.DBF", kAccount1Layout, testing::kTestDay);
     TempDir want_dir, got_dir;
+    std::string sorted;  // the records walked in the index order, marks and all
     {
       auto acc = Table::open(dir, kAccounts);
       acc->build_index(kContributionsByEnvelope);
       auto out = Table::open(dir, kAccount1);
       out->append_from(*acc);
-      out->write_to(want_dir.dir());
-      acc->copy_to("Sorted.DBF");
+      write_table(*out, want_dir.dir());
+      sorted = testing::dump_table(*acc);
     }
     auto acc = Table::open(dir, kAccounts);
-    acc->keep_in_memory();
     acc->build_index(kContributionsByEnvelope);
     acc->sort_records();
     EXPECT_FALSE(acc->has_index());
-    acc->write_to(got_dir.dir());
+    write_table(*acc, got_dir.dir());
     // Tables of many records are compared by their first differing line, which a failure shows.
     auto first_difference = [](const std::string& got, const std::string& want) {
       const auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
@@ -346,12 +335,12 @@ TEST(TableIndex, SortedInPlaceAndTakenOverAsAppendedInIndexOrder) {
              "\", want \"" + line_of(want, at.second) + "\"";
     };
     EXPECT_EQ(first_difference(testing::dump_table(got_dir.dir(), "accounts.dbf", kAccountsLayout),
-                               testing::dump_table(dir, "Sorted.DBF", kAccountsLayout)),
+                               sorted),
               "");
     auto out = Table::empty(dir, "Account1.DBF", kAccount1Layout, testing::kTestDay);
     out->take_from(*acc);
     EXPECT_EQ(acc->count(), 0u);
-    out->write_to(got_dir.dir());
+    write_table(*out, got_dir.dir());
     EXPECT_EQ(
         first_difference(testing::dump_table(got_dir.dir(), "Account1.DBF", kAccount1Layout),
                          testing::dump_table(want_dir.dir(), "Account1.DBF", kAccount1Layout)),

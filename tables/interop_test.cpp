@@ -9,6 +9,7 @@
 #include "tables/table.h"
 #include "testing/bytes.h"
 #include "testing/fixture.h"
+#include "tools/table_file.h"
 
 namespace prx {
 namespace {
@@ -150,8 +151,8 @@ TEST(Interop, TablesWeWriteAreReadByDbfread) {
     packed->append_blank();
     packed->set_number(packed->field("recno"), 9);
     packed->set_memo(packed->field("note"), big);
-    made->copy_to("copied.dbf");
-    packed->flush();
+    write_table(*made, dir, "copied.dbf");
+    write_table(*packed, dir);
   }
   std::string out = dbfread_dump(tmp, "made.dbf packed.dbf copied.dbf");
   const std::string fields = " RECNO:N4.0 NAME:C15.0 AMT:N12.2 D:D8.0 OK:L1.0 NOTE:M10.0\n";

@@ -5,9 +5,7 @@
 
 namespace prx {
 
-MemoFile::MemoFile(std::string name) : name_(std::move(name)), data_(kBlock, '\0') {
-  changed_ = true;
-}
+MemoFile::MemoFile(std::string name) : name_(std::move(name)), data_(kBlock, '\0') {}
 
 MemoFile::MemoFile(std::string name, std::string data)
     : name_(std::move(name)), data_(std::move(data)) {
@@ -60,15 +58,15 @@ std::string MemoFile::add(std::string_view text) {
   size_t blocks = (text.size() + 2 + kBlock - 1) / kBlock;
   data_.resize((static_cast<size_t>(block) + blocks) * kBlock, '\0');
   next_free_ = static_cast<uint32_t>(block + blocks);
-  changed_ = true;
   std::string s = std::to_string(block);
   return std::string(10 - s.size(), ' ') + s;
 }
 
-const std::string& MemoFile::image() {
-  if (data_.size() < kBlock) data_.resize(kBlock, '\0');
-  put_le32(data_.data(), next_free_);
-  return data_;
+std::string MemoFile::image() const {
+  std::string image = data_;
+  if (image.size() < kBlock) image.resize(kBlock, '\0');
+  put_le32(image.data(), next_free_);
+  return image;
 }
 
 }  // namespace prx

@@ -28,16 +28,13 @@ class MemoFile {
   // Adds `text` whole in new blocks at the end and returns the 10-character field value.
   std::string add(std::string_view text);
 
-  bool changed() const { return changed_; }
   // The file image with the header brought up to date.
-  const std::string& image();
-  void saved() { changed_ = false; }
+  std::string image() const;
 
  private:
   std::string name_;
   std::string data_;
   uint32_t next_free_ = 1;
-  bool changed_ = false;
 };
 
 }  // namespace prx

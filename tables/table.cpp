@@ -66,7 +66,6 @@ bool nul_inside(const char* cell, size_t width) {
 }  // namespace
 
 struct Table::Impl {
-  Dir dir{std::filesystem::path()};
   std::string image;  // header and records, without the end mark
   dbf::Header h;
   std::vector<Field> fields;  // every field of the file, in file order
@@ -75,10 +74,8 @@ struct Table::Impl {
   bool memo_missing = false;  // the file has a memo field but its memo file was not there
   std::optional<FileSum> sum, memo_sum;  // open(…, sum)
   std::vector<NulText> nul_texts;        // found when the table was read
-  bool changed = false;
-  bool in_memory = false;  // nothing is written to disk
-  // The last-update date its header takes when it is written (flushed, packed, copied): the day of
-  // whoever changes it; the header's own until then.
+  // The last-update date its header takes in image(): the day of whoever changes it; the header's
+  // own until then.
   Date today;
   uint32_t rec = 1;  // current record number; count + 1 at end of table
   uint32_t pos = 0;  // place of the current record in the index order
@@ -156,7 +153,6 @@ struct Table::Impl {
     h.count = 0;
     image.resize(h.header_len);
     image.shrink_to_fit();
-    changed = true;
     rec = 1;
     pos = 0;
   }
@@ -164,7 +160,6 @@ struct Table::Impl {
   void follow_index() { rec = pos < index->size() ? index->order()[pos] : h.count + 1; }
   // A field of the current record was written: keep the index order.
   void written(Field f) {
-    changed = true;
     if (index && index->covers(f)) pos = index->update(rec, record(rec));
   }
   void rebuild_index() {
@@ -186,8 +181,6 @@ struct Table::Impl {
 
 Table::Table() : impl_(std::make_unique<Impl>()) {}
 
-// Writing back is flush()'s work, where a failure reaches the caller as an Error; a destructor
-// could only hide it or end the process.
 Table::~Table() = default;
 
 std::unique_ptr<Table> Table::open(const Dir& dir, const TableDef& def, bool sum) {
@@ -218,7 +211,6 @@ std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
   t->file_ = std::string(file);
   t->layout_ = &layout;
   Impl& m = *t->impl_;
-  m.dir = dir;
   m.image = std::move(image);
   m.h = dbf::parse(m.image, t->file_);
   m.today = dbf::last_update(m.image);
@@ -290,13 +282,8 @@ std::unique_ptr<Table> Table::empty(const Dir& dir, std::string_view file, const
   if (layout.has_memo()) {
     memo = std::make_unique<MemoFile>(memo_name(file));
   }
-  std::unique_ptr<Table> t = from_image(dir, file, layout, std::move(image), std::move(memo));
-  t->keep_in_memory();
-  return t;
+  return from_image(dir, file, layout, std::move(image), std::move(memo));
 }
-
-void Table::keep_in_memory() { impl_->in_memory = true; }
-bool Table::in_memory() const { return impl_->in_memory; }
 
 Field Table::field(std::string_view name) const {
   for (size_t i = 0; i < layout_->fields.size(); ++i)
@@ -445,7 +432,6 @@ void Table::set_texts(Field f, uint32_t first, uint32_t end,
         }
         return 0;
       });
-  m.changed = true;
   for (const size_t size : too_long_sizes)
     if (size > 0) throw too_long(file_, size);
 }
@@ -509,7 +495,6 @@ void Table::mark_deleted() {
   Impl& m = *impl_;
   if (m.at_end()) return;
   m.record(m.rec)[0] = '*';
-  m.changed = true;
 }
 
 void Table::append_blank() {
@@ -517,7 +502,6 @@ void Table::append_blank() {
   m.need_keys();
   m.image.append(m.h.record_len, ' ');
   m.rec = ++m.h.count;
-  m.changed = true;
   if (m.index) m.pos = m.index->insert(m.rec, m.record(m.rec));
 }
 
@@ -554,14 +538,9 @@ void Table::pack() {
     m.h.count = kept;
     m.image.resize(m.h.header_len + size_t(kept) * len);
   }
-  m.changed = true;
   // Memo texts stay where they are: the kept records' block numbers remain valid.
-  flush();
   m.rec = 1;
-  if (m.index) {
-    m.rebuild_index();
-    if (!m.in_memory) m.dir.write(m.index->file(), m.index->file_image());
-  }
+  if (m.index) m.rebuild_index();
   first();
 }
 
@@ -609,7 +588,6 @@ bool Table::widen_in_place(Table& source) {
   }
   std::memcpy(m.image.data(), header.data(), to_header);
   m.h.count = static_cast<uint32_t>(n);
-  m.changed = true;
   m.rec = m.h.count;
 
   s.image = std::move(source_header);
@@ -663,9 +641,8 @@ void Table::append(Table& source, bool last_read) {
   const uint32_t* from = s.index ? s.index->order().data() : nullptr;
   const size_t len = m.h.record_len;
   const uint32_t first = m.h.count + 1;
-  // Grown once, blank, so that the source's records stay in place even when it is this table;
-  // with room for the end mark flush() adds, which would otherwise move the whole image.
-  reserve_big(m.image, m.image.size() + size_t(n) * len + 1);
+  // Grown once, blank, so that the source's records stay in place even when it is this table.
+  reserve_big(m.image, m.image.size() + size_t(n) * len);
   // A last read grows the image as the source's memory goes; otherwise at once.
   if (!last_read) m.image.resize(m.image.size() + size_t(n) * len, ' ');
   // What a last read gives back, a few megabytes at a time.
@@ -697,7 +674,6 @@ void Table::append(Table& source, bool last_read) {
   }
   m.h.count += n;
   if (n > 0) {
-    m.changed = true;
     m.rec = m.h.count;
   }
   if (m.index) m.rebuild_index();
@@ -773,11 +749,9 @@ void permute_records(char* first, uint32_t n, size_t len, const std::vector<uint
 
 void Table::sort_records() {
   Impl& m = *impl_;
-  if (!m.in_memory) throw std::logic_error("sort_records() of " + file_ + " on disk");
   if (m.index) {
     permute_records(m.record(1), m.h.count, m.h.record_len, m.index->order());
     clear_index();
-    m.changed = true;
   }
   m.rec = 1;
   m.pos = 0;
@@ -785,63 +759,13 @@ void Table::sort_records() {
 
 void Table::date_changes(Date today) { impl_->today = today; }
 
-void Table::copy_to(std::string_view file) { write_copy(file); }
-
-std::unique_ptr<Table> Table::copy_to_open(std::string_view file, const Layout& layout) {
-  Copy c = write_copy(file);
-  std::unique_ptr<Table> t =
-      from_image(impl_->dir, file, layout, std::move(c.image), std::move(c.memo));
-  if (impl_->in_memory) t->keep_in_memory();
-  return t;
-}
-
-void Table::write_to(const Dir& dir) const {
+Table::Image Table::image() const {
   const Impl& m = *impl_;
-  std::string image = m.image;
-  dbf::stamp(image, m.h.count, m.today);
-  image.push_back(dbf::kEndMark);
-  dir.write(file_, image);
-  if (m.memo) dir.write(memo_name(file_), m.memo->image());
-}
-
-Table::Copy Table::write_copy(std::string_view file) {
-  const Impl& m = *impl_;
-  const uint32_t n = m.index ? m.index->size() : m.h.count;
-  const uint32_t* rows = m.index ? m.index->order().data() : nullptr;
-  const size_t len = m.h.record_len;
-  std::string out;
-  reserve_big(out, m.h.header_len + size_t(n) * len + 1);
-  out.resize(m.h.header_len + size_t(n) * len + 1);
-  std::memcpy(out.data(), m.image.data(), m.h.header_len);
-  char* at = out.data() + m.h.header_len;
-  if (rows) {
-    for (uint32_t i = 0; i < n; ++i, at += len) {
-      if (i + kPrefetchAhead < n) prefetch(m.record(rows[i + kPrefetchAhead]));
-      std::memcpy(at, m.record(rows[i]), len);
-    }
-  } else if (n > 0) {
-    std::memcpy(at, m.records(), size_t(n) * len);
-  }
-  // The copy's memo texts go to a memo file of its own, in the copy's record order.
-  std::unique_ptr<MemoFile> memo;
-  if (m.memo) {
-    memo = std::make_unique<MemoFile>(memo_name(file));
-    std::vector<Field> memo_fields;
-    for (const Field& f : m.fields)
-      if (f.type == FieldType::kMemo) memo_fields.push_back(f);
-    for (uint32_t i = 0; i < n; ++i)
-      for (const Field& f : memo_fields) {
-        char* cell = out.data() + m.h.header_len + size_t(i) * len + 1 + f.offset;
-        put_right(cell, f.width, memo->add(m.memo->read(std::string_view(cell, f.width))));
-      }
-  }
-  out.back() = dbf::kEndMark;
-  dbf::stamp(out, n, m.today);
-  if (!m.in_memory) {
-    m.dir.write(file, out);
-    if (memo) m.dir.write(memo->name(), memo->image());
-  }
-  return Copy{std::move(out), std::move(memo)};
+  Image out{m.image, std::nullopt};
+  dbf::stamp(out.table, m.h.count, m.today);
+  out.table.push_back(dbf::kEndMark);
+  if (m.memo) out.memo = m.memo->image();
+  return out;
 }
 
 // --- indexes ----------------------------------------------------------------------------------
@@ -865,10 +789,9 @@ void Table::build_index(const IndexDef& def) {
     p.upper = kp.upper;
     parts.push_back(p);
   }
-  m.index = std::make_unique<Index>(std::string(def.file), std::move(parts), def.length);
+  m.index = std::make_unique<Index>(std::move(parts), def.length);
   m.order = &def;
   m.index->build(m.records(), m.h.count, m.h.record_len);
-  if (!m.in_memory) m.dir.write(def.file, m.index->file_image());
   first();
 }
 
@@ -909,27 +832,6 @@ bool Table::seek(std::string_view value) {
   m.pos = m.index->seek(value, found);
   m.follow_index();
   return found;
-}
-
-void Table::flush() {
-  Impl& m = *impl_;
-  if (m.in_memory) return;
-  if (m.changed) {
-    dbf::stamp(m.image, m.h.count, m.today);
-    m.image.push_back(dbf::kEndMark);
-    try {
-      m.dir.write(file_, m.image);
-    } catch (...) {
-      m.image.pop_back();
-      throw;
-    }
-    m.image.pop_back();
-    m.changed = false;
-  }
-  if (m.memo && m.memo->changed()) {
-    m.dir.write(m.memo->name(), m.memo->image());
-    m.memo->saved();
-  }
 }
 
 }  // namespace prx

@@ -1,11 +1,13 @@
 // A dBASE III table (.dbf, with its .dbt memo file when the layout has a memo field), opened by a
-// declared layout and worked on in memory: it is read with one buffered read and written back with
-// one write when it is flushed or packed, never record by record — unless it is kept in memory
-// (keep_in_memory(), empty()), as a conversion keeps every table: then its file is only ever read.
+// declared layout and worked on in memory: it is read with one buffered read, never record by
+// record, and never written back. Its changes, packs and indexes stay in memory, and closing it
+// writes nothing: a conversion only reads the office's tables. The one file the engine makes is a
+// new empty table (create()); the tools and the tests that make tables write what image() gives
+// (tools/table_file.h).
 //
 // Navigation follows dBASE: a current record, record numbers from 1, "end of table" as record
 // count + 1. Reads at end of table give the empty values (empty text, 0, empty date, false).
-// Records marked deleted stay visible to every read, skip, search and copy until pack().
+// Records marked deleted stay visible to every read, skip, search and append until pack().
 //
 // With an index active, first()/skip()/seek() follow the index order, and a replace of a key field
 // or an append keeps the order up to date.
@@ -81,24 +83,25 @@ class Table {
   // memo file when the layout has a memo field), replacing a file of that name in any case; its
   // header is dated `today`.
   static void create(const Dir& dir, std::string_view file, const Layout& layout, Date today);
-  // An empty table `file` with the declared fields that lives in memory only (see
-  // keep_in_memory()), dated `today`; nothing is created on disk, and a file of that name stays as
-  // it is.
+  // An empty table `file` with the declared fields, dated `today`; nothing is created on disk, and
+  // a file of that name stays as it is.
   static std::unique_ptr<Table> empty(const Dir& dir, std::string_view file, const Layout& layout,
                                       Date today);
 
-  // The date the header carries from the next write on (a flush, a pack, a copy): the day of the
-  // run that changes the table. A table read from its file keeps its own header's date until then;
-  // copies take the date of the table they are copied from.
+  // The date the header of image() carries from now on: the day of the run that changes the
+  // table. A table read from its file keeps its own header's date until then.
   void date_changes(Date today);
 
-  // From now on nothing of this table reaches the disk: its changes, packs, indexes and copies
-  // stay in memory, and closing it writes nothing. The file it was read from is never written.
-  void keep_in_memory();
-  bool in_memory() const;
+  // The table's file and memo file as the disk would hold them now: the header with the record
+  // count and date brought up to date, the records in record order (deletion marks kept), the end
+  // mark; the memo file with its next free block. Nothing is written.
+  struct Image {
+    std::string table;
+    std::optional<std::string> memo;  // none when the layout has no memo field
+  };
+  Image image() const;
 
-  // Closes without writing, as a transaction never committed: changes not given to flush() (or
-  // pack()) are dropped. A conversion keeps every table in memory and writes none.
+  // Closes without writing anything.
   ~Table();
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
@@ -182,8 +185,8 @@ class Table {
   std::vector<uint32_t> marked() const;
   // Appends a blank record, which becomes current.
   void append_blank();
-  // Removes every record marked deleted, renumbers the rest and writes the file back. Goes to
-  // the first record; an active index is rebuilt.
+  // Removes every record marked deleted and renumbers the rest. Goes to the first record; an
+  // active index is rebuilt.
   void pack();
 
   // --- whole-table operations -----------------------------------------------------------------
@@ -196,27 +199,17 @@ class Table {
   // the two tables together hold little more than one of them. The source is left without
   // records.
   void take_from(Table& source);
-  // Writes a new table `file` with this file's structure (undeclared fields included) holding the
-  // records in the current reading order, deletion marks kept; memo texts carried along.
-  void copy_to(std::string_view file);
-  // The same, and the copy stays open under `layout` just as open() would give it, without
-  // reading it back: for a copy that is read right away. The copy of a table kept in memory is
-  // kept in memory too, and nothing is written.
-  std::unique_ptr<Table> copy_to_open(std::string_view file, const Layout& layout);
-  // Writes the table as it stands (record order, its memo file too) into `dir` under its own
-  // name: a look from outside at a table kept in memory.
-  void write_to(const Dir& dir) const;
 
   // --- indexes --------------------------------------------------------------------------------
   // Builds the index over every record (marked ones included): ascending byte order of the key,
-  // equal keys in record order. Writes its .fdx file (not for a table kept in memory), makes it the
-  // reading order and goes to its first record.
+  // equal keys in record order, held in memory. Makes it the reading order and goes to its first
+  // record.
   // An order declared for a table of another layout is a mistake of the program
   // (std::logic_error).
   void build_index(const IndexDef& def);
   // Makes the current reading order the record order for good: the records are rearranged in
   // memory (deletion marks and memo references travel with them), the index goes and the first
-  // record is current. For a table kept in memory.
+  // record is current.
   void sort_records();
   // Reads in the order `def` gives, from its first record: a phase that needs an order asks for
   // it here rather than taking the order a table was handed over in. The index is kept when it
@@ -226,7 +219,7 @@ class Table {
   // The order the table reads in: the index declaration it was built from, or null for record
   // order.
   const IndexDef* reading_order() const;
-  // Back to record order (the index file stays on disk).
+  // Back to record order.
   void clear_index();
   // Back to where open() leaves a table: record order, record 1, no search made.
   void rewind();
@@ -239,10 +232,6 @@ class Table {
   // current. Not found: end of table. Only with an index.
   bool seek(std::string_view value);
 
-  // Writes back what changed (table and memo file). The table stays usable. Nothing for a table
-  // kept in memory.
-  void flush();
-
  private:
   Table();
   // open() once the file's bytes are read: checks the header and binds the layout's fields. The
@@ -251,13 +240,6 @@ class Table {
                                            const Layout& layout, std::string image,
                                            std::unique_ptr<MemoFile> memo = nullptr,
                                            bool sum_memo = false);
-  // copy_to(): the copy's whole file and memo file, as written (unless this table is kept in
-  // memory).
-  struct Copy {
-    std::string image;
-    std::unique_ptr<MemoFile> memo;
-  };
-  Copy write_copy(std::string_view file);
   // append_from(), and take_from() when `last_read`.
   void append(Table& source, bool last_read);
   // take_from() into this empty table when its records are the source's with fields added at

@@ -1,5 +1,6 @@
 // The table engine on a contribution table of 1,000,000 records: opening, the two large
-// indexes (env_num + date, familyid + env_num + date), writing, appending and live index upkeep.
+// indexes (env_num + date, familyid + env_num + date), appending and live index upkeep; and the
+// tools' writing of a table (tools/table_file.h).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "tables/table.h"
+#include "tools/table_file.h"
 
 namespace prx {
 namespace {
@@ -68,7 +70,7 @@ void fill(std::string_view file, const Layout& layout, uint32_t n) {
       t->set_text(family, buf);
     }
   }
-  t->flush();
+  write_table(*t, dir());
 }
 
 void ensure(std::string_view file, const Layout& layout) {
@@ -82,28 +84,24 @@ void BM_FillByFields(benchmark::State& state) {
 }
 BENCHMARK(BM_FillByFields)->Unit(benchmark::kMillisecond);
 
-// Writing a changed table back: one write of the whole file.
+// A tool writing a changed table: one write of the whole file.
 void BM_Write(benchmark::State& state) {
   ensure("accounts.dbf", kAccountsLayout);
   auto t = Table::open(dir(), kAccounts);
   Field env = t->field("env_num");
   for (auto _ : state) {
     t->set_text(env, "   1");
-    t->flush();
+    write_table(*t, dir());
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_Write)->Unit(benchmark::kMillisecond);
 
-// Open, change every record, pack away a tenth of them (pack writes the table back).
+// Open, change every record, pack away a tenth of them.
 void BM_OpenMarkPack(benchmark::State& state) {
   ensure("accounts.dbf", kAccountsLayout);
   for (auto _ : state) {
-    state.PauseTiming();
-    fs::copy_file(folder().path / "accounts.dbf", folder().path / "packed.dbf",
-                  fs::copy_options::overwrite_existing);
-    state.ResumeTiming();
-    auto t = Table::open(dir(), "packed.dbf", kAccountsLayout);
+    auto t = Table::open(dir(), kAccounts);
     Field env = t->field("env_num");
     for (t->first(); !t->eof(); t->skip()) {
       if (t->recno() % 10 == 0) t->mark_deleted();
@@ -169,20 +167,10 @@ void BM_AppendFromIndexed(benchmark::State& state) {
     Table::create(dir(), "appended.dbf", kAccount1Layout, kBenchDay);
     auto t = Table::open(dir(), "appended.dbf", kAccount1Layout);
     t->append_from(*source);
-    t->flush();
   }
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_AppendFromIndexed)->Unit(benchmark::kMillisecond);
-
-void BM_CopyTo(benchmark::State& state) {
-  ensure("accounts.dbf", kAccountsLayout);
-  auto source = Table::open(dir(), kAccounts);
-  source->build_index(kByEnvelopeAndDate);
-  for (auto _ : state) source->copy_to("TempAcc.DBF");
-  state.SetItemsProcessed(state.iterations() * kRecords);
-}
-BENCHMARK(BM_CopyTo)->Unit(benchmark::kMillisecond);
 
 // Replacing the family identifier of 10,000 records while the Gables.SDF order is active: each
 // record moves to its new place in the order.

@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "testing/bytes.h"
 #include "testing/fixture.h"
+#include "tools/table_file.h"
 
 namespace prx {
 namespace {
@@ -131,7 +132,7 @@ TEST(TableFormat, CreateAndAppendWriteTheDbaseThreeBytes) {
     t->set_logical(ok, false);
     t->mark_deleted();
     t->append_blank();
-    t->flush();
+    write_table(*t, dir);
   }
   EXPECT_EQ(
       undated(testing::read_file(tmp.path() / "gift.dbf")),
@@ -157,15 +158,15 @@ TEST(TableFormat, HeaderDateIsTheDayGivenAndVersionMarksTheMemoFile) {
   {
     auto t = Table::open(dir, "n.dbf", kNote);
     t->append_blank();
-    t->flush();
+    write_table(*t, dir);
   }
   EXPECT_EQ(dated(), std::string({char(126), char(12), char(22)}));
   {
     auto t = Table::open(dir, "n.dbf", kNote);
     t->date_changes(Date{2027, 1, 2});
     t->append_blank();
-    t->flush();
-    t->copy_to("copy.dbf");
+    write_table(*t, dir);
+    write_table(*t, dir, "copy.dbf");
   }
   EXPECT_EQ(dated(), std::string({char(127), char(1), char(2)}));
   EXPECT_EQ(testing::read_file(tmp.path() / "copy.dbf").substr(1, 3),
@@ -189,7 +190,7 @@ TEST(TableFormat, MemoTextsGoInFiveHundredTwelveByteBlocks) {
     t->append_blank();
     t->set_text(id, "C");
     t->set_memo(note, "");
-    t->flush();
+    write_table(*t, dir);
   }
   EXPECT_EQ(undated(testing::read_file(tmp.path() / "n.dbf")),
             undated(dbf_image({{"ID", 'C', 3}, {"NOTE", 'M', 10}},
@@ -223,7 +224,7 @@ TEST(TableRead, FieldsBoundByNameInAnyOrderAndUndeclaredFieldsKept) {
     EXPECT_FALSE(t->logical(ok));
     t->set_text(name, "Eve");
     t->set_number(amt, 3);
-    t->flush();
+    write_table(*t, dir);
   }
   EXPECT_EQ(
       undated(testing::read_file(tmp.path() / "gift.dbf")),
@@ -309,9 +310,9 @@ TEST(TableRead, NulBytesOfTextsReadAsBlanksAndThoseInsideATextAreListed) {
     EXPECT_EQ(t->nul_texts()[i].field, want[i].field);
     EXPECT_EQ(t->nul_texts()[i].stored, want[i].stored);
   }
-  // A copy holds the blanks, and the file is as it was.
-  auto copy = t->copy_to_open("copy.dbf", kGift);
-  EXPECT_TRUE(copy->nul_texts().empty());
+  // Written again, it holds the blanks, and the file is as it was.
+  write_table(*t, tmp.dir(), "copy.dbf");
+  EXPECT_TRUE(Table::open(tmp.dir(), "copy.dbf", kGift)->nul_texts().empty());
   EXPECT_EQ(testing::read_file(tmp.path() / "gift.dbf"), image);
   EXPECT_EQ(testing::read_file(tmp.path() / "copy.dbf").find("Ann" + n), std::string::npos);
 
@@ -574,8 +575,8 @@ TEST(TableRead, DamagedHeadersAreRefused) {
       EXPECT_EQ(t->text(t->field("name")), "Ann  ");
       t->go(c.count);
       EXPECT_DOUBLE_EQ(t->number(t->field("amt")), c.count == 2 ? 1.0 : 12.5);
-      // A copy ends its descriptors as dBASE does.
-      t->copy_to("copy.dbf");
+      // Written again, it ends its descriptors as dBASE does.
+      write_table(*t, dir, "copy.dbf");
       EXPECT_EQ(testing::read_file(tmp.path() / "copy.dbf").at(terminator), '\x0D');
       continue;
     }
@@ -598,7 +599,7 @@ TEST(TableRead, PaddedHeaderAndShortCountWrittenBackSound) {
   {
     auto t = Table::open(dir, "gift.dbf", kGift);
     t->set_text(t->field("name"), "Amy");
-    t->flush();
+    write_table(*t, dir);
   }
   std::string expected = dbf_image(kGiftDescs, {gift(' ', "Amy", "12.50", "19930302", 'T')});
   expected.replace(8, 2, le16(terminator + 2));
@@ -666,7 +667,7 @@ TEST(TableMemo, RoundTripKeepsLongTextsWhole) {
     auto t = Table::open(dir, "n.dbf", kNote);
     t->go(1);
     t->set_memo(t->field("note"), "short");
-    t->flush();
+    write_table(*t, dir);
   }
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " 1  |short\n 2  |\n 3  |" + cp437 + "\n");
 }
@@ -731,7 +732,7 @@ TEST(TableMemo, NewTextsNeverOverwriteOldOnesWhateverTheHeaderSays) {
     auto t = Table::open(dir, "n.dbf", kNote);
     t->append_blank();
     t->set_memo(t->field("note"), "three");
-    t->flush();
+    write_table(*t, dir);
   }
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " a  |one\n b  |two\n    |three\n");
   EXPECT_EQ(testing::read_file(tmp.path() / "n.dbt").substr(0, 4), le32(4));
@@ -754,8 +755,9 @@ TEST(TableEdit, PackDropsMarkedRecordsAndRenumbers) {
     EXPECT_EQ(t->text(t->field("id")), "2  ");
     t->go(2);
     EXPECT_EQ(t->memo(t->field("note")), "d");
-    // Packed means written: the file holds the result already.
-    EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " 2  |b\n 4  |d\n");
+    // Packed in memory: the file is as it was until a tool writes the table.
+    EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), "*1  |a\n 2  |b\n*3  |\n 4  |d\n");
+    write_table(*t, dir);
   }
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " 2  |b\n 4  |d\n");
   // Everything marked: an empty table.
@@ -764,6 +766,7 @@ TEST(TableEdit, PackDropsMarkedRecordsAndRenumbers) {
     for (t->first(); !t->eof(); t->skip()) t->mark_deleted();
     t->pack();
     EXPECT_TRUE(t->eof());
+    write_table(*t, dir);
   }
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), "");
 }
@@ -896,9 +899,9 @@ TEST(TableEdit, EveryRecordTakesItsOwnText) {
   EXPECT_EQ(wrong, 0u);
 }
 
-// A table kept in memory never reaches the disk: its changes, pack, index and copy stay in memory,
-// and the folder holds exactly the file it was read from.
-TEST(TableEdit, ATableKeptInMemoryNeverWritesItsFolder) {
+// A table never reaches the disk: its changes, pack and index stay in memory, and the folder holds
+// exactly the file it was read from.
+TEST(TableEdit, ATableNeverWritesItsFolder) {
   TempDir tmp;
   Dir dir = tmp.dir();
   testing::make_table(dir, "n.dbf", kNote, {{{"id", "1"}, {"note", "a"}}, {{"id", "2"}}});
@@ -906,32 +909,29 @@ TEST(TableEdit, ATableKeptInMemoryNeverWritesItsFolder) {
   static constexpr KeyPart kId[] = {{"id"}};
   {
     auto t = Table::open(dir, "n.dbf", kNote);
-    t->keep_in_memory();
     t->set_text(t->field("id"), "3");
     t->set_memo(t->field("note"), "b");
     t->append_blank();
     t->mark_deleted();
     t->build_index(IndexDef{"byid.fdx", nullptr, kId, 3});
     t->pack();
-    auto copy = t->copy_to_open("Copy.DBF", kNote);
-    EXPECT_TRUE(copy->in_memory());
-    EXPECT_EQ(copy->count(), 2u);
-    EXPECT_EQ(copy->memo(copy->field("note")), "") << "record 2 first, by its key";
-    copy->skip();
-    EXPECT_EQ(copy->memo(copy->field("note")), "b");
-    t->flush();
+    EXPECT_EQ(t->count(), 2u);
+    EXPECT_EQ(t->memo(t->field("note")), "") << "record 2 first, by its key";
+    t->skip();
+    EXPECT_EQ(t->memo(t->field("note")), "b");
     auto blank = Table::empty(dir, "Work.DBF", kNote, testing::kTestDay);
     blank->append_blank();
   }
   EXPECT_EQ(testing::snapshot(tmp.path()), before);
 }
 
-TEST(TableCopy, CopyKeepsStructureOrderMarksAndMemos) {
+// Records put in an index order for good keep the file's structure, their marks and their memo
+// texts; written out, the table holds them so, its memo file as it was.
+TEST(TableCopy, SortedRecordsKeepStructureMarksAndMemos) {
   TempDir tmp;
   Dir dir = tmp.dir();
   std::vector<Desc> descs = {
       {"ID", 'C', 3}, {"XTRA", 'C', 2}, {"NOTE", 'M', 10}, {"XMEMO", 'M', 10}};
-  // The source's texts in another block order than the copy will give them.
   std::string memo = le32(5) + std::string(508, '\0');
   for (const char* s : {"n-b", "x-c", "n-a", "x-a"})
     memo += std::string(s) + "\x1A\x1A" + std::string(507, '\0');
@@ -942,44 +942,29 @@ TEST(TableCopy, CopyKeepsStructureOrderMarksAndMemos) {
                                 0x83));
   testing::write_file(tmp.path() / "src.dbt", memo);
   static constexpr KeyPart kId[] = {{"id"}};
-  const IndexDef by_id{"byid.fdx", nullptr, kId, 3};
   {
     auto t = Table::open(dir, "src.dbf", kNote);
-    t->build_index(by_id);
-    t->copy_to("Copy.DBF");
+    t->build_index(IndexDef{"byid.fdx", nullptr, kId, 3});
+    t->sort_records();
+    EXPECT_FALSE(t->has_index());
+    EXPECT_EQ(t->recno(), 1u);
+    const Field id = t->field("id"), note = t->field("note");
+    std::string seen;
+    for (t->first(); !t->eof(); t->skip())
+      seen += (t->deleted() ? "*" : " ") + std::string(t->text(id)) + "|" + t->memo(note) + "\n";
+    EXPECT_EQ(seen, "*aaa|n-a\n bbb|n-b\n ccc|\n");
+    write_table(*t, dir, "Copy.DBF");
   }
   EXPECT_EQ(testing::list_dir(tmp.path()),
-            (std::vector<std::string>{"Copy.DBF", "Copy.DBT", "byid.fdx", "src.dbf", "src.dbt"}));
-  // Same structure, index order, marks kept, memo texts in a fresh memo file.
-  std::string copied = testing::read_file(tmp.path() / "Copy.DBF");
-  EXPECT_EQ(undated(copied),
+            (std::vector<std::string>{"Copy.DBF", "Copy.DBT", "src.dbf", "src.dbt"}));
+  EXPECT_EQ(undated(testing::read_file(tmp.path() / "Copy.DBF")),
             undated(dbf_image(descs,
-                              {"*aaa22         1         2", " bbb11         3          ",
-                               " ccc33                   4"},
+                              {"*aaa22         3         4", " bbb11         1          ",
+                               " ccc33                   2"},
                               0x83)));
-  std::string want_memo = le32(5) + std::string(508, '\0');
-  for (const char* s : {"n-a", "x-a", "n-b", "x-c"})
-    want_memo += std::string(s) + "\x1A\x1A" + std::string(507, '\0');
-  EXPECT_EQ(testing::read_file(tmp.path() / "Copy.DBT"), want_memo);
+  EXPECT_EQ(testing::read_file(tmp.path() / "Copy.DBT"), memo);
   // The source is untouched.
   EXPECT_EQ(testing::dump_table(dir, "src.dbf", kNote), " bbb|n-b\n*aaa|n-a\n ccc|\n");
-
-  // A copy kept open: the same files, and the table reads as open() would give it.
-  {
-    auto t = Table::open(dir, "src.dbf", kNote);
-    t->build_index(by_id);
-    auto copy = t->copy_to_open("Open.DBF", kNote);
-    EXPECT_EQ(copy->recno(), 1u);
-    EXPECT_FALSE(copy->has_index());
-    const Field id = copy->field("id"), note = copy->field("note");
-    std::string seen;
-    for (copy->first(); !copy->eof(); copy->skip())
-      seen += (copy->deleted() ? "*" : " ") + std::string(copy->text(id)) + "|" + copy->memo(note) +
-              "\n";
-    EXPECT_EQ(seen, "*aaa|n-a\n bbb|n-b\n ccc|\n");
-  }
-  EXPECT_EQ(undated(testing::read_file(tmp.path() / "Open.DBF")), undated(copied));
-  EXPECT_EQ(testing::read_file(tmp.path() / "Open.DBT"), want_memo);
 }
 
 constexpr FieldDef kWideFields[] = {
@@ -1007,7 +992,7 @@ TEST(TableCopy, AppendFromMatchesByNameAndTypeInReadingOrder) {
     target->append_from(*source);
     EXPECT_EQ(target->count(), 4u);
     EXPECT_EQ(target->recno(), 4u);
-    target->flush();
+    write_table(*target, dir);
   }
   EXPECT_EQ(testing::dump_table(dir, "wide.dbf", kWide),
             "           |first   | |        ||xx\n"
@@ -1029,7 +1014,7 @@ TEST(TableCopy, AppendFromMatchesByNameAndTypeInReadingOrder) {
     auto target = Table::open(dir, "narrow.dbf", narrow);
     auto source = Table::open(dir, "wide.dbf", kWide);
     target->append_from(*source);
-    target->flush();
+    write_table(*target, dir);
   }
   EXPECT_EQ(testing::dump_table(dir, "narrow.dbf", narrow),
             " Longn| 123.5|memo 1\n x    |******|" + std::string(33000, 'm') + "\n");
@@ -1050,7 +1035,6 @@ TEST(TableCopy, TakeFromPaddedRecordsLeavesTheAddedFieldsBlank) {
   testing::write_file(tmp.path() / "accounts.dbf", padded + "\x1A");
 
   auto acc = Table::open(dir, "accounts.dbf", kAccountsLayout);
-  acc->keep_in_memory();
   auto out = Table::empty(dir, "Account1.DBF", kAccount1Layout, testing::kTestDay);
   out->take_from(*acc);
   ASSERT_EQ(out->count(), 2u);
@@ -1071,7 +1055,7 @@ TEST(TableCopy, AppendFromItselfDoublesTheTable) {
   {
     auto t = Table::open(dir, "n.dbf", kNote);
     t->append_from(*t);
-    t->flush();
+    write_table(*t, dir);
   }
   EXPECT_EQ(testing::dump_table(dir, "n.dbf", kNote), " a  |x\n b  |\n a  |x\n b  |\n");
 }

@@ -16,6 +16,7 @@
 #include "base/value.h"
 #include "tables/table.h"
 #include "testing/bytes.h"
+#include "tools/table_file.h"
 
 namespace prx::testing {
 
@@ -68,7 +69,7 @@ void make_table(const Dir& dir, std::string_view file, const Layout& layout,
       }
     }
   }
-  t->flush();
+  write_table(*t, dir);
 }
 
 void make_tables(const Dir& dir, const std::vector<TableRows>& tables) {
@@ -103,31 +104,34 @@ void add_uncounted(const Dir& dir, std::string_view file, const Layout& layout,
 
 std::string dump_table(const Dir& dir, std::string_view file, const Layout& layout,
                        Numbers numbers) {
-  auto t = Table::open(dir, file, layout);
+  return dump_table(*Table::open(dir, file, layout), numbers);
+}
+
+std::string dump_table(Table& t, Numbers numbers) {
   std::vector<Field> fields;
-  for (const auto& def : layout.fields) fields.push_back(t->field(def.name));
+  for (const auto& def : t.layout().fields) fields.push_back(t.field(def.name));
   std::string out;
-  for (t->first(); !t->eof(); t->skip()) {
-    out += t->deleted() ? '*' : ' ';
+  for (t.first(); !t.eof(); t.skip()) {
+    out += t.deleted() ? '*' : ' ';
     for (size_t i = 0; i < fields.size(); ++i) {
       if (i) out += '|';
       const Field& f = fields[i];
       switch (f.type) {
         case FieldType::kChar:
-          out += t->text(f);
+          out += t.text(f);
           break;
         case FieldType::kNumeric:
-          out += numbers == Numbers::kStored ? std::string(t->raw(f))
-                                             : number_text(t->number(f), f.width, f.decimals);
+          out += numbers == Numbers::kStored ? std::string(t.raw(f))
+                                             : number_text(t.number(f), f.width, f.decimals);
           break;
         case FieldType::kDate:
-          out += t->date(f).yyyymmdd();
+          out += t.date(f).yyyymmdd();
           break;
         case FieldType::kLogical:
-          out += t->logical(f) ? 'T' : 'F';
+          out += t.logical(f) ? 'T' : 'F';
           break;
         case FieldType::kMemo:
-          out += t->memo(f);
+          out += t.memo(f);
           break;
       }
     }

@@ -19,6 +19,10 @@
 #include "platform/dosfs.h"
 #include "tables/layouts.h"
 
+namespace prx {
+class Table;
+}
+
 namespace prx::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
@@ -73,6 +77,9 @@ enum class Numbers { kStored, kRead };
 // YYYYMMDD or blanks, L as T/F, M as the memo text).
 std::string dump_table(const Dir& dir, std::string_view file, const Layout& layout,
                        Numbers numbers = Numbers::kStored);
+// The same of a table open in memory, in its reading order (an index's, when one is active), from
+// its first record; it is left at its end.
+std::string dump_table(Table& t, Numbers numbers = Numbers::kStored);
 
 // The date tests run on, fixed: 2 March 1993, and the date their tables are written on.
 inline constexpr Date kTestDay{1993, 3, 2};

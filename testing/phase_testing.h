@@ -12,6 +12,7 @@
 #include "run/run.h"
 #include "tables/table.h"
 #include "testing/fixture.h"
+#include "tools/table_file.h"
 
 namespace prx::testing {
 
@@ -38,7 +39,7 @@ inline std::string dump_table(const Run& r, std::string_view file, const Layout&
   const Table* t = r.find(file);
   if (!t) return dump_table(r.dir, file, layout);
   TempDir out;
-  t->write_to(out.dir());
+  write_table(*t, out.dir());
   return dump_table(out.dir(), t->file(), layout);
 }
 

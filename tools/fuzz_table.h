@@ -22,6 +22,7 @@
 #include "tables/dbf.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
+#include "tools/table_file.h"
 
 namespace prx::fuzz {
 
@@ -94,9 +95,10 @@ inline uint64_t digest_of(const Dir& dir, std::string_view file, const Layout& l
   return digest;
 }
 
-// Reads every field of every record, then copies the table (as a run copies a user's table to a
-// work table) and reads the copy: it must read exactly as the original. Returns the digest.
-// Throws prx::Error for a refused table, std::logic_error for a copy that reads otherwise.
+// Reads every field of every record, then writes the table as it is held in memory (its NULs
+// read as blanks, the counted records only) under another name and reads that: it must read
+// exactly as the original. Returns the digest. Throws prx::Error for a refused table,
+// std::logic_error for a copy that reads otherwise.
 inline uint64_t read_table(const Dir& dir, std::string_view dbf_image) {
   dbf::Header h = dbf::parse(dbf_image, "fuzz.dbf");
   std::vector<std::string> names;
@@ -109,7 +111,7 @@ inline uint64_t read_table(const Dir& dir, std::string_view dbf_image) {
   const Layout layout{"fuzz", defs};
   std::unique_ptr<Table> t;
   const uint64_t digest = digest_of(dir, "fuzz.dbf", layout, &t);
-  t->copy_to("fuzzcopy.dbf");
+  write_table(*t, dir, "fuzzcopy.dbf");
   if (digest_of(dir, "fuzzcopy.dbf", layout) != digest)
     throw std::logic_error("the copy of the table reads otherwise than the table");
   return digest;

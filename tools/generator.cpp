@@ -14,6 +14,7 @@
 #include "base/value.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
+#include "tools/table_file.h"
 #include "tools/words.h"
 
 namespace prx::gen {
@@ -932,7 +933,7 @@ void write_families(const Dir& dir, std::string_view file, int group, const Hous
     if (r.chance(0.3)) t->set_memo(note, memo_note(r));
     if (f.deleted) t->mark_deleted();
   }
-  t->flush();
+  write_table(*t, dir);
 }
 
 std::string job_text(Rng& r) {
@@ -1005,7 +1006,7 @@ void write_persons(const Dir& dir, std::string_view file, int group, const House
     if (p.adult && r.chance(0.4)) t->set_text(job, job_text(r));
     if (p.deleted) t->mark_deleted();
   }
-  t->flush();
+  write_table(*t, dir);
 }
 
 void write_labels(const Dir& dir, std::string_view file, const std::vector<Label>& labels) {
@@ -1022,7 +1023,7 @@ void write_labels(const Dir& dir, std::string_view file, const std::vector<Label
     t->set_text(zip, l.zip);
     if (l.deleted) t->mark_deleted();
   }
-  t->flush();
+  write_table(*t, dir);
 }
 
 void write_people(const Dir& dir, std::string_view file, const std::vector<Giver>& givers) {
@@ -1045,7 +1046,7 @@ void write_people(const Dir& dir, std::string_view file, const std::vector<Giver
     t->set_text(phone, g.phone);
     if (g.deleted) t->mark_deleted();
   }
-  t->flush();
+  write_table(*t, dir);
 }
 
 struct AccountName {
@@ -1075,7 +1076,7 @@ void write_account_names(const Dir& dir, std::string_view file,
     t->set_text(name, k == 1 ? list[k].capitals : list[k].name);  // one typed in capitals
     if (list.size() >= 8 && k + 1 == list.size()) t->mark_deleted();
   }
-  t->flush();
+  write_table(*t, dir);
 }
 
 // Amounts in cents: envelope gifts in round figures, sometimes odd cents, rarely a correction.
@@ -1167,7 +1168,7 @@ void write_contributions(const Dir& dir, std::string_view file, const Options& o
     // A contribution deleted in the old product is none: an orphan must stay one.
     if (r.chance(0.002) && !orphan) t->mark_deleted();
   }
-  t->flush();
+  write_table(*t, dir);
 }
 
 }  // namespace
