@@ -55,6 +55,17 @@ bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && field_key(a) == field_key(b);
 }
 
+Sizes sizes(std::string_view start) {
+  return {get_le32(start, 4), get_le16(start, 8), get_le16(start, 10)};
+}
+
+uint64_t records_counted(std::string_view start, uint64_t file_bytes) {
+  if (start.size() < kSizesBytes) return 0;
+  const Sizes s = sizes(start);
+  if (s.record_len == 0 || file_bytes < s.header_len) return 0;
+  return std::min<uint64_t>(s.count, (file_bytes - s.header_len) / s.record_len);
+}
+
 Header parse(std::string_view image, const std::string& file) {
   if (image.empty()) damaged(file, "is empty, not a dBASE III table");
   unsigned char version = static_cast<unsigned char>(image[0]);
@@ -70,9 +81,10 @@ Header parse(std::string_view image, const std::string& file) {
   if (image.size() < 32) damaged(file, "has a table header shorter than 32 bytes");
 
   Header h;
-  uint32_t count = get_le32(image, 4);
-  h.header_len = get_le16(image, 8);
-  h.record_len = get_le16(image, 10);
+  const Sizes given = sizes(image);
+  const uint32_t count = given.count;
+  h.header_len = given.header_len;
+  h.record_len = given.record_len;
   if (h.header_len > image.size())
     damaged(file, "has a header length of " + std::to_string(h.header_len) +
                       " bytes, longer than the file");

@@ -41,6 +41,21 @@ struct Header {
   bool has_memo_field() const;
 };
 
+// The sizes the first bytes of a header give (kSizesBytes of them), as parse() reads them, before
+// anything else of the header is checked.
+struct Sizes {
+  uint32_t count = 0;       // records, as the header counts them
+  uint32_t header_len = 0;  // bytes before the first record
+  uint32_t record_len = 0;  // bytes of each record
+};
+constexpr size_t kSizesBytes = 12;
+Sizes sizes(std::string_view start);  // start holds at least kSizesBytes
+
+// The whole records a table of `file_bytes` bytes whose header begins with `start` counts, as many
+// as the file holds at the most: what a read of the table will find, from its first bytes alone.
+// 0 for a start too short to hold the sizes, or sizes the file cannot have.
+uint64_t records_counted(std::string_view start, uint64_t file_bytes);
+
 // Reads and checks the header of the image of `file`: fatal kNotDbase for a version byte other
 // than 0x03 or 0x83, kDamaged for a header that disagrees with itself or with the file's size.
 // Fields of any type are read as the file describes them (only a memo field must be 10 wide); a

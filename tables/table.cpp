@@ -201,6 +201,12 @@ std::unique_ptr<Table> Table::open(const Dir& dir, std::string_view file, const 
   return t;
 }
 
+uint64_t Table::records_counted(const Dir& dir, std::string_view file) {
+  const std::string start = dir.read_start(file, dbf::kSizesBytes);
+  const std::optional<uintmax_t> bytes = dir.size(file);
+  return bytes ? dbf::records_counted(start, *bytes) : 0;
+}
+
 const std::optional<Table::FileSum>& Table::sum() const { return impl_->sum; }
 const std::optional<Table::FileSum>& Table::memo_sum() const { return impl_->memo_sum; }
 

@@ -79,6 +79,11 @@ class Table {
   // The same with a file name other than the catalogue's (a work table under its own name).
   static std::unique_ptr<Table> open(const Dir& dir, std::string_view file, const Layout& layout,
                                      bool sum = false);
+  // The whole records the header of `file` counts, as many as the file holds at the most, from its
+  // first bytes and its size alone (dbf::records_counted()): what open() will find, for a look
+  // ahead before the table is read. 0 when the file cannot be read or its sizes are none it can
+  // have (open() names the fault).
+  static uint64_t records_counted(const Dir& dir, std::string_view file);
   // Creates an empty table file `file` with the declared fields in declared order (and its empty
   // memo file when the layout has a memo field), replacing a file of that name in any case; its
   // header is dated `today`.

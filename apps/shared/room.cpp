@@ -11,7 +11,7 @@
 #include "base/file_names.h"
 #include "output/report.h"
 #include "run/inputs.h"
-#include "tables/little_endian.h"
+#include "tables/table.h"
 
 namespace prx {
 
@@ -21,19 +21,6 @@ namespace {
 constexpr uint64_t kFixed = 64 << 10;
 // The report's page around its rows: the style, the run's facts, the tables' rows, the money.
 constexpr uint64_t kReportFixed = 32 << 10;
-
-// The whole records a table's header counts, as many as the file can hold at the most; 0 for a
-// file whose header cannot be read (the run names it when it reads the table).
-uint64_t records_of(const Run& r, std::string_view file) {
-  const std::string name = r.on_disk(file);
-  const std::string head = r.dir.read_start(name, 12);
-  const std::optional<uintmax_t> size = r.dir.size(name);
-  if (head.size() < 12 || !size) return 0;
-  const uint64_t counted = get_le32(head, 4), header = get_le16(head, 8),
-                 record = get_le16(head, 10);
-  if (record == 0 || *size < header) return 0;
-  return std::min<uint64_t>(counted, (*size - header) / record);
-}
 
 // `bytes` as the disk gives them: whole allocation units.
 uint64_t whole_units(uint64_t bytes, uint64_t unit) { return (bytes + unit - 1) / unit * unit; }
@@ -46,7 +33,8 @@ Writes writes_of(const Run& r) {
   for (const InputTable* t : tables_read_by(r.product.id)) {
     if (!r.dir.exists(t->def->file)) continue;
     const WritesPerRecord& per = t->writes(r.product.id);
-    const uint64_t records = records_of(r, t->def->file);
+    // The engine reads the header's sizes; the table itself is read later, once.
+    const uint64_t records = Table::records_counted(r.dir, r.on_disk(t->def->file));
     w.import_files[per.into] += records * per.bytes;
     w.report += records * per.report_bytes;
   }
