@@ -3,19 +3,15 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "apps/shared/check.h"
-#include "apps/shared/leftovers.h"
 #include "apps/shared/program.h"
-#include "base/error.h"
+#include "apps/shared/start_up.h"
 #include "base/file_names.h"
 #include "convert/phases.h"
-#include "names/text.h"
-#include "output/report.h"
 #include "output/writers.h"
 #include "run/inputs.h"
-#include "tables/layouts.h"
 
 namespace prx {
 
@@ -23,15 +19,12 @@ namespace {
 
 constexpr std::string_view kVersion = "Gablev14.EXE Version 1.0  2/26/94";
 
-// What the usage text says before the options (the version line comes first).
-constexpr std::string_view kUsage =
-    "\r\n"
-    "\r\n"
+// What the usage text says the program does.
+constexpr std::string_view kDoes =
     "Converts the data of Gable ver 1.4 (givers, contributions and account names)\r\n"
     "into the import files of Gable ver 2: Labels.SDF, Gables.SDF and GableAcc.SDF.\r\n"
     "What cannot be converted is listed in People.BAD, to be entered by hand. The\r\n"
-    "tables are never changed.\r\n"
-    "\r\n";
+    "tables are never changed.\r\n";
 
 // How the program is used, in the usage text after what it does, and where it refuses a folder.
 constexpr std::string_view kRunWhere[] = {
@@ -40,14 +33,6 @@ constexpr std::string_view kRunWhere[] = {
     "",
     "  gablev14 [FOLDER] [options]",
 };
-
-// The usage text before the options: what the program does, and how it is used.
-std::string usage() {
-  std::string text(kUsage);
-  for (std::string_view line : kRunWhere) text.append(line).append("\r\n");
-  return text +
-         "\r\nA FOLDER with blanks goes in quotes; the letters of a folder are no options.\r\n\r\n";
-}
 
 // A folder of PRX ver 3 holds the Gable module's tables too: converted here, they would become
 // files for Gable ver 2 beside the member tables, and the members would be converted nowhere.
@@ -127,32 +112,20 @@ Exit convert(Run& r) {
   return finish_conversion(r, closing);
 }
 
+const ProgramDef kGablev14{
+    .about = {"gablev14", kVersion, kDoes, kRunWhere, kOptions},
+    .report_name = "Gablev14",
+    .product = {"GABLEV14", "Gable ver 1.4", "Gable ver 2", Program::kGablev14, kImportFiles,
+                convert, kProblemLists, prx_folder},
+    .foreign_folder_in_window = prx_folder_in_window,
+    .missing_advice = kMissingAdvice,
+};
+
 }  // namespace
 
 int run_gablev14(std::string_view raw_tail, const Dir& dir, Console& console, DateSource today,
                  Clock clock) {
-  const std::string usage_text = usage();
-  if (auto answered =
-          answer_request(console, raw_tail, {"gablev14", kVersion, usage_text, kOptions}))
-    return *answered;
-  const Options options = parse_options(raw_tail, kOptions);
-  if (options.version) return show_version(console, kVersion);
-  // A check's phases work on a console of their own, hushed while they work.
-  HushedConsole hushed(console);
-  Run r(dir, options.check ? hushed : console, options, {std::move(today), std::move(clock)});
-  r.product = {"GABLEV14",    "Gable ver 1.4",
-               "Gable ver 2", Program::kGablev14,
-               kImportFiles,  convert,
-               kProblemLists, console.window_is_own() ? prx_folder_in_window : prx_folder};
-  begin_report(r, "Gablev14", kVersion, raw_tail);
-  if (options.check) make_check(r, hushed);
-  return guarded(r, [&]() -> Exit {
-    take_folder(r);
-    if (!inputs_ready(r, kMissingAdvice)) return Exit::kNotStarted;
-    settle_report_file(r);
-    name_options(r, kOptions);
-    return convert(r);
-  });
+  return start_up(kGablev14, raw_tail, dir, console, std::move(today), std::move(clock));
 }
 
 }  // namespace prx

@@ -1,90 +1,37 @@
 #include "apps/prx2sdf/prx2sdf.h"
 
-#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "apps/shared/check.h"
-#include "apps/shared/leftovers.h"
 #include "apps/shared/program.h"
-#include "base/error.h"
+#include "apps/shared/start_up.h"
 #include "base/file_names.h"
 #include "convert/phases.h"
-#include "names/text.h"
-#include "output/report.h"
 #include "output/writers.h"
-#include "platform/interrupt.h"
 #include "run/inputs.h"
-#include "tables/layouts.h"
-#include "tables/table.h"
 
 namespace prx {
 
 namespace {
 
-// A table "/T" made: it stays only when the conversion starts, so that a run that cannot start has
-// changed nothing. Until then an interruption takes it away as well. It is dated the run's day.
-class CreatedTable {
- public:
-  CreatedTable(const Dir& dir, std::string_view name, const Layout& layout, Date today)
-      : dir_(dir), name_(name), memo_(layout.has_memo() ? memo_name(name_) : std::string()) {
-    interrupt::remember(dir_.root() / name_);
-    if (!memo_.empty()) interrupt::remember(dir_.root() / memo_);
-    Table::create(dir_, name_, layout, today);
-  }
-  CreatedTable(CreatedTable&& o) noexcept
-      : dir_(o.dir_), name_(std::move(o.name_)), memo_(std::move(o.memo_)), kept_(o.kept_) {
-    o.kept_ = true;
-  }
-  CreatedTable(const CreatedTable&) = delete;
-  CreatedTable& operator=(const CreatedTable&) = delete;
-  ~CreatedTable() {
-    // A destructor cannot stop the run; an empty table that cannot be removed again stays, and
-    // the run's own message says that it did not start.
-    if (!kept_) {
-      (void)dir_.remove(name_);
-      if (!memo_.empty()) (void)dir_.remove(memo_);
-    }
-    forget();
-  }
-  // The conversion starts: from now on it is one of the folder's tables.
-  void keep() {
-    kept_ = true;
-    forget();
-  }
-
- private:
-  void forget() {
-    if (name_.empty()) return;
-    interrupt::forget(dir_.root() / name_);
-    if (!memo_.empty()) interrupt::forget(dir_.root() / memo_);
-  }
-  Dir dir_;
-  std::string name_, memo_;
-  bool kept_ = false;
-};
-
 constexpr std::string_view kVersion = "PRX2SDF.EXE Version 1.2 Jul 7th 1993";
 
-// What the usage text says before the options (the version line comes first).
-constexpr std::string_view kUsage =
-    "\r\n"
-    "\r\n"
+// What the usage text says the program does.
+constexpr std::string_view kDoes =
     "Converts the data of PRX ver 3 (members, prior members, prospects, their\r\n"
     "families, mailing labels and the Gable module) into the import files of VNT:\r\n"
     "Labels.SDF, Person.SDF, Gables.SDF and GableAcc.SDF. What cannot be converted\r\n"
     "is listed in EnvZero.BAD and Labels.BAD, to be entered by hand. The tables are\r\n"
-    "never changed.\r\n"
-    "\r\n"
-    "Run it in the folder that holds the PRX ver 3 tables (MEMBERS.DBF, FAMILY.DBF,\r\n"
-    "PEOPLE.DBF, ...), or name that folder first:\r\n"
-    "\r\n"
-    "  prx2sdf [FOLDER] [options]\r\n"
-    "\r\n"
-    "A FOLDER with blanks goes in quotes; the letters of a folder are no options.\r\n"
-    "\r\n";
+    "never changed.\r\n";
+
+// How the program is used, in the usage text after what it does.
+constexpr std::string_view kRunWhere[] = {
+    "Run it in the folder that holds the PRX ver 3 tables (MEMBERS.DBF, FAMILY.DBF,",
+    "PEOPLE.DBF, ...), or name that folder first:",
+    "",
+    "  prx2sdf [FOLDER] [options]",
+};
 
 std::optional<std::string> number_meaning(const OptionsTaken& taken) {
   return "last envelope number used in VNT: " + std::to_string(taken.options.last_envelope);
@@ -110,10 +57,6 @@ constexpr OptionDef kOptions[] = {
     kCheckOption,
     kVersionOption,
 };
-
-// The end of the input at the "/N" question.
-constexpr std::string_view kNoNumber =
-    "No number was given, so nothing was done: run again and type the number.";
 
 // The closing instructions: line breaks before each line, and its text.
 constexpr ClosingLine kClosing[] = {
@@ -158,64 +101,19 @@ Exit convert(Run& r) {
   return finish_conversion(r, kClosing);
 }
 
+const ProgramDef kPrx2sdf{
+    .about = {"prx2sdf", kVersion, kDoes, kRunWhere, kOptions},
+    .report_name = "PRX2SDF",
+    .product = {"PRX2SDF", "the Gable module", "VNT", Program::kPrx2sdf, kImportFiles, convert,
+                kProblemLists},
+    .missing_advice = kMissingAdvice,
+};
+
 }  // namespace
 
 int run_prx2sdf(std::string_view raw_tail, const Dir& dir, Console& console, DateSource today,
                 Clock clock) {
-  if (auto answered = answer_request(console, raw_tail, {"prx2sdf", kVersion, kUsage, kOptions}))
-    return *answered;
-  Options options = parse_options(raw_tail, kOptions);
-  if (options.ask_number) {
-    console.clear();
-    console.put("Enter number of the last envelope # used in VNT:");
-    console.put(" ");
-    const std::optional<int32_t> typed = console.read_number(0);
-    if (!typed) {
-      // The input ended without a line, not even an empty one: the number VNT goes on from is
-      // unknown, and a guess would give envelope numbers VNT already has.
-      console.line(kNoNumber);
-      return static_cast<int>(Exit::kNotStarted);
-    }
-    options.last_envelope = *typed;
-  }
-  if (options.version) return show_version(console, kVersion);
-  // A check's phases work on a console of their own, hushed while they work.
-  HushedConsole hushed(console);
-  Run r(dir, options.check ? hushed : console, options, {std::move(today), std::move(clock)});
-  r.product = {"PRX2SDF", "the Gable module", "VNT", Program::kPrx2sdf, kImportFiles,
-               convert,   kProblemLists};
-  begin_report(r, "PRX2SDF", kVersion, raw_tail);
-  if (options.check) make_check(r, hushed);
-
-  return guarded(r, [&]() -> Exit {
-    take_folder(r);
-    std::vector<CreatedTable> made;
-    std::string made_names;
-    if (options.create_missing) {
-      // The member-side tables, so that a folder holding only the Gable module's tables can be
-      // converted.
-      for (const InputTable* t : tables_created()) {
-        if (dir.exists(t->created)) continue;
-        // A check changes nothing in the folder: it holds them in memory, as a run would find them.
-        if (options.check)
-          r.made_empty[static_cast<size_t>(t->input)] = t->created;
-        else
-          made.emplace_back(r.dir, t->created, *t->def->layout, r.clock.today());
-        made_names += (made_names.empty() ? "" : ", ") + std::string(t->created);
-        r.facts.created.emplace_back(t->created);
-        if (t->def->layout->has_memo()) r.facts.created.push_back(memo_name(t->created));
-      }
-    }
-    // A run that does not start takes the tables "/T" made away again.
-    if (!inputs_ready(r, kMissingAdvice)) {
-      if (!options.create_missing) offer_again(r, 'T');  // "... ENTER: PRX2SDF /T"
-      return Exit::kNotStarted;
-    }
-    settle_report_file(r);
-    for (auto& m : made) m.keep();
-    name_options(r, kOptions, made_names);
-    return convert(r);
-  });
+  return start_up(kPrx2sdf, raw_tail, dir, console, std::move(today), std::move(clock));
 }
 
 }  // namespace prx

@@ -146,8 +146,11 @@ std::string usage_end() {
 }  // namespace
 
 std::optional<int> answer_request(Console& c, std::string_view raw_tail, const About& about) {
-  const std::string usage = std::string(about.version) + std::string(about.usage) +
-                            options_usage(about.options) + usage_end();
+  std::string usage = std::string(about.version) + "\r\n\r\n" + std::string(about.does) + "\r\n";
+  for (std::string_view line : about.run_where) usage.append(line).append("\r\n");
+  usage +=
+      "\r\nA FOLDER with blanks goes in quotes; the letters of a folder are no options.\r\n\r\n" +
+      options_usage(about.options) + usage_end();
   switch (request_of(normalize_tail(raw_tail))) {
     case Request::kConvert:
       return std::nullopt;

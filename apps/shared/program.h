@@ -62,17 +62,20 @@ std::string_view unknown_option(std::string_view tail);
 struct About {
   std::string_view name;     // as the package names the program: "prx2sdf"
   std::string_view version;  // the version line of "/V"
-  std::string_view usage;    // what the program does, for the usage text before its options
+  // What the program does, for the usage text after the version line: lines ended by "\r\n".
+  std::string_view does;
+  // How it is used, after that: where to run it and its command line, a line each.
+  std::span<const std::string_view> run_where;
   std::span<const OptionDef> options;
 };
 
 // Answers a request of the command tail `raw_tail` (request_of) where the cursor stands, with no
 // screen cleared and nothing in the folder looked at: for help the usage text (the version line,
-// `usage`, the options, the help requests, the exit codes and the line that says where the README
-// is), for
-// "--version" the program's name and the package's version above the version line (exit code 0);
-// for an option it does not know, one line naming it and the usage text, on the error output
-// (exit code 1). None when the tail asks for a conversion.
+// what the program does and how it is used, how a folder is named, the options, the help
+// requests, the exit codes and the line that says where the README is), for "--version" the
+// program's name and the package's version above the version line (exit code 0); for an option it
+// does not know, one line naming it and the usage text, on the error output (exit code 1). None
+// when the tail asks for a conversion.
 std::optional<int> answer_request(Console& c, std::string_view raw_tail, const About& about);
 
 // "/V": the version line on a cleared screen, and nothing else. Returns the exit code (0).
