@@ -68,9 +68,17 @@ void write_contributions(Run& r, bool with_envelope) {
       [&](uint32_t recno, std::optional<std::string_view> line) {
         // The giving per giver, by the giver's envelope as read: counted here, on one thread, as
         // only the record's number tells its giver.
-        if (!facts.on || !line || recno > facts.giver_of.size() || facts.giver_of[recno - 1] == 0)
-          return;
-        const EnvelopeText& read = facts.givers[facts.giver_of[recno - 1] - 1].envelope;
+        if (!facts.on || !line) return;
+        const bool tied = recno <= facts.giver_of.size() && facts.giver_of[recno - 1] != 0;
+        const EnvelopeText read =
+            tied ? facts.givers[facts.giver_of[recno - 1] - 1].envelope : EnvelopeText{};
+        ReportFacts::GiverLines of{};
+        std::memcpy(of.columns.data(), line->data(), of.columns.size());
+        of.read = read;
+        if (facts.giver_lines.empty() || facts.giver_lines.back().columns != of.columns ||
+            facts.giver_lines.back().read != of.read)
+          facts.giver_lines.push_back(of);
+        if (!tied) return;
         count_written(giving.at({}, std::string_view(read.data(), read.size()), line_year(*line)),
                       *line);
       });

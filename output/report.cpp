@@ -497,7 +497,8 @@ void files_part(Page& p, const ReportFacts& f) {
     p.raw(
         "<p id=\"files-read-back\">Each import file was read back from the disk once written, "
         "before it took its name: it holds every line as written, each of its length and with its "
-        "line end, and Gables.SDF the money per account and year written.</p>\n");
+        "line end, and Gables.SDF the money written per account and year and per giver and "
+        "year.</p>\n");
 }
 
 void records_section(Page& p, const ReportFacts& f) {

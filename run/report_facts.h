@@ -318,7 +318,8 @@ class ReportFacts {
   std::vector<ImportFile> import_files;
   void wrote(std::string_view file, size_t lines, size_t length = 0);
   // Every import file was read back from the disk once in place and held what was written: its
-  // bytes, its lines and, with the money counted ("/R"), Gables.SDF's money per account and year.
+  // bytes, its lines and, with the money counted ("/R"), Gables.SDF's money per account and year
+  // and per giver and year.
   bool read_back = false;
 
   // The problem lists in the order written. The reference stays valid until the next list.
@@ -383,6 +384,16 @@ class ReportFacts {
   Money& giving_of(std::string_view envelope, int year) {
     return giving[envelope_text(envelope)][year];
   }
+
+  // Who the lines of Gables.SDF are of, as the file names him (its family and envelope columns),
+  // and the giver's envelope as read: one entry each time the pair changes in the file's order
+  // ("/R"), so that the money per giver can be counted again from the file as the disk keeps it.
+  // `read` is all '\0' for lines of no giver.
+  struct GiverLines {
+    std::array<char, 12> columns;
+    EnvelopeText read;
+  };
+  std::vector<GiverLines> giver_lines;
 
   // --- values not carried as stored (counted always, listed with "/R") ------------------------
   NotCarried& named() {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -184,6 +186,65 @@ TEST(ReadBack, GablesSdfMoneyPerAccountAndYearIsTheMoneyWritten) {
   EXPECT_FALSE(money_as_written(file, facts));
   facts.money("2", "Building", 1993).unwritten = 1;
   EXPECT_FALSE(money_as_written(file + line("4 ", "19910101", "        1.00"), facts));
+}
+
+// With the report's giving per giver, Gables.SDF's money per giver and year is counted again from
+// the lines, each giver known by his family and envelope columns: money moved from one giver to
+// another, the account's the same, is not as written. Givers whose lines carry the same columns
+// (Gablev14's lines of one family have no envelope) are counted together.
+TEST(ReadBack, GablesSdfMoneyPerGiverAndYearIsTheMoneyWritten) {
+  auto line = [](std::string_view family, std::string_view envelope, std::string_view date,
+                 std::string_view amount) {
+    std::string l = std::string(family) + "  " + std::string(envelope) + "1 " + std::string(date) +
+                    std::string(amount);
+    l.resize(kGablesLineLength, ' ');
+    return l + "\r\n";
+  };
+  auto columns = [](std::string_view family, std::string_view envelope) {
+    std::array<char, 12> c;
+    const std::string text = std::string(family) + "  " + std::string(envelope);
+    std::memcpy(c.data(), text.data(), c.size());
+    return c;
+  };
+  const std::string file = line("000001", "0012", "19920105", "       10.50") +
+                           line("000001", "0012", "19930105", "        1.00") +
+                           line("000002", "0013", "19920112", "        2.25") +
+                           line("000003", "    ", "19920101", "        3.00") +
+                           line("000003", "    ", "19920102", "        4.00");
+  ReportFacts facts;
+  facts.money("1", "General", 1992).written = 1975;
+  facts.money("1", "General", 1993).written = 100;
+  facts.giver_lines = {{columns("000001", "0012"), envelope_text("12")},
+                       {columns("000002", "0013"), envelope_text("13")},
+                       {columns("000003", "    "), envelope_text("14")},
+                       {columns("000003", "    "), envelope_text("15")}};
+  facts.giving_of("12", 1992).written = 1050;
+  facts.giving_of("12", 1993).written = 100;
+  facts.giving_of("13", 1992).written = 225;
+  facts.giving_of("14", 1992).written = 500;  // with 15's, one family's lines without envelope
+  facts.giving_of("15", 1992).written = 200;
+  facts.giving_of("16", 1992).read = 900;  // set aside: nothing written
+  EXPECT_TRUE(money_as_written(file, facts));
+
+  facts.giving_of("14", 1992).written = 300;
+  facts.giving_of("15", 1992).written = 400;
+  EXPECT_TRUE(money_as_written(file, facts));
+
+  facts.giving_of("12", 1992).written = 1000;
+  facts.giving_of("13", 1992).written = 275;
+  EXPECT_FALSE(money_as_written(file, facts));  // 0.50 of giver 12 counted as 13's
+  facts.giving_of("12", 1992).written = 1050;
+  facts.giving_of("13", 1992).written = 225;
+  facts.giving_of("12", 1993).written = 0;
+  facts.giving_of("12", 1992).written = 1150;
+  EXPECT_FALSE(money_as_written(file, facts));  // in another year
+  facts.giving_of("12", 1993).written = 100;
+  facts.giving_of("12", 1992).written = 1050;
+  // A line whose giver's columns no line was written with.
+  std::string moved = file;
+  moved[5] = '9';
+  EXPECT_FALSE(money_as_written(moved, facts));
+  EXPECT_TRUE(money_as_written(file, facts));
 }
 
 }  // namespace
