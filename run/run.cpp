@@ -170,7 +170,6 @@ Table& Run::open(const TableDef& def) {
   } else {
     const std::optional<Input> which = input_of(def);
     t = which ? read_or_stand_in(def, *which) : Table::open(dir, def);
-    t->date_changes(clock.today());
     if (which) {
       look_at_values(*t, facts.table(*which).file, facts.named());
       take_out_deleted(*t, *which, facts);

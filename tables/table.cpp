@@ -74,8 +74,7 @@ struct Table::Impl {
   bool memo_missing = false;  // the file has a memo field but its memo file was not there
   std::optional<FileSum> sum, memo_sum;  // open(…, sum)
   std::vector<NulText> nul_texts;        // found when the table was read
-  // The last-update date its header takes in image(): the day of whoever changes it; the header's
-  // own until then.
+  // The last-update date its header carries.
   Date today;
   uint32_t rec = 1;  // current record number; count + 1 at end of table
   uint32_t pos = 0;  // place of the current record in the index order
@@ -762,8 +761,6 @@ void Table::sort_records() {
   m.rec = 1;
   m.pos = 0;
 }
-
-void Table::date_changes(Date today) { impl_->today = today; }
 
 Table::Image Table::image() const {
   const Impl& m = *impl_;

@@ -93,13 +93,10 @@ class Table {
   static std::unique_ptr<Table> empty(const Dir& dir, std::string_view file, const Layout& layout,
                                       Date today);
 
-  // The date the header of image() carries from now on: the day of the run that changes the
-  // table. A table read from its file keeps its own header's date until then.
-  void date_changes(Date today);
-
   // The table's file and memo file as the disk would hold them now: the header with the record
-  // count and date brought up to date, the records in record order (deletion marks kept), the end
-  // mark; the memo file with its next free block. Nothing is written.
+  // count brought up to date and its date (the header's own, or the day the table was made), the
+  // records in record order (deletion marks kept), the end mark; the memo file with its next free
+  // block. Nothing is written.
   struct Image {
     std::string table;
     std::optional<std::string> memo;  // none when the layout has no memo field

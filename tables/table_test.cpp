@@ -141,7 +141,7 @@ TEST(TableFormat, CreateAndAppendWriteTheDbaseThreeBytes) {
 }
 
 // The last-update date is the day given to the table (years since 1900, month, day); a table read
-// from its file keeps its header's date until it is given the day of whoever changes it.
+// from its file keeps its header's date, written again under any name.
 TEST(TableFormat, HeaderDateIsTheDayGivenAndVersionMarksTheMemoFile) {
   TempDir tmp;
   Dir dir = tmp.dir();
@@ -159,18 +159,11 @@ TEST(TableFormat, HeaderDateIsTheDayGivenAndVersionMarksTheMemoFile) {
     auto t = Table::open(dir, "n.dbf", kNote);
     t->append_blank();
     write_table(*t, dir);
-  }
-  EXPECT_EQ(dated(), std::string({char(126), char(12), char(22)}));
-  {
-    auto t = Table::open(dir, "n.dbf", kNote);
-    t->date_changes(Date{2027, 1, 2});
-    t->append_blank();
-    write_table(*t, dir);
     write_table(*t, dir, "copy.dbf");
   }
-  EXPECT_EQ(dated(), std::string({char(127), char(1), char(2)}));
+  EXPECT_EQ(dated(), std::string({char(126), char(12), char(22)}));
   EXPECT_EQ(testing::read_file(tmp.path() / "copy.dbf").substr(1, 3),
-            std::string({char(127), char(1), char(2)}));
+            std::string({char(126), char(12), char(22)}));
 }
 
 TEST(TableFormat, MemoTextsGoInFiveHundredTwelveByteBlocks) {
