@@ -219,7 +219,7 @@ std::unique_ptr<Table> Table::from_image(const Dir& dir, std::string_view file,
   m.image = std::move(image);
   m.h = dbf::parse(m.image, t->file_);
   m.today = dbf::last_update(m.image);
-  // Descriptors ended as a few writers end them read, and are copied, as dBASE ends them.
+  // Descriptors ended as a few writers end them read, and image() gives them, as dBASE ends them.
   m.image[32 + dbf::kDescriptorSize * m.h.fields.size()] = dbf::kTerminator;
   // Only the counted records are records: the end mark and anything after them are dropped.
   m.image.resize(m.h.header_len + size_t(m.h.count) * m.h.record_len);
