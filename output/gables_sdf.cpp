@@ -31,14 +31,11 @@ int line_year(std::string_view line) { return Date::parse(line.substr(kGablesDat
 
 // Both programs' Gables.SDF: every account1 record, by family, envelope and date (oldest first).
 void write_contributions(Run& r, bool with_envelope) {
-  ImportFile out(r, kGablesSdf, kAccount1, ImportFile::Announced::kFirst);
+  ImportFile out(r, kGablesSdf, kAccount1, ImportFile::Announced::kFirst,
+                 &kContributionsByFamilyEnvelopeDate);
   Table& t = out.table();
-  t.build_index(kContributionsByFamilyEnvelopeDate);
-  const Field familyid = t.field("familyid");
-  const Field env_num = t.field("env_num");
-  const Field accountnum = t.field("accountnum");
-  const Field date = t.field("date");
-  const Field amount = t.field("amount");
+  const LineFields<ContributionRecord> f(t, kGablesColumns);
+  const Field env_num = f.field("env_num"), date = f.field("date"), amount = f.field("amount");
   const Field accountnam = t.field("accountnam");
   TextFile& file = out.create();
   ReportFacts& facts = r.facts;
@@ -54,15 +51,15 @@ void write_contributions(Run& r, bool with_envelope) {
         // stands instead of being read and written again.
         const std::string_view stored = rec.raw(amount);
         const bool as_stored = stored.size() == 12 && is_number_text(stored, 2);
-        const ContributionRecord c{rec.text(familyid), rec.text(env_num), rec.text(accountnum),
-                                   rec.date(date), as_stored ? 0 : rec.number(amount)};
+        ContributionRecord c = f.read(rec);
+        if (!as_stored) c.amount = rec.number(amount);
         if (as_stored)
           gables_line(c, stored, rec.raw(date), with_envelope, line);
         else
           gables_line(c, with_envelope, line);
         if (!tallies.empty())
-          count_written(
-              tallies[part].at(rec.text(accountnum), rec.text(accountnam), line_year(line)), line);
+          count_written(tallies[part].at(c.accountnum, rec.text(accountnam), line_year(line)),
+                        line);
         return true;
       },
       [&](uint32_t recno, std::optional<std::string_view> line) {
@@ -105,21 +102,16 @@ void write_gables_sdf(Run& r) { write_contributions(r, true); }
 void write_gables_sdf_no_envelope(Run& r) { write_contributions(r, false); }
 
 void write_gable_accounts(Run& r) {
-  ImportFile out(r, kGableAccSdf, kAccNum, ImportFile::Announced::kFirst);
-  Table& t = out.table();
-  t.clear_index();  // the account names in their record order
-  const Field acc_num = t.field("acc_num");
-  TextFile& file = out.create();
-  TableFate& names = r.facts.table(Input::kAccNum);
-  names.into = out.name();
-  const size_t lines = write_lines(
-      t, file, kAccountLineLength,
-      [&](const RecordView& rec, std::string& line) {
-        account_line(rec.text(acc_num), line);
+  // The account names in their record order.
+  ImportFile out(r, kGableAccSdf, kAccNum, ImportFile::Announced::kFirst, nullptr);
+  out.write(
+      kAccountColumns,
+      [](const AccountRecord& name, std::string& line) {
+        account_line(name.acc_num, line);
         return true;
       },
-      [&](uint32_t, std::optional<std::string_view>) { ++names.lines; });
-  out.close(lines, kAccountLineLength);
+      [](uint32_t, const AccountRecord&, std::optional<std::string_view>) {},
+      &r.facts.table(Input::kAccNum));
   // The last writer: everything the run still holds is closed before the clean-up.
   r.close_all();
 }

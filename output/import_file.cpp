@@ -18,8 +18,14 @@ void announce_creating(Console& c, std::string_view name) {
   c.line("Creating a file called " + std::string(name));
 }
 
-ImportFile::ImportFile(Run& r, std::string_view name, const TableDef& from, Announced when)
-    : r_(r), name_(name), when_(when), table_(open_announced(r, name, from, when)) {}
+ImportFile::ImportFile(Run& r, std::string_view name, const TableDef& from, Announced when,
+                       const IndexDef* order)
+    : r_(r), name_(name), when_(when), table_(open_announced(r, name, from, when)) {
+  if (order)
+    table_.build_index(*order);
+  else
+    table_.clear_index();
+}
 
 TextFile& ImportFile::create() {
   file_.emplace(r_.dir, name_, r_.written);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <type_traits>
 
 #include "names/label_name.h"
 #include "names/render.h"
@@ -28,43 +30,71 @@ void put_date(std::string& out, Date d) { put(out, date_yyyymmdd(d), 8); }
 
 void put_flag(std::string& out, bool b) { out += yes_no(b); }
 
+// The line of `r` made column by column.
+template <class R>
+void make_line(std::span<const Column<R>> columns, const R& r, bool job_text, std::string& out) {
+  out.clear();
+  for (const Column<R>& c : columns) {
+    switch (c.shown) {
+      case Shown::kBlank:
+        blanks(out, c.width);
+        break;
+      case Shown::kConstant:
+        out += c.constant;
+        break;
+      case Shown::kRead:
+        break;
+      case Shown::kStored:
+        put(out, r.*c.text, c.width);
+        break;
+      case Shown::kProper:
+        put(out, proper(r.*c.text), c.width);
+        break;
+      case Shown::kLabelName:
+        put(out, label_name_column(r.*c.text), c.width);
+        break;
+      case Shown::kJoinedName:
+        if constexpr (std::is_same_v<R, GiverRecord>)
+          put(out, label_name_column(giver_label_name(r)), c.width);
+        break;
+      case Shown::kDate:
+        put_date(out, r.*c.date);
+        break;
+      case Shown::kYesNo:
+        put_flag(out, r.*c.flag);
+        break;
+      case Shown::kOrigin: {
+        const std::string_view text = r.*c.text;
+        put_flag(out, text.size() >= 4 && text[3] == c.constant[0]);
+        break;
+      }
+      case Shown::kSex:
+        out += sex_flag(r.*c.text);
+        break;
+      case Shown::kStatus:
+        put(out, membership_status(r.*c.date, "M"), c.width);
+        break;
+      case Shown::kBirthday:
+        put(out, birthday(r.*c.date), c.width);
+        break;
+      case Shown::kJobText:
+        if (job_text)
+          put(out, r.*c.text, c.width);
+        else
+          blanks(out, c.width);
+        break;
+      case Shown::kAmount:
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 bool blank_familyid(std::string_view familyid) { return all_blank(familyid); }
 
-void append_label_head(const LabelHead& h, std::string& out) {
-  put(out, h.familyid, 6);
-  put(out, label_name_column(h.name), kLabelNameWidth);
-  blanks(out, 30);
-  put(out, proper(h.address), 25);
-  blanks(out, 5);
-  put(out, proper(h.city), 15);
-  blanks(out, 1);
-  put(out, h.state, 2);
-  put(out, h.zip, 10);
-}
-
 void labels_line(const FamilyRecord& f, std::string& out) {
-  out.clear();
-  append_label_head(f.head, out);
-  blanks(out, 4);
-  // The origin letter decides the four family-kind flags; only the exact capital counts.
-  const char origin = f.misc_code.size() >= 4 ? f.misc_code[3] : ' ';
-  put_flag(out, origin == 'M');
-  put_flag(out, origin == 'P');
-  put_flag(out, origin == 'F');
-  put_flag(out, origin == 'L');
-  put(out, f.misc_code, 4);
-  blanks(out, 1);
-  put(out, f.cityarea, 4);
-  blanks(out, 11);
-  put(out, f.fam_deacon, 4);
-  put_date(out, f.pas_visit);
-  put_date(out, f.dea_visit);
-  put(out, f.homephone, 12);
-  blanks(out, 12);
-  put(out, proper(f.salutation), 25);
-  blanks(out, 5);
+  make_line(kFamilyColumns, f, false, out);
 }
 
 std::string giver_label_name(const GiverRecord& g) {
@@ -80,84 +110,42 @@ std::string giver_label_name(const GiverRecord& g) {
 }
 
 void giver_labels_line(const GiverRecord& g, std::string& out) {
-  const std::string name = giver_label_name(g);
-  out.clear();
-  append_label_head({g.familyid, name, g.address, g.city, g.state, g.zip}, out);
-  put(out, g.phone, 12);
+  make_line(kGiverColumns, g, false, out);
 }
 
 void person_line(const PersonRecord& p, bool job_text, std::string& out) {
-  out.clear();
-  put(out, p.familyid, 6);
-  put(out, p.sequence, 1);
-  blanks(out, 2);
-  put(out, p.env_num, 4);
-  put(out, p.lname, 15);
-  put(out, p.fname, 15);
-  put(out, p.mname, 15);
-  put(out, p.goes_by, 15);
-  put(out, proper(p.occupation), 15);
-  put(out, p.workphone, 12);
-  put(out, p.miscuse, 12);
-  blanks(out, 1);
-  out += sex_flag(p.sex);
-  put_flag(out, p.single);
-  put_flag(out, p.adult);
-  out += 'N';
-  put_flag(out, p.retired);
-  put_flag(out, p.inschool);
-  put_flag(out, p.shutin);
-  const std::string status = membership_status(p.joined_ch, "M");
-  put(out, status, 1);
-  put_date(out, p.joined_ch);
-  put_date(out, p.l_attn_ch);
-  put(out, status, 1);
-  put_date(out, p.joined_ch);
-  put_date(out, p.l_attn_ss);
-  put(out, p.ss_class, 3);
-  blanks(out, 7);
-  put_date(out, p.baptism);
-  put_date(out, p.confirmed);
-  // Six characters for a birthday in 1900: the padding leaves its year columns blank.
-  put(out, birthday(p.birthday), 10);
-  put_date(out, p.anniversar);
-  if (job_text) {
-    put(out, p.job_can_do, 150);
-  } else {
-    blanks(out, 150);
-  }
-  blanks(out, 52);
-  out += "NNN";
+  make_line(kPersonColumns, p, job_text, out);
 }
 
 namespace {
 
-// Every column of a Gables.SDF line but the amount, which is left blank for the caller.
-// A real date's stored text is its written form; `stored_date` empty: written from the date.
+// Every column of a Gables.SDF line but the amount, which is left blank for the caller, whose
+// place is returned. A real date's stored text is its written form; `stored_date` empty: written
+// from the date.
 char* gables_columns(const ContributionRecord& c, std::string_view stored_date, bool with_envelope,
                      std::string& out) {
   // Built in place at its fixed width: one line per contribution, millions of them.
+  constexpr size_t kFamilyId = start_of(kGablesColumns, "familyid", Shown::kStored);
+  constexpr size_t kFamilyIdWidth = width_of(kGablesColumns, "familyid", Shown::kStored);
+  constexpr size_t kEnvelopeWidth = width_of(kGablesColumns, "env_num", Shown::kStored);
+  constexpr size_t kAccountWidth = width_of(kGablesColumns, "accountnum", Shown::kStored);
+  constexpr size_t kConstant = start_of(kGablesColumns, {}, Shown::kConstant);
+  static_assert(kGablesColumns[kGablesColumns.size() - 1].shown == Shown::kConstant &&
+                kConstant + 1 == kGablesLineLength);
   out.assign(kGablesLineLength, ' ');
-  char* at = out.data();
-  auto place = [&at](std::string_view s, size_t width) {
-    if (!s.empty()) std::memcpy(at, s.data(), std::min(width, s.size()));
-    at += width;
+  char* line = out.data();
+  auto place = [line](std::string_view s, size_t column, size_t width) {
+    if (!s.empty()) std::memcpy(line + column, s.data(), std::min(width, s.size()));
   };
-  place(c.familyid, 6);
-  if (with_envelope) {
-    at += 2;
-    place(c.env_num, 4);
-  } else {
-    at += 6;
-  }
-  place(c.accountnum, 2);
+  place(c.familyid, kFamilyId, kFamilyIdWidth);
+  if (with_envelope) place(c.env_num, kGablesEnvelopeColumn, kEnvelopeWidth);
+  place(c.accountnum, kGablesAccountColumn, kAccountWidth);
   if (stored_date.size() == 8 && !c.date.empty())
-    std::memcpy(at, stored_date.data(), 8);
+    std::memcpy(line + kGablesDateColumn, stored_date.data(), 8);
   else
-    c.date.write_yyyymmdd(at);
-  at += 8;
-  at[18] = 'N';
-  return at;
+    c.date.write_yyyymmdd(line + kGablesDateColumn);
+  line[kConstant] = kGablesColumns[kGablesColumns.size() - 1].constant[0];
+  return line + kGablesAmountColumn;
 }
 
 }  // namespace
@@ -172,8 +160,7 @@ void gables_line(const ContributionRecord& c, std::string_view stored_amount,
 }
 
 void account_line(std::string_view acc_num, std::string& out) {
-  out.clear();
-  put(out, proper(acc_num), 20);
+  make_line(kAccountColumns, AccountRecord{acc_num}, false, out);
 }
 
 }  // namespace prx

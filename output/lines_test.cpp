@@ -26,14 +26,9 @@ const std::string kFull =
     std::string(40, '\x81') + std::string(200, '\x9A');  // wider than any field
 
 FamilyRecord full_family() {
-  return {{kFull6, kFull, kFull, kFull, kFull, kFull},
-          kFull,
-          kFull,
-          kFull,
-          Date{1999, 12, 31},
-          Date{1900, 1, 1},
-          kFull,
-          kFull};
+  return {
+      kFull6,           kFull, kFull, kFull, kFull, kFull, kFull, kFull, kFull, Date{1999, 12, 31},
+      Date{1900, 1, 1}, kFull, kFull};
 }
 
 PersonRecord full_person() {
@@ -100,8 +95,12 @@ TEST(Lines, LabelsLineColumnByColumn) {
   };
   const Case cases[] = {
       {"accented name rearranged, salutation proper-cased",
-       {.head = {"A12345", "HANS M\x9aLLER             ", "12 MAIN ST               ",
-                 "SPRINGFIELD    ", "IL", "62701     "},
+       {.familyid = "A12345",
+        .labelname = "HANS M\x9aLLER             ",
+        .address = "12 MAIN ST               ",
+        .city = "SPRINGFIELD    ",
+        .state = "IL",
+        .zip = "62701     ",
         .misc_code = "ab M",
         .cityarea = "N1  ",
         .fam_deacon = "DK  ",
@@ -123,7 +122,12 @@ TEST(Lines, LabelsLineColumnByColumn) {
         .phone = "217-555-1212",
         .salutation = "Dear Hans And Gr\x84te"}},
       {"name with initial and suffix, accented city, state as stored",
-       {.head = {"AB1234", labelname, address, city, "il", zip},
+       {.familyid = "AB1234",
+        .labelname = labelname,
+        .address = address,
+        .city = city,
+        .state = "il",
+        .zip = zip,
         .misc_code = "XYZM",
         .cityarea = "NW  ",
         .fam_deacon = "D1  ",
@@ -195,7 +199,12 @@ TEST(Lines, GiverLabelsShareTheFirst124ColumnsOfTheFamilyLine) {
 
   // The same head as the family line built from the joined name.
   FamilyRecord f;
-  f.head = {g.familyid, "JOHN Q SMITH", g.address, g.city, g.state, g.zip};
+  f.familyid = g.familyid;
+  f.labelname = "JOHN Q SMITH";
+  f.address = g.address;
+  f.city = g.city;
+  f.state = g.state;
+  f.zip = g.zip;
   std::string family;
   labels_line(f, family);
   EXPECT_EQ(line.substr(0, kLabelHeadLength), family.substr(0, kLabelHeadLength));

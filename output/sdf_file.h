@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -13,9 +14,61 @@
 
 #include "platform/dosfs.h"
 #include "platform/parallel.h"
+#include "run/import_lines.h"
 #include "tables/table.h"
 
 namespace prx {
+
+// The fields a line of records `R` shows (run/import_lines.h), bound to the table once for the
+// whole file: each field once, however many columns show it.
+template <class R>
+class LineFields {
+ public:
+  LineFields(const Table& t, std::span<const Column<R>> columns)
+      : table_(t), length_(length_of(columns)) {
+    for (const Column<R>& c : columns) {
+      if (c.field.empty() || std::any_of(bound_.begin(), bound_.end(),
+                                         [&](const Bound& b) { return b.name == c.field; }))
+        continue;
+      bound_.push_back({c.field, t.field(c.field), c.text, c.date, c.flag});
+    }
+  }
+
+  R read(const RecordView& rec) const {
+    R r{};
+    for (const Bound& b : bound_) {
+      if (b.text)
+        r.*b.text = rec.text(b.field);
+      else if (b.date)
+        r.*b.date = rec.date(b.field);
+      else if (b.flag)
+        r.*b.flag = rec.logical(b.field);
+    }
+    return r;
+  }
+
+  // The line's length, without its CR LF.
+  size_t length() const { return length_; }
+
+  // The field of that name, for what a writer counts besides the line: bind it before the loop.
+  Field field(std::string_view name) const {
+    for (const Bound& b : bound_)
+      if (b.name == name) return b.field;
+    return table_.field(name);
+  }
+
+ private:
+  struct Bound {
+    std::string_view name;
+    Field field;
+    std::string_view R::*text;
+    Date R::*date;
+    bool R::*flag;
+  };
+  const Table& table_;
+  size_t length_;
+  std::vector<Bound> bound_;
+};
 
 // `build(rec, line)` replaces `line` with the line of the record `rec`, or returns false to leave
 // the record out of the file; it only reads, and runs on any thread. A `build(rec, line, part)`

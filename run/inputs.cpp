@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/file_names.h"
+#include "run/import_lines.h"
 
 namespace prx {
 
@@ -10,6 +11,11 @@ namespace {
 
 using W = WritesPerRecord;
 constexpr std::nullopt_t kNotRead = std::nullopt;
+
+// A line of the import files with its CR LF.
+constexpr uint32_t kPersonLine = kPersonLineLength + 2, kLabelsLine = kLabelsLineLength + 2,
+                   kGiverLabelsLine = kGiverLabelsLineLength + 2,
+                   kGablesLine = kGablesLineLength + 2, kAccountLine = kAccountLineLength + 2;
 
 // PRX2SDF: every person a line of Person.SDF; every family, label and giver (who may become a
 // family of his own) one of Labels.SDF; every contribution one of Gables.SDF, every account name
@@ -25,25 +31,25 @@ constexpr std::nullopt_t kNotRead = std::nullopt;
 // first one included.
 constexpr InputTable kCatalogue[] = {
     {Input::kMembers, &kMembers, "The Members.DBF  file was not found. ", 1, "Members.DBF", 1,
-     W{405, 16, kPersonSdf}, kNotRead},
+     W{kPersonLine, 16, kPersonSdf}, kNotRead},
     {Input::kPMem, &kPMem, "The P_Mem.DBF  file was not found.", 2, "P_Mem.DBF", 3,
-     W{405, 16, kPersonSdf}, kNotRead},
+     W{kPersonLine, 16, kPersonSdf}, kNotRead},
     {Input::kProsM, &kProsM, "The Pros_M.DBF  file was not found.", 3, "Pros_M.DBF", 5,
-     W{405, 16, kPersonSdf}, kNotRead},
+     W{kPersonLine, 16, kPersonSdf}, kNotRead},
     {Input::kFamily, &kFamily, "The FAMILY.DBF file was not found.", 4, "Family.DBF", 2,
-     W{228, 0, kLabelsSdf}, kNotRead},
+     W{kLabelsLine, 0, kLabelsSdf}, kNotRead},
     {Input::kPFam, &kPFam, "The P_FAM.DBF file was not found.", 5, "P_Fam.DBF", 4,
-     W{228, 0, kLabelsSdf}, kNotRead},
+     W{kLabelsLine, 0, kLabelsSdf}, kNotRead},
     {Input::kProsF, &kProsF, "The Pros_F.DBF file was not found.", 6, "Pros_F.DBF", 6,
-     W{228, 0, kLabelsSdf}, kNotRead},
+     W{kLabelsLine, 0, kLabelsSdf}, kNotRead},
     {Input::kLabels, &kLabels, "The Labels.DBF file was not found.", 10, "Labels.DBF", 7,
-     W{228, 16, kLabelsSdf}, kNotRead},
+     W{kLabelsLine, 16, kLabelsSdf}, kNotRead},
     {Input::kPeople, &kPeople, "The PEOPLE.DBF file was not found.", 7, "", 0,
-     W{228, 16 + 250, kLabelsSdf}, W{138, 160 + 250, kLabelsSdf}},
+     W{kLabelsLine, 16 + 250, kLabelsSdf}, W{kGiverLabelsLine, 160 + 250, kLabelsSdf}},
     {Input::kAccounts, &kAccounts, "The ACCOUNTS.DBF file was not found.", 8, "", 0,
-     W{43, 12, kGablesSdf}, W{43, 12, kGablesSdf}},
+     W{kGablesLine, 12, kGablesSdf}, W{kGablesLine, 12, kGablesSdf}},
     {Input::kAccNum, &kAccNum, "The ACC_NUM.DBF file was not found.", 9, "", 0,
-     W{22, 0, kGableAccSdf}, W{22, 0, kGableAccSdf}},
+     W{kAccountLine, 0, kGableAccSdf}, W{kAccountLine, 0, kGableAccSdf}},
 };
 static_assert(std::size(kCatalogue) == kInputCount);
 
