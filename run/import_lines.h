@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "base/value.h"
 
@@ -120,6 +121,21 @@ constexpr size_t width_of(std::span<const Column<R>> columns, std::string_view f
   for (const Column<R>& c : columns)
     if (c.field == field && c.shown == shown) return c.width;
   return 0;
+}
+
+// The first column that shows the value a record keeps in `m`; null when none does.
+template <class R, class V>
+constexpr const Column<R>* column_of(std::span<const Column<R>> columns, V R::*m) {
+  for (const Column<R>& c : columns) {
+    if constexpr (std::is_same_v<V, std::string_view>) {
+      if (c.text == m) return &c;
+    } else if constexpr (std::is_same_v<V, Date>) {
+      if (c.date == m) return &c;
+    } else {
+      if (c.flag == m) return &c;
+    }
+  }
+  return nullptr;
 }
 
 // Each column keeps its value where its kind reads it, and the kinds of a fixed width have it.

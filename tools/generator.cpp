@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/value.h"
+#include "run/import_lines.h"
 #include "tables/layouts.h"
 #include "tables/table.h"
 #include "tools/table_file.h"
@@ -868,6 +869,13 @@ Date maybe_date(Rng& r, double p, int from_year, int to_year) {
 // the same seed is the same byte for byte.
 constexpr Date kWrittenOn{2026, 1, 1};
 
+// The field of `t` that a column of an import line shows, named as the line's binding names it.
+template <class R, class V>
+Field shown_in(const Table& t, std::span<const Column<R>> line, V R::*m) {
+  const Column<R>* c = column_of(line, m);
+  return t.field(c ? c->field : std::string_view());
+}
+
 std::unique_ptr<Table> new_table(const Dir& dir, std::string_view file, const Layout& layout) {
   Table::create(dir, file, layout, kWrittenOn);
   return Table::open(dir, file, layout);
@@ -905,11 +913,15 @@ std::string memo_note(Rng& r) {
 
 void write_families(const Dir& dir, std::string_view file, int group, const Households& h, Rng& r) {
   auto t = new_table(dir, file, kFamilyLayout);
-  Field id = t->field("familyid"), sal = t->field("salutation"), lab = t->field("labelname"),
-        adr = t->field("address"), city = t->field("city"), state = t->field("state"),
-        zip = t->field("zip"), phone = t->field("homephone"), mail = t->field("maillist"),
-        misc = t->field("misc_code"), deacon = t->field("fam_deacon"), area = t->field("cityarea"),
-        pas = t->field("pas_visit"), dea = t->field("dea_visit"), note = t->field("note_pad");
+  using F = FamilyRecord;
+  auto shown = [&t](auto m) { return shown_in(*t, kFamilyColumns, m); };
+  Field id = shown(&F::familyid), sal = shown(&F::salutation), lab = shown(&F::labelname),
+        adr = shown(&F::address), city = shown(&F::city), state = shown(&F::state),
+        zip = shown(&F::zip), phone = shown(&F::homephone), misc = shown(&F::misc_code),
+        deacon = shown(&F::fam_deacon), area = shown(&F::cityarea), pas = shown(&F::pas_visit),
+        dea = shown(&F::dea_visit);
+  // Two fields no import line shows.
+  Field mail = t->field("maillist"), note = t->field("note_pad");
   static constexpr std::string_view kMisc[] = {"AB", "CH", "SS", "ACT", "NEW", "ABCD", "XYZW"};
   static constexpr std::string_view kAreas[] = {"NW", "NE", "SW", "SE", "1", "2", "3", "RURL"};
   for (const Family& f : h.families) {
@@ -941,7 +953,8 @@ std::string job_text(Rng& r) {
   int n = r.between(1, 8);
   for (int k = 0; k < n; ++k) {
     std::string_view talent = r.pick(talents());
-    if (s.size() + talent.size() + 2 > 150) break;
+    if (s.size() + talent.size() + 2 > column_of(kPersonColumns, &PersonRecord::job_can_do)->width)
+      break;
     if (k) s += ", ";
     s += talent;
   }
@@ -950,16 +963,20 @@ std::string job_text(Rng& r) {
 
 void write_persons(const Dir& dir, std::string_view file, int group, const Households& h, Rng& r) {
   auto t = new_table(dir, file, kMembersLayout);
-  Field env = t->field("env_num"), fid = t->field("familyid"), ln = t->field("lname"),
-        fn = t->field("fname"), mn = t->field("mname"), gb = t->field("goes_by"),
-        occ = t->field("occupation"), wp = t->field("workphone"), misc = t->field("miscuse"),
-        seq = t->field("sequence"), sex = t->field("sex"), single = t->field("single"),
-        adult = t->field("adult"), retired = t->field("retired"), school = t->field("inschool"),
-        shutin = t->field("shutin"), chm = t->field("ch_member"), ssm = t->field("ss_member"),
-        dir_f = t->field("directory"), joined = t->field("joined_ch"), method = t->field("method"),
-        baptism = t->field("baptism"), confirmed = t->field("confirmed"),
-        birthday = t->field("birthday"), anniv = t->field("anniversar"), ssc = t->field("ss_class"),
-        lss = t->field("l_attn_ss"), lch = t->field("l_attn_ch"), job = t->field("job_can_do");
+  using P = PersonRecord;
+  auto shown = [&t](auto m) { return shown_in(*t, kPersonColumns, m); };
+  Field env = shown(&P::env_num), fid = shown(&P::familyid), ln = shown(&P::lname),
+        fn = shown(&P::fname), mn = shown(&P::mname), gb = shown(&P::goes_by),
+        occ = shown(&P::occupation), wp = shown(&P::workphone), misc = shown(&P::miscuse),
+        seq = shown(&P::sequence), sex = shown(&P::sex), single = shown(&P::single),
+        adult = shown(&P::adult), retired = shown(&P::retired), school = shown(&P::inschool),
+        shutin = shown(&P::shutin), joined = shown(&P::joined_ch), baptism = shown(&P::baptism),
+        confirmed = shown(&P::confirmed), birthday = shown(&P::birthday),
+        anniv = shown(&P::anniversar), ssc = shown(&P::ss_class), lss = shown(&P::l_attn_ss),
+        lch = shown(&P::l_attn_ch), job = shown(&P::job_can_do);
+  // Four fields no import line shows.
+  Field chm = t->field("ch_member"), ssm = t->field("ss_member"), dir_f = t->field("directory"),
+        method = t->field("method");
   static constexpr std::string_view kMiscUse[] = {"Usher", "Deacon",   "Elder",       "Trustee",
                                                   "Moved", "Deceased", "Visitor card"};
   static constexpr std::string_view kClasses[] = {"A1", "A2", "Y1", "C3", "N", "SR"};
@@ -1028,10 +1045,13 @@ void write_labels(const Dir& dir, std::string_view file, const std::vector<Label
 
 void write_people(const Dir& dir, std::string_view file, const std::vector<Giver>& givers) {
   auto t = new_table(dir, file, kPeopleLayout);
-  Field ln = t->field("lname"), fn = t->field("fname"), mi = t->field("mi"),
-        env = t->field("env_num"), member = t->field("member"), adr = t->field("address"),
-        city = t->field("city"), state = t->field("state"), zip = t->field("zip"),
-        phone = t->field("phone");
+  using G = GiverRecord;
+  auto shown = [&t](auto m) { return shown_in(*t, kGiverColumns, m); };
+  Field ln = shown(&G::lname), fn = shown(&G::fname), mi = shown(&G::mi), adr = shown(&G::address),
+        city = shown(&G::city), state = shown(&G::state), zip = shown(&G::zip),
+        phone = shown(&G::phone);
+  // The giver's envelope goes to Gables.SDF, his kind to no import file.
+  Field env = t->field("env_num"), member = t->field("member");
   for (const Giver& g : givers) {
     t->append_blank();
     t->set_text(ln, g.lname);
@@ -1070,7 +1090,7 @@ std::vector<AccountName> account_list(int n) {
 void write_account_names(const Dir& dir, std::string_view file,
                          const std::vector<AccountName>& list) {
   auto t = new_table(dir, file, kAccNumLayout);
-  Field name = t->field("acc_num");
+  Field name = shown_in(*t, kAccountColumns, &AccountRecord::acc_num);
   for (size_t k = 0; k < list.size(); ++k) {
     t->append_blank();
     t->set_text(name, k == 1 ? list[k].capitals : list[k].name);  // one typed in capitals
@@ -1142,8 +1162,12 @@ void write_contributions(const Dir& dir, std::string_view file, const Options& o
   for (size_t d = 0; d < days.size(); ++d) days[d] = civil_from_days(first_sunday + int64_t(d));
 
   auto t = new_table(dir, file, kAccountsLayout);
-  Field num = t->field("accountnum"), nam = t->field("accountnam"), env = t->field("env_num"),
-        amt = t->field("amount"), date = t->field("date");
+  using C = ContributionRecord;
+  Field num = shown_in(*t, kGablesColumns, &C::accountnum),
+        env = shown_in(*t, kGablesColumns, &C::env_num),
+        date = shown_in(*t, kGablesColumns, &C::date);
+  // The amount, which the writer reads itself, and the account's name, which no line shows.
+  Field amt = t->field("amount"), nam = t->field("accountnam");
   size_t next_orphan = 0;
   for (int64_t i = 0; i < n; ++i) {
     t->append_blank();
