@@ -369,10 +369,18 @@ def check_giving(program, r, page, contributions, set_aside, people, gables):
           f"{program}: the giving table carries no style per cell")
 
 
-def check_program(program, gen_args, tail, work):
-    print(f"== {program}: {' '.join(gen_args)}")
+def check_program(program, gen_args, tail, work, folder=None):
+    """A folder made by prxgen with `gen_args`, or a copy of `folder` (a sample of the source)."""
+    print(f"== {program}: {folder or ' '.join(gen_args)}")
     sample = os.path.join(work, program + "-sample")
-    subprocess.run([os.path.join(BIN, "prxgen"), "--out", sample, "--quiet"] + gen_args, check=True)
+    if folder:
+        shutil.rmtree(sample, ignore_errors=True)
+        shutil.copytree(folder, sample)
+    else:
+        subprocess.run([os.path.join(BIN, "prxgen"), "--out", sample, "--quiet"] + gen_args,
+                       check=True)
+    for name in (program + "-plain", program + "-r"):
+        shutil.rmtree(os.path.join(work, name), ignore_errors=True)
     plain, reported = os.path.join(work, program + "-plain"), os.path.join(work, program + "-r")
     shutil.copytree(sample, plain)
     shutil.copytree(sample, reported)
@@ -814,6 +822,10 @@ def main():
                                   "--contributions", "4000", "--labels", "40"], "/J", work)
         check_program("gablev14", ["--kind", "gable", "--seed", "78", "--givers", "200",
                                    "--contributions", "4000"], "", work)
+        # The sample folders of the source, as the office's own would be.
+        source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        check_program("prx2sdf", [], "", work, os.path.join(source, "sample", "prx"))
+        check_program("gablev14", [], "", work, os.path.join(source, "sample", "gable"))
         check_stop(work)
         check_unreadable_values(work)
         check_inputs(work)
