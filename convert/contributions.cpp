@@ -362,7 +362,16 @@ void build_contribution_records(Run& r) {
   // sequence and envelope, the families by identifier.
   account1.first();
   r.open(kCombM).build_index(kCombinedPersonsByFamily);
-  r.open(kCombF).build_index(kCombinedFamiliesById);
+  Table& families = r.open(kCombF);
+  families.build_index(kCombinedFamiliesById);
+  if (r.facts.on) {
+    // For the report's giving: each giver's family, when it bears another name than his.
+    const Field labelname = families.field("labelname"), misc_code = families.field("misc_code");
+    for (ReportFacts::Giver& g : r.facts.givers)
+      if (!g.family.empty() && families.seek(g.family))
+        r.facts.giver_family(g, families.text(labelname), families.text(misc_code));
+    families.first();
+  }
 }
 
 // The same tie for the contribution-only program: accounts appended straight to account1 in

@@ -51,6 +51,7 @@ th[scope="row"] { width: 9em; }
 .none { color: #555; font-style: italic; }
 .giving td { text-align: right; white-space: nowrap; font-variant-numeric: tabular-nums; }
 .giving tbody th { font-weight: normal; background: none; }
+.giving .family { display: block; font-size: .9em; color: #555; }
 code { font-family: Consolas, "Courier New", monospace; }
 figure { margin: .5em 0 1em; }
 svg { max-width: 100%; height: auto; }
@@ -966,6 +967,11 @@ void giver_cells(Page& p, const ReportFacts& f, const GiverRows& r, size_t span,
   } else {
     p.value(r.giver->last);
     if (!trim(r.giver->first).empty()) p.raw(", ").value(r.giver->first);
+    // The family the new product lists his contributions under, where it bears another name.
+    if (!r.giver->family_name.empty())
+      p.raw("<span class=\"family\">written to the family ")
+          .value(r.giver->family_name)
+          .raw("</span>");
   }
   p.raw("</th>");
   open();

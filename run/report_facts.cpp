@@ -266,7 +266,8 @@ void ReportFacts::person_listed(Input table, uint32_t recno, std::string_view la
 void ReportFacts::giver_named(uint32_t giver, uint32_t recno, std::string_view family,
                               std::span<const std::string_view> address) {
   if (giver == 0 || giver > givers.size()) return;
-  const Giver& g = givers[giver - 1];
+  Giver& g = givers[giver - 1];
+  g.family = std::string(family);
   std::string key = upper(g.last) + '\0' + upper(g.first);
   for (std::string_view part : address) key += '\0' + upper(trim(part));
   givers_named.resize(givers.size());
@@ -283,6 +284,14 @@ uint32_t ReportFacts::add_giver(std::string_view last, std::string_view first,
                                 std::string_view envelope) {
   givers.push_back({std::string(trim(last)), std::string(trim(first)), envelope_text(envelope)});
   return static_cast<uint32_t>(givers.size());
+}
+
+void ReportFacts::giver_family(Giver& giver, std::string_view label_name,
+                               std::string_view misc_code) {
+  // The families the matching makes for givers carry no origin letter and the giver's own name.
+  if (family_source(misc_code) == Input::kPeople || giver.last.empty()) return;
+  const std::string name(trim(label_name));
+  if (upper(name).find(upper(giver.last)) == std::string::npos) giver.family_name = name;
 }
 
 void ReportFacts::contribution_written(uint32_t recno, std::string_view written) {

@@ -349,6 +349,11 @@ class ReportFacts {
     EnvelopeText envelope;
     bool written = false;                         // Gables.SDF has written one of its contributions
     EnvelopeText written_as{' ', ' ', ' ', ' '};  // the number it has there; blanks for none
+    std::string family = {};  // the family his contributions were written to, as stored
+    // That family's label name (code page 437, trimmed) where it is a family of another name
+    // than his: one the matching found by his address or telephone number, say. Empty for his
+    // own family and a family of his name.
+    std::string family_name = {};
   };
   std::vector<Giver> givers;
   std::vector<uint32_t> giver_of;
@@ -356,6 +361,9 @@ class ReportFacts {
   uint32_t add_giver(std::string_view last, std::string_view first, std::string_view envelope);
   // Gables.SDF wrote account1 record `recno` with envelope `written` (blanks: none).
   void contribution_written(uint32_t recno, std::string_view written);
+  // The family `family` is labelled `label_name` and came from `misc_code`'s origin letter: a
+  // giver of it whose name the label name does not hold is written to a family of another name.
+  void giver_family(Giver& giver, std::string_view label_name, std::string_view misc_code);
 
   std::vector<EnvelopeChange> envelope_changes;
 

@@ -331,7 +331,8 @@ def check_giving(program, r, page, contributions, set_aside, people, gables):
     order, who = [], None
     for row in table[1:]:
         if len(row) == 12:
-            who = row[:4]
+            # A giver written to a family of another name: his name, then the family's.
+            who = [row[0].split("written to the family ")[0]] + row[1:4]
             order.append(who)
             row = row[4:]
         check(len(row) == 8 and who is not None, f"{program}: a giving row {row}")
