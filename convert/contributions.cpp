@@ -72,7 +72,7 @@ struct FolderContributions {
 // the people table are looked at for one of the same envelope number stored otherwise, or marked
 // deleted.
 std::vector<Orphan> describe_orphans(Run& r, const EnvelopeMap& missing) {
-  Ending& ending = r.facts.ending;
+  Ending& ending = r.ending;
   ending.orphans_file = r.facts.table(Input::kAccounts).file;
   ending.givers_file = r.facts.table(Input::kPeople).file;
   std::vector<Orphan> found;
@@ -158,7 +158,7 @@ std::vector<Orphan> describe_orphans(Run& r, const EnvelopeMap& missing) {
 void set_aside_orphans(Run& r, Table& account1, const EnvelopeMap& missing) {
   const bool judged = r.unread_for(Judged::kGivers).empty();
   if (judged) {
-    r.facts.ending.orphans = describe_orphans(r, missing);
+    r.ending.orphans = describe_orphans(r, missing);
     r.met(Exit::kData);
   }
   const Field env = account1.field("env_num"), num = account1.field("accountnum"),
@@ -192,7 +192,7 @@ bool unreadable(const RecordView& rec, Field amount, Field date) {
 // screening has taken out the contributions without a positive envelope number already. With
 // `first_only`, the first such contribution.
 std::vector<UnreadableContribution> describe_unreadable(Run& r, bool first_only) {
-  r.facts.ending.orphans_file = r.facts.table(Input::kAccounts).file;
+  r.ending.orphans_file = r.facts.table(Input::kAccounts).file;
   std::vector<UnreadableContribution> found;
   try {
     const FolderContributions c(r);
@@ -244,7 +244,7 @@ void stop_at_unreadable_values(Run& r, const Table& account1) {
         return 0;
       });
   if (std::find(parts.begin(), parts.end(), 1) == parts.end()) return;
-  Ending& ending = r.facts.ending;
+  Ending& ending = r.ending;
   ending.unreadable_contributions = describe_unreadable(r, !r.options.check);
   if (r.options.check) {
     r.met(Exit::kData);
@@ -308,7 +308,7 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
         if (r.options.check) continue;
         r.console.line("Envelope #: " + std::string(envelope));
         r.console.line("There is a problem. Could not find a person in PEOPLE1.DBF.");
-        Ending& ending = facts.ending;
+        Ending& ending = r.ending;
         // The stop names every contribution of this envelope text, as one entry.
         ending.orphans = describe_orphans(r, missing);
         std::vector<std::string> lines;

@@ -176,7 +176,7 @@ void run_section(Page& p, const Run& r, const Checks& checks) {
     p.raw("<b>").text(o.option).raw("</b> ").text(o.meaning).raw("<br>\n");
   p.raw("as typed: <code>").text(f.tail.empty() ? std::string_view("(nothing)") : f.tail);
   p.raw("</code></td></tr>\n");
-  const Ending& e = f.ending;
+  const Ending& e = r.ending;
   p.raw("<tr><th scope=\"row\">Outcome</th><td>");
   if (e.check) {
     p.raw("Check (exit code ").text(std::to_string(e.exit)).raw("): nothing was converted. ");
@@ -238,8 +238,7 @@ void run_section(Page& p, const Run& r, const Checks& checks) {
 // --- What stops a run ---------------------------------------------------------------------------
 
 // Every problem found that stops a run: a run names the one it met, a check all it found.
-void stops_section(Page& p, const ReportFacts& f) {
-  const Ending& e = f.ending;
+void stops_section(Page& p, const Ending& e) {
   if (!e.stops()) return;
   p.raw("<section id=\"stops\">\n<h2>What stops a run</h2>\n");
   if (!e.not_started.empty()) {
@@ -392,7 +391,7 @@ std::string why_text(const TableFate& t) {
 
 // The tables whose files hold whole records after those their header counts: not read, since
 // the old product shows only the counted ones; nothing when there are none.
-void uncounted_part(Page& p, const ReportFacts& f) {
+void uncounted_part(Page& p, const ReportFacts& f, const Ending& e) {
   const std::vector<const TableFate*> tables = f.uncounted();
   if (tables.empty()) return;
   p.raw("<h3>Records after the header's count</h3>\n<p class=\"wrong\">");
@@ -400,7 +399,7 @@ void uncounted_part(Page& p, const ReportFacts& f) {
   p.text(one ? std::string("A table file holds whole records after those its header counts.")
              : html::count(tables.size()) +
                    " table files hold whole records after those their headers count.");
-  const bool check = f.ending.check;
+  const bool check = e.check;
   p.raw(
       " The old product shows only the counted records, and this conversion read only them: the "
       "records after them were not converted. ");
@@ -463,8 +462,7 @@ void deleted_part(Page& p, const ReportFacts& f) {
 
 // The files of the run and what each holds: those written, or that a check's run would write. A
 // run that stopped wrote no import file, and only a stop on the data keeps its problem lists.
-void files_part(Page& p, const ReportFacts& f) {
-  const Ending& e = f.ending;
+void files_part(Page& p, const ReportFacts& f, const Ending& e) {
   if (stopped_run(e)) {
     p.raw("<h3>Files of this run</h3>\n<p id=\"files-stopped\">The run stopped, so it wrote ");
     if (e.kept.empty()) {
@@ -502,13 +500,13 @@ void files_part(Page& p, const ReportFacts& f) {
         "year.</p>\n");
 }
 
-void records_section(Page& p, const ReportFacts& f) {
+void records_section(Page& p, const ReportFacts& f, const Ending& e) {
   p.raw("<section id=\"records\">\n<h2>2. Where every record went</h2>\n");
   p.raw(
       "<p>Every record read is converted into an import file, listed in a problem list to be "
       "entered by hand, or left out for the reason given. A row in red does not add up: "
       "records were lost or made twice on the way.");
-  if (stopped_run(f.ending))
+  if (stopped_run(e))
     p.raw(
         " The run stopped: the figures are those counted until the stop, and no record of them "
         "reached an import file.");
@@ -521,13 +519,13 @@ void records_section(Page& p, const ReportFacts& f) {
     const TableFate& t = f.table(in.input);
     if (t.file.empty()) continue;
     // Before the end of a run that stopped, records are still on their way.
-    const bool ok = t.adds_up() || !f.ending.finished;
+    const bool ok = t.adds_up() || !e.finished;
     p.raw(ok ? "<tr>" : "<tr class=\"wrong\">");
     p.cell(t.file, "file").number(t.read).number(t.converted()).cell(into_text(t));
     p.number(t.listed).cell(t.listed_in.empty() ? "-" : t.listed_in, "file");
     p.number(t.left_out_total()).cell(why_text(t));
     const uint64_t accounted = uint64_t(t.converted()) + t.listed + t.left_out_total();
-    if (!f.ending.finished)
+    if (!e.finished)
       p.cell("-");
     else if (ok)
       p.cell("yes");
@@ -538,11 +536,11 @@ void records_section(Page& p, const ReportFacts& f) {
     p.raw("</tr>\n");
   }
   p.raw("</tbody>\n</table>\n");
-  uncounted_part(p, f);
+  uncounted_part(p, f, e);
   memo_missing_part(p, f);
   deleted_part(p, f);
 
-  files_part(p, f);
+  files_part(p, f, e);
   p.raw("</section>\n");
 }
 
@@ -612,7 +610,7 @@ void yearly_chart(Page& p, const std::vector<std::pair<int, int64_t>>& totals) {
       "</figure>\n");
 }
 
-void money_section(Page& p, const ReportFacts& f) {
+void money_section(Page& p, const ReportFacts& f, const Ending& e) {
   const TableFate& contributions = f.table(Input::kAccounts);
   const std::string read_from =
       contributions.file.empty() ? "the contribution table" : contributions.file;
@@ -621,7 +619,7 @@ void money_section(Page& p, const ReportFacts& f) {
                                          : contributions.listed_in;
   // Only what was written can be set against what was read: a run that stopped wrote nothing,
   // and a check that stopped does not know what a run would write.
-  const bool written = writing_known(f.ending);
+  const bool written = writing_known(e);
   p.raw(
        "<section id=\"money\">\n<h2>3. Money</h2>\n<p>The contributions per account and year, "
        "as read from ")
@@ -629,13 +627,13 @@ void money_section(Page& p, const ReportFacts& f) {
       .raw(written ? " and as written in Gables.SDF" : "")
       .raw(". Set aside are the contributions listed in ")
       .text(listed_in);
-  const std::vector<std::string>& kept = f.ending.kept;
-  if (stopped_run(f.ending) && std::find(kept.begin(), kept.end(), listed_in) == kept.end())
+  const std::vector<std::string>& kept = e.kept;
+  if (stopped_run(e) && std::find(kept.begin(), kept.end(), listed_in) == kept.end())
     p.raw(", which this run did not leave in the folder");
   p.raw("; those deleted in the old product are not counted.");
   if (written)
     p.raw(" The difference, read less set aside less written, is 0.00 when no cent was lost.");
-  else if (f.ending.check)
+  else if (e.check)
     p.raw(
         " The check stopped before it had converted every contribution, so what a run would "
         "write to Gables.SDF is not shown.");
@@ -753,15 +751,15 @@ void envelopes_section(Page& p, const ReportFacts& f) {
 
 // --- 5. The problem lists ------------------------------------------------------------------------
 
-void problems_section(Page& p, const ReportFacts& f) {
+void problems_section(Page& p, const ReportFacts& f, const Ending& e) {
   p.raw(
       "<section id=\"problems\">\n<h2>5. The problem lists</h2>\n<p>What could not be "
       "converted, to be entered by hand: every entry of the lists, as the files hold "
       "it.</p>\n");
   for (const ProblemList& list : f.problem_lists) {
     p.raw("<h3>").text(list.file).raw(": ").text(plural(list.entries(), "entry", "entries"));
-    const std::vector<std::string>& kept = f.ending.kept;
-    if (stopped_run(f.ending) && std::find(kept.begin(), kept.end(), list.file) == kept.end())
+    const std::vector<std::string>& kept = e.kept;
+    if (stopped_run(e) && std::find(kept.begin(), kept.end(), list.file) == kept.end())
       p.raw(", not left in the folder: the run stopped");
     p.raw("</h3>\n");
     if (!list.notes.empty()) {
@@ -885,7 +883,7 @@ void duplicates_table(Page& p, const ReportFacts& f, std::string_view id,
   p.raw("</tbody>\n</table>\n");
 }
 
-void duplicates_section(Page& p, const ReportFacts& f) {
+void duplicates_section(Page& p, const ReportFacts& f, const Ending& e) {
   p.raw(
       "<section id=\"duplicates\">\n<h2>7. Possible duplicates</h2>\n<p>Records that may be "
       "one person entered twice, each of them converted as read: nothing was merged. Decide in "
@@ -902,7 +900,7 @@ void duplicates_section(Page& p, const ReportFacts& f) {
         .raw(
             ", with the family and envelope Person.SDF gives each, or the problem list that "
             "names it.</p>\n");
-    if (writing_known(f.ending))
+    if (writing_known(e))
       duplicates_table(p, f, "duplicate-persons", shared_keys(f.persons_named, true));
     else
       p.raw("<p class=\"none\">Not known: the persons were not all converted.</p>\n");
@@ -913,7 +911,7 @@ void duplicates_section(Page& p, const ReportFacts& f) {
       .raw(
           " whose names and address agree, letter case aside, with the family (and the envelope, "
           "where it carries one) their contributions have in Gables.SDF.</p>\n");
-  if (writing_known(f.ending))
+  if (writing_known(e))
     duplicates_table(p, f, "duplicate-givers", shared_keys(f.givers_named, false));
   else
     p.raw("<p class=\"none\">Not known: the contributions were not all converted.</p>\n");
@@ -986,8 +984,8 @@ void giver_cells(Page& p, const ReportFacts& f, const GiverRows& r, size_t span,
   p.raw("</th>");
 }
 
-void giving_section(Page& p, const ReportFacts& f) {
-  const bool written = writing_known(f.ending);
+void giving_section(Page& p, const ReportFacts& f, const Ending& e) {
+  const bool written = writing_known(e);
   p.raw(
       "<section id=\"giving\">\n<h2>9. Giving per giver and year</h2>\n<p>Every giver by name, "
       "as the old product's statements list them, with his contributions per year: their number "
@@ -1042,7 +1040,8 @@ void giving_section(Page& p, const ReportFacts& f) {
 
 void write_report(Run& r) {
   const ReportFacts& f = r.facts;
-  if (f.ending.finished && !f.ending.check) announce_creating(r.console, f.report_file);
+  const Ending& e = r.ending;
+  if (e.finished && !e.check) announce_creating(r.console, f.report_file);
   const Checks checks = checks_of(f);
   // The earlier report is read before this one can take its name.
   const std::optional<EarlierInputs> earlier = earlier_inputs(r.dir);
@@ -1053,31 +1052,31 @@ void write_report(Run& r) {
     file.emplace(r.dir, f.report_file);
   else
     file.emplace(r.dir, f.report_file, r.written);
-  const std::string_view kind = f.ending.check ? "Check report" : "Conversion report";
+  const std::string_view kind = e.check ? "Check report" : "Conversion report";
   Page p;
   p.raw("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n");
   p.raw("<meta name=\"generator\" content=\"").raw(kReportMark).raw("\">\n");
   p.raw("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
   p.text(f.program).raw(" ").text(lower(kind)).raw("</title>\n<style>\n").raw(kStyle);
   p.raw("</style>\n</head>\n<body>\n<h1>").text(kind).raw(": ").text(f.program);
-  if (f.ending.check) p.raw(" &mdash; nothing was converted");
+  if (e.check) p.raw(" &mdash; nothing was converted");
   p.raw("</h1>\n");
   run_section(p, r, checks);
-  stops_section(p, f);
-  records_section(p, f);
+  stops_section(p, e);
+  records_section(p, f, e);
   file->write(p.out);
   p.out.clear();
-  money_section(p, f);
+  money_section(p, f, e);
   envelopes_section(p, f);
   file->write(p.out);
   p.out.clear();
-  problems_section(p, f);
+  problems_section(p, f, e);
   not_as_stored_section(p, f);
-  duplicates_section(p, f);
+  duplicates_section(p, f, e);
   p.raw(inputs_section(f, earlier));
   file->write(p.out);
   p.out.clear();
-  giving_section(p, f);
+  giving_section(p, f, e);
   p.raw("</body>\n</html>\n");
   file->write(p.out);
   file->close();

@@ -44,7 +44,7 @@ TEST(Report, RowsThatDoNotAddUpAreRed) {
   m.read = 1001, m.written = 1000;
   Money& big = f.money("02", "BUILDING", 0);
   big.read = 123456789050, big.unwritten = 1;
-  f.ending.finished = true;  // a run that went through to its end
+  r.ending.finished = true;  // a run that went through to its end
 
   write_report(r);
   r.written.name_all();  // the run's files take their names, as at its end
@@ -140,10 +140,10 @@ TEST(Report, AStoppedRunShowsWhatWasReadAndThatNothingWasWritten) {
     f.wrote("Labels.SDF", 3);  // before the stop, or complete
     f.problem_list("EnvZero.BAD", {}).add_group("", {}).count = 2;
     f.problem_list("Labels.BAD", {}).add_group("", {}).count = 1;  // half-written at a stop
-    f.ending.exit = c.exit;
-    f.ending.finished = c.exit == 0;
-    f.ending.kept = c.kept;
-    if (c.exit != 0) f.ending.lines = {"The cause."};
+    r.ending.exit = c.exit;
+    r.ending.finished = c.exit == 0;
+    r.ending.kept = c.kept;
+    if (c.exit != 0) r.ending.lines = {"The cause."};
 
     write_report(r);
     r.written.name_all();

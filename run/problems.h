@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "run/ending.h"
 #include "run/inputs.h"
-#include "run/report_facts.h"
 #include "tables/layouts.h"
 
 namespace prx {

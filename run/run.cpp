@@ -112,7 +112,7 @@ Run::Run(Dir d, Console& c, Options o, RunClock run_clock)
     : options(o), dir(d), console(c), clock(std::move(run_clock)) {}
 
 void Run::met(Exit exit) {
-  int& first = facts.ending.first_stop;
+  int& first = ending.first_stop;
   if (first != 0) return;
   first = static_cast<int>(ids.drawn() > kFamilyIdLimit ? Exit::kData : exit);
 }
@@ -140,7 +140,7 @@ std::unique_ptr<Table> Run::read_or_stand_in(const TableDef& def, Input which) {
     } catch (const Error& e) {
       if (!options.check || !unreadable_table(e.code())) throw;
       // The check names it with its cause, as a run would, and carries on without it.
-      facts.ending.unreadable.push_back(file_problem(e));
+      ending.unreadable.push_back(file_problem(e));
       unread_name = on_disk(def.file);
       met(Exit::kFatal);
     }

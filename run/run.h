@@ -18,6 +18,7 @@
 #include "names/family_id.h"
 #include "platform/dosfs.h"
 #include "platform/folder_lock.h"
+#include "run/ending.h"
 #include "run/options.h"
 #include "run/problems.h"
 #include "run/report_facts.h"
@@ -72,10 +73,13 @@ class Run {
   // past its family identifiers' limit by then would have stopped there first.
   void met(Exit exit);
   // The exit code of the first problem met (met()); kComplete when none.
-  Exit first_stop() const { return static_cast<Exit>(facts.ending.first_stop); }
+  Exit first_stop() const { return static_cast<Exit>(ending.first_stop); }
   // The tables that keep a check from judging `j`, as unread spells them, ", " between; empty
   // when it can judge it.
   std::string unread_for(Judged j) const;
+  // How the run ended and the problems it stopped at (a check: every one it found): the exit
+  // code, the closing lines, the check's summary and the report's head are taken from it.
+  Ending ending;
   // What the phases and writers count as they work, for the conversion report ("/R").
   ReportFacts facts;
   // The import files, problem lists and report written whole, named together at the end of the

@@ -45,7 +45,7 @@ std::vector<std::string> within_a_line(const std::string& line) {
 // giver, then what could not be judged for want of a table.
 void show_problems(Run& r) {
   Console& c = r.console;
-  const Ending& e = r.facts.ending;
+  const Ending& e = r.ending;
   auto group = [&c](const std::vector<std::string>& lines) {
     if (lines.empty()) return;
     c.line("");
@@ -86,7 +86,7 @@ void show_problems(Run& r) {
 void show_summary(Run& r) {
   Console& c = r.console;
   const ReportFacts& f = r.facts;
-  const Ending& e = f.ending;
+  const Ending& e = r.ending;
   c.clear();
   c.line("****************** CHECK OF THIS FOLDER: NOTHING WAS CONVERTED *****************");
   c.line("");
@@ -103,7 +103,7 @@ void show_summary(Run& r) {
       c.line(l);
     c.line("");
   }
-  if (show_uncounted_records(c, f)) c.line("");
+  if (show_uncounted_records(c, f, true)) c.line("");
   if (show_not_as_stored(c, f, r.product.program)) c.line("");
   if (!e.stops())
     c.line("A run would complete: nothing in the data stops it.");
@@ -114,7 +114,7 @@ void show_summary(Run& r) {
   show_problems(r);
   c.line("");
   if (!f.users_report.empty()) c.line(left_as_it_is(f.users_report));
-  if (const std::string replaced = report_replaced(f); !replaced.empty()) c.line(replaced);
+  if (const std::string replaced = report_replaced(f, true); !replaced.empty()) c.line(replaced);
   if (!f.inputs_since.empty()) c.line(f.inputs_since);
   if (f.report_file.empty())
     c.line("No report of this check was written: every name it may take is a file of yours.");
@@ -124,7 +124,7 @@ void show_summary(Run& r) {
 
 // What the check could not judge for want of a table, one line each.
 void name_unjudged(Run& r) {
-  Ending& e = r.facts.ending;
+  Ending& e = r.ending;
   e.unjudged.clear();
   for (const Judged j : kJudged)
     if (const std::string tables = r.unread_for(j); !tables.empty())
@@ -136,14 +136,14 @@ void name_unjudged(Run& r) {
 void make_check(Run& r, HushedConsole& hush) {
   r.hush = &hush;
   r.facts.on = true;
-  r.facts.ending.check = true;
+  r.ending.check = true;
   r.written.write_nothing();
   r.ids.count_past_limit();
 }
 
 Exit finish_check(Run& r) {
   clean_up(r);
-  Ending& e = r.facts.ending;
+  Ending& e = r.ending;
   // The count of families holds only where every table that makes or joins one was read.
   if (r.ids.drawn() > kFamilyIdLimit && r.unread_for(Judged::kFamilies).empty()) {
     e.families = r.ids.drawn();
@@ -164,7 +164,7 @@ Exit check_stopped(Run& r, Exit exit) {
   // Stopped before its conversion, it has judged nothing yet: only what keeps a run from starting
   // is known.
   if (r.started) name_unjudged(r);
-  const Ending& e = r.facts.ending;
+  const Ending& e = r.ending;
   if (!e.not_started.empty() || !e.unreadable.empty() || !e.orphans.empty() ||
       !e.unreadable_contributions.empty() || !e.unjudged.empty()) {
     r.console.line("");
@@ -172,7 +172,7 @@ Exit check_stopped(Run& r, Exit exit) {
     show_problems(r);
     r.console.line("");
   }
-  r.facts.ending.exit = r.facts.ending.first_stop;
+  r.ending.exit = r.ending.first_stop;
   return r.first_stop();
 }
 

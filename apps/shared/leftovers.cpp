@@ -126,7 +126,7 @@ void open_folder(Run& r) {
   // past them. Either leaves the folder as it is.
   if (!refusal.empty()) {
     if (r.options.check) {
-      Ending& e = r.facts.ending;
+      Ending& e = r.ending;
       e.not_started.insert(e.not_started.end(), refusal.begin(), refusal.end());
       r.met(Exit::kNotStarted);
       return;

@@ -201,7 +201,7 @@ bool inputs_present(Run& r) {
     if (!r.dir.exists(in->def->file) && r.made_empty[static_cast<size_t>(in->input)].empty()) {
       r.console.line(in->missing);
       if (r.options.check) {
-        r.facts.ending.not_started.emplace_back(in->missing);
+        r.ending.not_started.emplace_back(in->missing);
         r.unread[static_cast<size_t>(in->input)] = upper(in->def->file);
       }
       all = false;
@@ -220,14 +220,14 @@ bool inputs_ready(Run& r, std::span<const std::string_view> advice) {
   }
   if (!r.options.check) return false;
   // A check carries on with the tables that are there.
-  std::vector<std::string>& lines = r.facts.ending.not_started;
+  std::vector<std::string>& lines = r.ending.not_started;
   lines.insert(lines.end(), advice.begin(), advice.end());
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   r.met(Exit::kNotStarted);
   return true;
 }
 
-bool show_uncounted_records(Console& c, const ReportFacts& facts) {
+bool show_uncounted_records(Console& c, const ReportFacts& facts, bool check) {
   const std::vector<const TableFate*> tables = facts.uncounted();
   if (tables.empty()) return false;
   for (const TableFate* t : tables) {
@@ -240,7 +240,6 @@ bool show_uncounted_records(Console& c, const ReportFacts& facts) {
   }
   // One choice: the files as they are hold everything the office sees in the old product; the
   // records it does not show come only by entering them again or by a repair, before converting.
-  const bool check = facts.ending.check;
   c.line(check ? "A run's files would be complete for the records the old product shows."
                : "The files of this run are complete for the records the old product shows.");
   std::string which;
@@ -332,10 +331,9 @@ std::vector<std::string> earlier_files(const Run& r) {
   return lines;
 }
 
-std::string report_replaced(const ReportFacts& facts) {
+std::string report_replaced(const ReportFacts& facts, bool check) {
   if (facts.earlier_report.empty() || facts.earlier_report_removed) return "";
-  return facts.earlier_report + " was replaced by this " +
-         (facts.ending.check ? "check's." : "run's.");
+  return facts.earlier_report + " was replaced by this " + (check ? "check's." : "run's.");
 }
 
 bool show_not_as_stored(Console& c, const ReportFacts& facts, std::string_view program) {
@@ -350,7 +348,7 @@ bool show_not_as_stored(Console& c, const ReportFacts& facts, std::string_view p
 void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFacts& facts,
                   std::string_view program, std::span<const std::string> beside) {
   c.clear();
-  if (show_uncounted_records(c, facts)) c.line("");
+  if (show_uncounted_records(c, facts, false)) c.line("");
   for (const std::string& l : beside) c.line(l);
   if (!beside.empty()) c.line("");
   for (const auto& l : lines) {
@@ -370,7 +368,8 @@ void show_closing(Console& c, std::span<const ClosingLine> lines, const ReportFa
   }
   if (facts.on) {
     c.line("");
-    if (const std::string replaced = report_replaced(facts); !replaced.empty()) c.line(replaced);
+    if (const std::string replaced = report_replaced(facts, false); !replaced.empty())
+      c.line(replaced);
     c.line("A report of this conversion is in " + facts.report_file +
            ": open it in a web browser.");
   }
@@ -454,7 +453,7 @@ void start_conversion(Run& r) {
 }
 
 Exit finish_conversion(Run& r, std::span<const ClosingLine> closing) {
-  r.facts.ending.finished = true;
+  r.ending.finished = true;
   if (r.options.check) return finish_check(r);
   clean_up(r);
   // Before the report, which says so, and before the files take their names: a file the disk did
@@ -490,7 +489,7 @@ std::vector<FileProblem> unreadable_tables(Run& r, const Error& first) {
 // showed them): in the office's terms, which record or file, and what to do. The ending's cause
 // in the report is taken from them too.
 std::vector<std::string> office_lines(Run& r, const Error& e) {
-  Ending& ending = r.facts.ending;
+  Ending& ending = r.ending;
   if (e.stop() == Stop::kGiverMissing) {
     if (!r.options.check) offer_again(r, 'C');  // the advice's "/C lists every such contribution"
     // The phase has shown the record and the advice; the report's cause says it in one line.
@@ -558,7 +557,7 @@ void put_back(Run& r, bool on_data) {
     try {
       std::vector<std::string> lists = r.written.waiting();
       r.written.name_all();
-      r.facts.ending.kept = std::move(lists);
+      r.ending.kept = std::move(lists);
     } catch (const Error& e) {
       r.console.line(e.line());
     }
@@ -580,7 +579,7 @@ void put_back(Run& r, bool on_data) {
     try {
       write_report(r);
       r.written.name_all();
-      if (const std::string replaced = report_replaced(r.facts); !replaced.empty())
+      if (const std::string replaced = report_replaced(r.facts, r.ending.check); !replaced.empty())
         r.console.line(replaced);
       r.console.line("A report of this " + kind + " is in " + r.facts.report_file +
                      ": open it in a web browser.");
@@ -615,8 +614,8 @@ namespace {
 Exit fail(Run& r, const std::string& line) {
   if (r.hush) r.hush->hushed = false;
   r.console.line(line);
-  r.facts.ending.exit = static_cast<int>(Exit::kFatal);
-  r.facts.ending.lines = {line};
+  r.ending.exit = static_cast<int>(Exit::kFatal);
+  r.ending.lines = {line};
   put_back(r, false);
   return Exit::kFatal;
 }
@@ -653,7 +652,7 @@ int guarded(Run& r, const std::function<Exit()>& body) {
     if (!e.line().empty()) r.console.line(e.line());
     for (const auto& more : e.more()) r.console.line(more);
     for (const auto& more : office_lines(r, e)) r.console.line(more);
-    r.facts.ending.exit = static_cast<int>(e.exit());
+    r.ending.exit = static_cast<int>(e.exit());
     exit = r.options.check ? check_stopped(r, e.exit()) : e.exit();
     put_back(r, e.exit() == Exit::kData);
     wait_key = waits_for_key(e);

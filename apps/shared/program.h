@@ -111,7 +111,7 @@ struct ClosingLine {
 // complete for the records the old product shows, and what to do if those records are wanted.
 // Shows nothing and returns false when there is none. The closing lines and the summary of a
 // check follow them.
-bool show_uncounted_records(Console& c, const ReportFacts& facts);
+bool show_uncounted_records(Console& c, const ReportFacts& facts, bool check);
 
 // What a run that started leaves in the folder beside its own files (at its closing, or after a
 // stop's lines), in lines of the console: the
@@ -123,10 +123,10 @@ std::vector<std::string> files_beside(const Run& r);
 // the report a run without "/R" removed (ReportFacts::earlier_report), each as spelt on the disk.
 // None when there is nothing such.
 std::vector<std::string> earlier_files(const Run& r);
-// The line that says the report of this run or check replaced one an earlier run left under its
+// The line that says the report of this run or `check` replaced one an earlier run left under its
 // name ("Report.htm of the run of 03/02/2026 10:00 was replaced by this check's."); empty when it
 // replaced none.
-std::string report_replaced(const ReportFacts& facts);
+std::string report_replaced(const ReportFacts& facts, bool check);
 // The console's lines about the values not carried as stored: one line a kind with its count and
 // where they are listed (the report when one is written, else the option of `program` that
 // writes it), each beginning with kNotAsStoredLead. Shows nothing and returns false when there is
