@@ -47,7 +47,6 @@ enum class Stop {
   kGiverMissing,  // a contribution whose envelope number belongs to no giver (shown by the phase)
   kEnvelopesExhausted,  // no free envelope number is left
   kValueUnreadable,     // a contribution whose amount or date cannot be read (shown by the phase)
-  kRefused,             // a tool refuses what it was asked
 };
 
 class Error : public std::runtime_error {

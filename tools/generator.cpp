@@ -10,7 +10,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/error.h"
 #include "base/value.h"
 #include "run/import_lines.h"
 #include "tables/layouts.h"
@@ -534,9 +533,7 @@ struct Plan {
   Summary summary;
 };
 
-[[noreturn]] void refuse(const std::string& why) {
-  throw Error::data_stop(Stop::kRefused, "prxgen: " + why);
-}
+[[noreturn]] void refuse(const std::string& why) { throw Refused("prxgen: " + why); }
 
 // Gives the persons their envelope numbers: as many as 1..9999 can number once the givers'
 // own numbers and the renumbering of shared ones are set aside, heads of families first.

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "platform/dosfs.h"
@@ -50,11 +51,18 @@ struct Summary {
 inline constexpr int kIdentifierLimit = 28739;
 inline constexpr int kLastEnvelope = 9999;
 
+// Options that cannot give a folder that converts, refused before anything is written: its
+// message begins with "prxgen: " and says why.
+class Refused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Writes the folder's tables into `dir` (file names spelled as DOS users have them, e.g.
-// MEMBERS.DBF), replacing tables of the same names. Throws prx::Error (a data stop) for options
-// that cannot give a folder that converts: negative sizes, more than 99 accounts, or more family
-// identifiers or envelope numbers than one run has; and the engine's errors when a file cannot
-// be written.
+// MEMBERS.DBF), replacing tables of the same names. Throws Refused for options that cannot give
+// a folder that converts: negative sizes, more than 99 accounts, or more family identifiers or
+// envelope numbers than one run has; and the engine's errors (prx::Error) when a file cannot be
+// written.
 Summary generate(const Dir& dir, const Options& options);
 
 // One line per figure of the summary, for the command line.

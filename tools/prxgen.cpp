@@ -9,11 +9,11 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 
-#include "base/error.h"
 #include "platform/dosfs.h"
 #include "tools/generator.h"
 
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   try {
     prx::gen::Summary s = prx::gen::generate(prx::Dir(out), o);
     if (!quiet) std::fputs(prx::gen::describe(o, s).c_str(), stdout);
-  } catch (const prx::Error& e) {
+  } catch (const std::runtime_error& e) {  // refused (gen::Refused), or a file not written
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }

@@ -320,7 +320,7 @@ TEST(Prxgen, RefusesFoldersOneRunCannotConvert) {
     TempDir tmp;
     try {
       generate(tmp.dir(), o);
-    } catch (const Error& e) {
+    } catch (const Refused& e) {
       return std::string(e.what()).rfind("prxgen: ", 0) == 0;
     }
     return false;
