@@ -159,7 +159,7 @@ void set_aside_orphans(Run& r, Table& account1, const EnvelopeMap& missing) {
   const bool judged = r.unread_for(Judged::kGivers).empty();
   if (judged) {
     r.ending.orphans = describe_orphans(r, missing);
-    r.met(Exit::kData);
+    r.met(StopKind::kGiverMissing);
   }
   const Field env = account1.field("env_num"), num = account1.field("accountnum"),
               name = account1.field("accountnam"), amount = account1.field("amount"),
@@ -247,7 +247,7 @@ void stop_at_unreadable_values(Run& r, const Table& account1) {
   Ending& ending = r.ending;
   ending.unreadable_contributions = describe_unreadable(r, !r.options.check);
   if (r.options.check) {
-    r.met(Exit::kData);
+    r.met(StopKind::kValueUnreadable);
     return;
   }
   std::vector<std::string> lines;

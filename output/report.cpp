@@ -237,19 +237,26 @@ void run_section(Page& p, const Run& r, const Checks& checks) {
 
 // --- What stops a run ---------------------------------------------------------------------------
 
-// Every problem found that stops a run: a run names the one it met, a check all it found.
-void stops_section(Page& p, const Ending& e) {
-  if (!e.stops()) return;
+// The heading of a kind's part, in the catalogue's words.
+Page& stop_heading(Page& p, StopKind kind) {
+  return p.raw("<h3>").text(stop_entry(kind).report_heading);
+}
+
+// Every problem found that stops a run: a run names the one it met, a check all it found. The
+// words are the catalogue's (run/problems.h).
+void stops_section(Page& p, const Product& product, const Ending& e) {
+  if (!stops(e)) return;
   p.raw("<section id=\"stops\">\n<h2>What stops a run</h2>\n");
   if (!e.not_started.empty()) {
     // As the console shows them: the files' sizes and dates stand in columns.
-    p.raw("<h3>What keeps a run from starting</h3>\n<pre id=\"not-started\">");
+    stop_heading(p, StopKind::kNotStarted).raw("</h3>\n<pre id=\"not-started\">");
     for (size_t i = 0; i < e.not_started.size(); ++i)
       p.raw(i == 0 ? "" : "\n").text(e.not_started[i]);
     p.raw("</pre>\n");
   }
   if (!e.unreadable.empty()) {
-    p.raw("<h3>Tables and files that cannot be read: ")
+    stop_heading(p, StopKind::kUnreadable)
+        .raw(": ")
         .text(std::to_string(e.unreadable.size()))
         .raw("</h3>\n<table id=\"unreadable-table\">\n");
     p.head_row({"Problem", "What to do"});
@@ -262,26 +269,20 @@ void stops_section(Page& p, const Ending& e) {
     p.raw("</tbody>\n</table>\n");
   }
   if (e.families > 0) {
-    p.raw("<h3>Too many families</h3>\n<p id=\"families\">This folder holds ")
-        .text(html::count(e.families))
-        .raw(" families; one run can convert ")
-        .text(html::count(kFamilyIdLimit))
-        .raw(
-            ". Every family, giver without a family and converted label is one of them. Delete "
-            "in the old product the families, prospects or labels you no longer need, then "
-            "run again.</p>\n");
+    stop_heading(p, StopKind::kFamilies).raw("</h3>\n<p id=\"families\">");
+    const std::vector<std::string> lines =
+        stop_entry(StopKind::kFamilies).advice(product, e, e.check);
+    for (size_t i = 0; i < lines.size(); ++i) p.raw(i == 0 ? "" : " ").text(lines[i]);
+    p.raw("</p>\n");
   }
   if (!e.orphans.empty()) {
-    p.raw("<h3>Contributions whose envelope number belongs to no giver: ")
+    const StopEntry& kind = stop_entry(StopKind::kGiverMissing);
+    stop_heading(p, kind.kind)
+        .raw(": ")
         .text(html::count(e.orphan_contributions()))
         .raw("</h3>\n<p>");
-    if (e.check)
-      p.raw("The check set these contributions aside to carry on; a run stops at the first. ");
-    p.raw(
-        "One row an envelope number, with its giver where the people table tells. Where the "
-        "giver is marked deleted, recall him in the old product; where no giver has the number, "
-        "give the contributions the envelope number of the right giver, or enter the giver. "
-        "Then run again.</p>\n<table id=\"orphans-table\">\n");
+    if (e.check) p.text(kind.report_check).raw(" ");
+    p.text(kind.report_advice).raw("</p>\n<table id=\"orphans-table\">\n");
     p.head_row({"Table", "#First record", "#Last record", "Envelope as stored", "#Contributions",
                 "#Amount", "First date", "Last date", "Giver of that number", "What to do"});
     p.raw("<tbody>\n");
@@ -311,15 +312,13 @@ void stops_section(Page& p, const Ending& e) {
     p.raw("</tbody>\n</table>\n");
   }
   if (!e.unreadable_contributions.empty()) {
-    p.raw("<h3>Contributions whose amount or date cannot be read: ")
+    const StopEntry& kind = stop_entry(StopKind::kValueUnreadable);
+    stop_heading(p, kind.kind)
+        .raw(": ")
         .text(html::count(e.unreadable_contributions.size()))
         .raw("</h3>\n<p>");
-    if (e.check) p.raw("The check carried on past these contributions; a run stops at the first. ");
-    p.raw(
-        "An amount must be a number (digits and one decimal point) and a date a date, or the "
-        "contribution would be converted with another amount or date than the one stored. "
-        "Enter each again in the old product, then run again.</p>\n"
-        "<table id=\"unreadable-contributions-table\">\n");
+    if (e.check) p.text(kind.report_check).raw(" ");
+    p.text(kind.report_advice).raw("</p>\n<table id=\"unreadable-contributions-table\">\n");
     p.head_row({"Table", "#Record", "Envelope as stored", "Giver", "Account", "Amount as stored",
                 "Date as stored"});
     p.raw("<tbody>\n");
@@ -345,7 +344,7 @@ void stops_section(Page& p, const Ending& e) {
     p.raw("</tbody>\n</table>\n");
   }
   if (!e.unjudged.empty()) {
-    p.raw("<h3>Not checked until the tables above can be read</h3>\n<ul id=\"unjudged\">\n");
+    p.raw("<h3>").text(kUnjudgedHeading).raw("</h3>\n<ul id=\"unjudged\">\n");
     for (const std::string& l : e.unjudged) p.raw("<li>").text(trim(l)).raw("</li>\n");
     p.raw("</ul>\n");
   }
@@ -1062,7 +1061,7 @@ void write_report(Run& r) {
   if (e.check) p.raw(" &mdash; nothing was converted");
   p.raw("</h1>\n");
   run_section(p, r, checks);
-  stops_section(p, e);
+  stops_section(p, r.product, e);
   records_section(p, f, e);
   file->write(p.out);
   p.out.clear();

@@ -1,6 +1,7 @@
 // How a run ended, and every problem that stops a run as it was found: what drives the exit code,
 // the console's last lines, a check's summary and the head of the report. A run names the first
-// problem it meets; a check carries on past every one it can and names them all.
+// problem it meets; a check carries on past every one it can and names them all. The words of
+// each kind are in the catalogue of stops (run/problems.h).
 #pragma once
 
 #include <array>
@@ -81,11 +82,6 @@ struct Ending {
     uint32_t n = 0;
     for (const Orphan& o : orphans) n += o.count;
     return n;
-  }
-  // A problem a run stops at, found by a check.
-  bool stops() const {
-    return !orphans.empty() || families > 0 || !unreadable.empty() ||
-           !unreadable_contributions.empty() || !not_started.empty();
   }
 };
 

@@ -1,5 +1,7 @@
 #include "run/problems.h"
 
+#include <stdexcept>
+
 #include "base/value.h"
 #include "names/family_id.h"
 #include "names/text.h"
@@ -127,6 +129,141 @@ std::vector<std::string> envelopes_advice(const Product& p) {
   type.append(p.target).append(" at /N, or give fewer");
   return {"Every person and giver needs an envelope number from 1 to 9999, and none is left", type,
           "persons an envelope number of their own in the old product, then run again."};
+}
+
+namespace {
+
+// What a check lists of the contributions without a giver: how many, each envelope's entry, what
+// to do, and that the check set them aside.
+std::vector<std::string> orphans_listed(const Product& p, const Ending& e) {
+  if (e.orphans.empty()) return {};
+  const uint32_t n = e.orphan_contributions();
+  std::vector<std::string> lines{grouped(n) +
+                                 (n == 1 ? " contribution has" : " contributions have") +
+                                 " an envelope number that belongs to no giver:"};
+  for (const Orphan& o : e.orphans)
+    for (std::string& l : orphan_lines(e, o)) lines.push_back(std::move(l));
+  for (std::string& l : orphan_advice(p, e.orphans, true)) lines.push_back(std::move(l));
+  lines.emplace_back("The check set these contributions aside to carry on.");
+  return lines;
+}
+
+std::vector<std::string> unreadable_contributions_listed(const Product& p, const Ending& e) {
+  const size_t n = e.unreadable_contributions.size();
+  if (n == 0) return {};
+  std::vector<std::string> lines{std::to_string(n) +
+                                 (n == 1 ? " contribution has" : " contributions have") +
+                                 " an amount or date that cannot be read:"};
+  for (const UnreadableContribution& u : e.unreadable_contributions)
+    for (std::string& l : unreadable_contribution_lines(e, u)) lines.push_back(std::move(l));
+  for (std::string& l : unreadable_contribution_advice(p, true)) lines.push_back(std::move(l));
+  return lines;
+}
+
+const StopEntry kStopKinds[] = {
+    {
+        .kind = StopKind::kNotStarted,
+        .stop = Stop::kNone,
+        .exit = Exit::kNotStarted,
+        .listed = [](const Product&, const Ending& e) { return e.not_started; },
+        .found = [](const Ending& e) { return !e.not_started.empty(); },
+        .report_heading = "What keeps a run from starting",
+    },
+    {
+        .kind = StopKind::kUnreadable,
+        .stop = Stop::kNone,
+        .exit = Exit::kFatal,
+        .listed = [](const Product&, const Ending& e) { return file_problem_lines(e.unreadable); },
+        .found = [](const Ending& e) { return !e.unreadable.empty(); },
+        .report_heading = "Tables and files that cannot be read",
+    },
+    {
+        .kind = StopKind::kFamilies,
+        .stop = Stop::kIdentifierLimit,
+        .exit = Exit::kData,
+        .clears_screen = true,
+        .advice = [](const Product&, const Ending& e, bool) { return families_lines(e.families); },
+        .listed =
+            [](const Product&, const Ending& e) {
+              return e.families > 0 ? families_lines(e.families) : std::vector<std::string>{};
+            },
+        .found = [](const Ending& e) { return e.families > 0; },
+        .found_at_end = true,
+        .report_heading = "Too many families",
+    },
+    {
+        .kind = StopKind::kGiverMissing,
+        .stop = Stop::kGiverMissing,
+        .exit = Exit::kData,
+        .waits_for_key = true,
+        .offer = 'C',
+        .cause = "A contribution has an envelope number that belongs to no giver.",
+        .advice = [](const Product& p, const Ending& e,
+                     bool check) { return orphan_advice(p, e.orphans, check); },
+        .listed = orphans_listed,
+        .found = [](const Ending& e) { return !e.orphans.empty(); },
+        .report_heading = "Contributions whose envelope number belongs to no giver",
+        .report_check = "The check set these contributions aside to carry on; a run stops at "
+                        "the first.",
+        .report_advice =
+            "One row an envelope number, with its giver where the people table tells. Where the "
+            "giver is marked deleted, recall him in the old product; where no giver has the "
+            "number, give the contributions the envelope number of the right giver, or enter the "
+            "giver. Then run again.",
+    },
+    {
+        .kind = StopKind::kValueUnreadable,
+        .stop = Stop::kValueUnreadable,
+        .exit = Exit::kData,
+        .waits_for_key = true,
+        .offer = 'C',
+        .cause = "A contribution has an amount or date that cannot be read.",
+        .advice = [](const Product& p, const Ending&,
+                     bool check) { return unreadable_contribution_advice(p, check); },
+        .listed = unreadable_contributions_listed,
+        .found = [](const Ending& e) { return !e.unreadable_contributions.empty(); },
+        .report_heading = "Contributions whose amount or date cannot be read",
+        .report_check = "The check carried on past these contributions; a run stops at the "
+                        "first.",
+        .report_advice =
+            "An amount must be a number (digits and one decimal point) and a date a date, or the "
+            "contribution would be converted with another amount or date than the one stored. "
+            "Enter each again in the old product, then run again.",
+    },
+    {
+        .kind = StopKind::kNoFreeEnvelope,
+        .stop = Stop::kEnvelopesExhausted,
+        .exit = Exit::kData,
+        .offer = 'N',  // "Type a lower number ... at /N"
+        .advice = [](const Product& p, const Ending&, bool) { return envelopes_advice(p); },
+    },
+};
+
+}  // namespace
+
+std::span<const StopEntry> stop_kinds() { return kStopKinds; }
+
+const StopEntry& stop_entry(StopKind kind) {
+  const StopEntry& k = kStopKinds[static_cast<size_t>(kind)];
+  if (k.kind != kind) throw std::logic_error("the catalogue of stops is out of order");
+  return k;
+}
+
+const StopEntry& stop_entry(const Error& e) {
+  if (e.stop() != Stop::kNone) {
+    for (const StopEntry& k : kStopKinds)
+      if (k.stop == e.stop()) return k;
+    throw std::logic_error("a stop without an entry in the catalogue");
+  }
+  if (e.exit() == Exit::kFatal) return stop_entry(StopKind::kUnreadable);
+  if (e.exit() == Exit::kNotStarted) return stop_entry(StopKind::kNotStarted);
+  throw std::logic_error("a stop on the data without its kind");
+}
+
+bool stops(const Ending& e) {
+  for (const StopEntry& k : kStopKinds)
+    if (k.found && k.found(e)) return true;
+  return false;
 }
 
 bool unreadable_table(Code c) {

@@ -1,9 +1,15 @@
-// The office's words for what stops a run: which record or file, why the run cannot go on, and
-// what to correct in the old product. A stopped run shows them for the one problem it met; the
-// check ("/C") for every problem it found. Lines are console lines (code page 437 values, no line
-// ends), each meant to fit 80 columns.
+// The catalogue of stops and named problems: for every kind of problem that stops a run, in one
+// entry, its exit code, how the programs show it, the office's words for it (which record or
+// file, why the run cannot go on, what to correct in the old product), what a check lists of it
+// and the report's words. A stopped run shows them for the one problem it met; the check ("/C")
+// for every problem it found. Lines are console lines (code page 437 values, no line ends), each
+// meant to fit 80 columns.
+//
+// A new kind of stop is one entry of kStopKinds (problems.cpp), the record of it in Ending
+// (run/ending.h) and the code that finds it.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +43,57 @@ struct Product {
   // it knows no other product's folder).
   std::vector<std::string> (*foreign_folder)(std::span<const std::string> entries) = nullptr;
 };
+
+// Every kind of problem that stops a run, in the order a check lists them.
+enum class StopKind : uint8_t {
+  kNotStarted,       // the run cannot start: tables missing, two names, a copy, another run
+  kUnreadable,       // a table or file that cannot be read, created or written
+  kFamilies,         // more families than one run's identifiers (Stop::kIdentifierLimit)
+  kGiverMissing,     // contributions whose envelope number belongs to no giver
+  kValueUnreadable,  // contributions whose amount or date cannot be read
+  kNoFreeEnvelope,   // no free envelope number left (Stop::kEnvelopesExhausted)
+};
+
+// One kind of stop, as every place that shows it takes it.
+struct StopEntry {
+  StopKind kind;
+  Stop stop;  // the stop on the data a phase throws for it; Stop::kNone for the others
+  Exit exit;  // the exit code of a run that stops at it, and of a check that finds it first
+  // How a run shows it: on a cleared screen, as the old product did; waiting for a key after the
+  // record the phase has shown, so that the office can note it; offering the option the advice
+  // names as the window's key (a check offers no "/C" of its own); 0 for none.
+  bool clears_screen = false;
+  bool waits_for_key = false;
+  char offer = 0;
+  // The ending's first line (the report's cause) where the phase has shown the record itself;
+  // empty where the stop's own lines are the cause.
+  std::string_view cause = {};
+  // The office's lines after the stop's own: what to do (a run's end with the check that lists
+  // them all); none where the stop's lines say it all or the code that stops says it (a file).
+  std::vector<std::string> (*advice)(const Product& p, const Ending& e, bool check) = nullptr;
+  // What a check lists of it, as one group of lines; none when the ending holds none.
+  std::vector<std::string> (*listed)(const Product& p, const Ending& e) = nullptr;
+  // The ending holds one. Found only once every phase ran (the count of families): a check that
+  // stopped on the way does not know it.
+  bool (*found)(const Ending& e) = nullptr;
+  bool found_at_end = false;
+  // The report's words: the heading of its part under "What stops a run", what a check that
+  // carried on past them adds, and what to do.
+  std::string_view report_heading = {};
+  std::string_view report_check = {};
+  std::string_view report_advice = {};
+};
+
+// Every kind, in StopKind's order.
+std::span<const StopEntry> stop_kinds();
+const StopEntry& stop_entry(StopKind kind);
+// The kind of a stop: a stop on the data by its Stop, the others by their exit code.
+const StopEntry& stop_entry(const Error& e);
+// A problem a run stops at, found by a check (or met by a run).
+bool stops(const Ending& e);
+// What a check says above the problems it could not judge, and the report's heading of them.
+inline constexpr std::string_view kUnjudgedHeading =
+    "Not checked until the tables above can be read";
 
 // The contributions of one envelope text without a giver, as one entry: the records, how many,
 // their total and dates, and the giver most likely meant (none, one marked deleted, one whose

@@ -114,7 +114,8 @@ Run::Run(Dir d, Console& c, Options o, RunClock run_clock)
 void Run::met(Exit exit) {
   int& first = ending.first_stop;
   if (first != 0) return;
-  first = static_cast<int>(ids.drawn() > kFamilyIdLimit ? Exit::kData : exit);
+  first =
+      static_cast<int>(ids.drawn() > kFamilyIdLimit ? stop_entry(StopKind::kFamilies).exit : exit);
 }
 
 std::string Run::unread_for(Judged j) const {
@@ -142,7 +143,7 @@ std::unique_ptr<Table> Run::read_or_stand_in(const TableDef& def, Input which) {
       // The check names it with its cause, as a run would, and carries on without it.
       ending.unreadable.push_back(file_problem(e));
       unread_name = on_disk(def.file);
-      met(Exit::kFatal);
+      met(StopKind::kUnreadable);
     }
   }
   return Table::empty(dir, def.file, *def.layout, clock.today());

@@ -72,6 +72,7 @@ class Run {
   // check's exit code (Ending::first_stop), as the run would stop at it. A run that had counted
   // past its family identifiers' limit by then would have stopped there first.
   void met(Exit exit);
+  void met(StopKind kind) { met(stop_entry(kind).exit); }
   // The exit code of the first problem met (met()); kComplete when none.
   Exit first_stop() const { return static_cast<Exit>(ending.first_stop); }
   // The tables that keep a check from judging `j`, as unread spells them, ", " between; empty

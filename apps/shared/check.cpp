@@ -40,44 +40,23 @@ std::vector<std::string> within_a_line(const std::string& line) {
   return parts;
 }
 
-// Every problem found that a run stops at, each group after an empty line: what keeps a run from
-// starting, the tables that cannot be read, too many families, the contributions without a
-// giver, then what could not be judged for want of a table.
+// Every problem found that a run stops at, each group after an empty line, in the catalogue's
+// order (what keeps a run from starting, the tables that cannot be read, too many families, the
+// contributions without a giver or whose values cannot be read), then what could not be judged
+// for want of a table.
 void show_problems(Run& r) {
   Console& c = r.console;
   const Ending& e = r.ending;
-  auto group = [&c](const std::vector<std::string>& lines) {
-    if (lines.empty()) return;
+  for (const StopEntry& kind : stop_kinds()) {
+    if (!kind.listed) continue;
+    const std::vector<std::string> lines = kind.listed(r.product, e);
+    if (lines.empty()) continue;
     c.line("");
     for (const std::string& l : lines) c.line(l);
-  };
-  group(e.not_started);
-  group(file_problem_lines(e.unreadable));
-  if (e.families > 0) group(families_lines(e.families));
-  if (!e.orphans.empty()) {
-    const uint32_t n = e.orphan_contributions();
-    std::vector<std::string> lines{grouped(n) +
-                                   (n == 1 ? " contribution has" : " contributions have") +
-                                   " an envelope number that belongs to no giver:"};
-    for (const Orphan& o : e.orphans)
-      for (std::string& l : orphan_lines(e, o)) lines.push_back(std::move(l));
-    for (std::string& l : orphan_advice(r.product, e.orphans, true)) lines.push_back(std::move(l));
-    lines.emplace_back("The check set these contributions aside to carry on.");
-    group(lines);
-  }
-  if (const size_t n = e.unreadable_contributions.size(); n > 0) {
-    std::vector<std::string> lines{std::to_string(n) +
-                                   (n == 1 ? " contribution has" : " contributions have") +
-                                   " an amount or date that cannot be read:"};
-    for (const UnreadableContribution& u : e.unreadable_contributions)
-      for (std::string& l : unreadable_contribution_lines(e, u)) lines.push_back(std::move(l));
-    for (std::string& l : unreadable_contribution_advice(r.product, true))
-      lines.push_back(std::move(l));
-    group(lines);
   }
   if (!e.unjudged.empty()) {
     c.line("");
-    c.line("Not checked until the tables above can be read:");
+    c.line(std::string(kUnjudgedHeading) + ":");
     for (const std::string& l : e.unjudged)
       for (const std::string& part : within_a_line(l)) c.line(part);
   }
@@ -90,8 +69,8 @@ void show_summary(Run& r) {
   c.clear();
   c.line("****************** CHECK OF THIS FOLDER: NOTHING WAS CONVERTED *****************");
   c.line("");
-  c.line(e.stops() ? "Once the problems below are corrected, a run would write about:"
-                   : "A run would write:");
+  c.line(stops(e) ? "Once the problems below are corrected, a run would write about:"
+                  : "A run would write:");
   for (const auto& file : f.import_files) c.line(file_line(file.file, file.lines, "line", "lines"));
   for (const ProblemList& list : f.problem_lists)
     c.line(file_line(list.file, list.entries(), "entry", "entries"));
@@ -105,7 +84,7 @@ void show_summary(Run& r) {
   }
   if (show_uncounted_records(c, f, true)) c.line("");
   if (show_not_as_stored(c, f, r.product.program)) c.line("");
-  if (!e.stops())
+  if (!stops(e))
     c.line("A run would complete: nothing in the data stops it.");
   else if (!e.not_started.empty())
     c.line("A run would not start. Correct these problems first:");
@@ -147,7 +126,7 @@ Exit finish_check(Run& r) {
   // The count of families holds only where every table that makes or joins one was read.
   if (r.ids.drawn() > kFamilyIdLimit && r.unread_for(Judged::kFamilies).empty()) {
     e.families = r.ids.drawn();
-    r.met(Exit::kData);
+    r.met(StopKind::kFamilies);
   }
   name_unjudged(r);
   const Exit exit = r.first_stop();
@@ -165,8 +144,10 @@ Exit check_stopped(Run& r, Exit exit) {
   // is known.
   if (r.started) name_unjudged(r);
   const Ending& e = r.ending;
-  if (!e.not_started.empty() || !e.unreadable.empty() || !e.orphans.empty() ||
-      !e.unreadable_contributions.empty() || !e.unjudged.empty()) {
+  bool found = !e.unjudged.empty();
+  for (const StopEntry& kind : stop_kinds())
+    found = found || (kind.found && !kind.found_at_end && kind.found(e));
+  if (found) {
     r.console.line("");
     r.console.line("The check found these problems, too, before it stopped:");
     show_problems(r);

@@ -128,7 +128,7 @@ void open_folder(Run& r) {
     if (r.options.check) {
       Ending& e = r.ending;
       e.not_started.insert(e.not_started.end(), refusal.begin(), refusal.end());
-      r.met(Exit::kNotStarted);
+      r.met(StopKind::kNotStarted);
       return;
     }
     refusal.back() += " Nothing was changed.";

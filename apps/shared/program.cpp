@@ -223,7 +223,7 @@ bool inputs_ready(Run& r, std::span<const std::string_view> advice) {
   std::vector<std::string>& lines = r.ending.not_started;
   lines.insert(lines.end(), advice.begin(), advice.end());
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  r.met(Exit::kNotStarted);
+  r.met(StopKind::kNotStarted);
   return true;
 }
 
@@ -486,34 +486,28 @@ std::vector<FileProblem> unreadable_tables(Run& r, const Error& first) {
 }
 
 // The console lines of a stop after the ones the stop itself carries (kept as the old product
-// showed them): in the office's terms, which record or file, and what to do. The ending's cause
-// in the report is taken from them too.
+// showed them): in the office's terms, which record or file, and what to do (the catalogue's). The
+// ending's cause in the report is taken from them too.
 std::vector<std::string> office_lines(Run& r, const Error& e) {
   Ending& ending = r.ending;
-  if (e.stop() == Stop::kGiverMissing) {
-    if (!r.options.check) offer_again(r, 'C');  // the advice's "/C lists every such contribution"
+  const StopEntry& kind = stop_entry(e);
+  // The option the advice names ("Type a lower number ... at /N", "/C lists every such
+  // contribution"); a check lists them all itself.
+  if (kind.offer != 0 && !(kind.offer == 'C' && r.options.check)) offer_again(r, kind.offer);
+  if (kind.kind == StopKind::kFamilies)  // known only from the whole conversion
+    ending.families =
+        std::max(r.options.check ? r.ids.drawn() : count_families(r), kFamilyIdLimit + 1);
+  if (!kind.cause.empty()) {
     // The phase has shown the record and the advice; the report's cause says it in one line.
-    ending.lines = {"A contribution has an envelope number that belongs to no giver."};
-    for (const std::string& l : orphan_advice(r.product, ending.orphans)) ending.lines.push_back(l);
-    return {};
-  }
-  if (e.stop() == Stop::kValueUnreadable) {
-    if (!r.options.check) offer_again(r, 'C');  // the advice's "/C lists every such contribution"
-    ending.lines = {"A contribution has an amount or date that cannot be read."};
-    for (const std::string& l : unreadable_contribution_advice(r.product))
-      ending.lines.push_back(l);
+    ending.lines = {std::string(kind.cause)};
+    for (std::string& l : kind.advice(r.product, ending, false))
+      ending.lines.push_back(std::move(l));
     return {};
   }
   std::vector<std::string> lines;
-  if (e.stop() == Stop::kIdentifierLimit) {
-    // How many families the folder holds is known only from the whole conversion.
-    ending.families =
-        std::max(r.options.check ? r.ids.drawn() : count_families(r), kFamilyIdLimit + 1);
-    lines = families_lines(ending.families);
-  } else if (e.stop() == Stop::kEnvelopesExhausted) {
-    lines = envelopes_advice(r.product);
-    offer_again(r, 'N');  // "Type a lower number ... at /N"
-  } else if (e.exit() == Exit::kFatal) {
+  if (kind.advice) {
+    lines = kind.advice(r.product, ending, false);
+  } else if (kind.kind == StopKind::kUnreadable) {
     const bool table = unreadable_table(e.code()) && r.started;
     const std::vector<FileProblem> all =
         table ? unreadable_tables(r, e) : std::vector<FileProblem>{file_problem(e)};
@@ -598,18 +592,6 @@ void put_back(Run& r, bool on_data) {
 
 namespace {
 
-// How the programs show a stop on the data: the identifier limit on a cleared screen, as the old
-// product did; a contribution without a giver, whose envelope number the phase has shown, waits for
-// a key so that the user can note it, as does one whose amount or date cannot be read.
-bool clears_screen(const Error& e) { return e.stop() == Stop::kIdentifierLimit; }
-bool waits_for_key(const Error& e) {
-  return e.stop() == Stop::kGiverMissing || e.stop() == Stop::kValueUnreadable;
-}
-
-}  // namespace
-
-namespace {
-
 // A failure that is no stop of the programs' own: shown and reported as its one line.
 Exit fail(Run& r, const std::string& line) {
   if (r.hush) r.hush->hushed = false;
@@ -648,14 +630,15 @@ int guarded(Run& r, const std::function<Exit()>& body) {
     exit = body();
   } catch (const Error& e) {
     if (r.hush) r.hush->hushed = false;
-    if (clears_screen(e)) r.console.clear();
+    const StopEntry& kind = stop_entry(e);  // how it is shown
+    if (kind.clears_screen) r.console.clear();
     if (!e.line().empty()) r.console.line(e.line());
     for (const auto& more : e.more()) r.console.line(more);
     for (const auto& more : office_lines(r, e)) r.console.line(more);
     r.ending.exit = static_cast<int>(e.exit());
     exit = r.options.check ? check_stopped(r, e.exit()) : e.exit();
     put_back(r, e.exit() == Exit::kData);
-    wait_key = waits_for_key(e);
+    wait_key = kind.waits_for_key;
   } catch (const std::bad_alloc&) {
     r.discard_all();  // first: the memory it frees is what the rest needs
     exit = fail(r, "Not enough memory to convert these files.");
