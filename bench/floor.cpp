@@ -4,7 +4,8 @@
 // creates one file in OUT for each SIZE given and writes that many bytes into it with one writev()
 // straight from the buffers read. The sizes are those of the import files and problem lists a run
 // of the program left on the same folder, so the floor writes what the run must write and reads
-// what it must read, and nothing else.
+// what it must read, and nothing else. Once every file is written, each is synced (fsync()), as a
+// run puts its files on the disk before they take their names: the floor of a durable run.
 //
 //   floor FOLDER OUT SIZE...
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,8 +49,9 @@ std::vector<char> read_whole(const std::string& path) {
 }
 
 // Writes SIZE bytes taken from PIECES (from the first on, round again if SIZE is the larger):
-// one writev() unless the kernel takes less or the pieces outnumber IOV_MAX.
-void write_file(const std::string& path, const std::vector<iovec>& pieces, size_t size) {
+// one writev() unless the kernel takes less or the pieces outnumber IOV_MAX. Returns the file,
+// still open for its sync.
+int write_file(const std::string& path, const std::vector<iovec>& pieces, size_t size) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) fail(path);
   size_t piece = 0, offset = 0;  // where the next byte comes from
@@ -72,7 +75,7 @@ void write_file(const std::string& path, const std::vector<iovec>& pieces, size_
       if (offset == pieces[piece].iov_len) piece = (piece + 1) % pieces.size(), offset = 0;
     }
   }
-  if (::close(fd) != 0) fail(path);
+  return fd;
 }
 
 }  // namespace
@@ -92,9 +95,12 @@ int main(int argc, char** argv) {
   }
   static char blank = ' ';
   if (pieces.empty()) pieces.push_back({&blank, 1});
+  std::vector<std::pair<std::string, int>> written;
   for (int i = 3; i < argc; ++i) {
-    write_file(std::string(argv[2]) + "/floor" + std::to_string(i - 3) + ".out", pieces,
-               std::strtoull(argv[i], nullptr, 10));
+    const std::string path = std::string(argv[2]) + "/floor" + std::to_string(i - 3) + ".out";
+    written.emplace_back(path, write_file(path, pieces, std::strtoull(argv[i], nullptr, 10)));
   }
+  for (const auto& [path, fd] : written)
+    if (::fsync(fd) != 0 || ::close(fd) != 0) fail(path);
   return 0;
 }

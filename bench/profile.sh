@@ -111,7 +111,7 @@ echo
 # The loops a phase spreads over threads run partly on the threads the loops share, whose samples
 # carry no phase: they are shown as one line, and the run's thread waits meanwhile (unsampled).
 source_file=$root/apps/$program/$program.cpp
-mapfile -t phases < <(awk '/^void convert\(Run& r\) \{/ {on = 1; next}
+mapfile -t phases < <(awk '/^[A-Za-z]+ convert\(Run& r\) \{/ {on = 1; next}
   on && /^\}/ {exit}
   on { while (match($0, /[a-z_0-9]+\(r\)/)) { print substr($0, RSTART, RLENGTH - 3); $0 = substr($0, RSTART + RLENGTH) } }' "$source_file")
 # Threads by number: the run's own thread is the program's first, its number the process's.

@@ -3,13 +3,15 @@
 # in the same run on the same folders:
 #   - `pgdbf -P` dumping the folder's accounts.dbf to /dev/null (a fast C reader of the largest
 #     table; -P: no progress bar);
-#   - the I/O floor, bench/floor.cpp: every file of the folder read once, one read() each, and as
-#     many bytes written into a scratch folder as the program's run left in import files and
-#     problem lists (and Report.htm with /R), file for file.
+#   - the durable I/O floor, bench/floor.cpp: every file of the folder read once, one read()
+#     each, as many bytes written into a scratch folder as the program's run left in import files
+#     and problem lists (and Report.htm with /R), file for file, and every file synced, as the run
+#     puts its files on the disk before they take their names.
 # Every program run is timed twice, redirected to a file and on a terminal (a pty made by
-# `script`), each time on a fresh copy of the folder. A round runs prx2sdf (both ways), gablev14
-# (both ways), then the baselines, and the rounds alternate which way goes first; the figures are
-# the medians of the rounds.
+# `script`), each time on a fresh copy of the folder, and its check (`/C`, redirected) once beside
+# them (not when --args holds /C already). A round runs prx2sdf (both ways, then its check),
+# gablev14 (the same), then the baselines, and the rounds alternate which way goes first; the
+# figures are the medians of the rounds.
 #
 #   bash bench/speed.sh                 200,000 / 2,000,000 / 10,000,000 contributions
 #   bash bench/speed.sh --small         2,000 / 20,000 / 200,000 only
@@ -60,7 +62,8 @@ read -r -a args <<<"$prog_args"
 # What a complete run leaves in any case: the contributions' import file, or for a check ("/C"),
 # which writes nothing else, its report.
 expected=Gables.SDF
-[[ " ${prog_args^^} " == *" /C "* ]] && expected=Report.htm
+checks=1
+[[ " ${prog_args^^} " == *" /C "* ]] && expected=Report.htm checks=
 
 mkdir -p "$work/m"
 work=$(cd "$work" && pwd)
@@ -110,14 +113,18 @@ record() {
 names() { find "$1" -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort; }
 
 # convert SIZE PROGRAM MODE ROUND: one run of PROGRAM on a fresh copy of its folder, redirected to
-# files or on a terminal. Returns 1 when the run failed.
+# files or on a terminal, or its check (MODE check: redirected, with /C). Returns 1 when the run
+# failed.
 convert() {
   local c=$1 program=$2 mode=$3 k=$4 src
   src=$(folder "$c" "$program")
-  local res=$m/$c-$program-$mode-$k
+  local res=$m/$c-$program-$mode-$k want=$expected
   fresh "$src"
   if [[ $mode == redirected ]]; then
     "$measure" -C "$scratch" "$res" "$bin/$program" "${args[@]}" >"$res.out" 2>"$res.err" </dev/null
+  elif [[ $mode == check ]]; then
+    want=Report.htm
+    "$measure" -C "$scratch" "$res" "$bin/$program" "${args[@]}" /C >"$res.out" 2>"$res.err" </dev/null
   else
     # script gives the program a pty for its standard streams and copies what it shows into
     # $res.out; the program is timed inside, so script's own start and end are not in the figure.
@@ -126,7 +133,7 @@ convert() {
   fi
   local rc=none
   [[ -s $res ]] && read -r _ _ _ _ rc <"$res"
-  if [[ $rc != 0 || ! -f $scratch/$expected ]]; then
+  if [[ $rc != 0 || ! -f $scratch/$want ]]; then
     echo "bench: $program failed on $src ($mode, exit $rc); its output:" >&2
     tail -c 600 "$res.out" >&2
     return 1
@@ -197,6 +204,7 @@ if [[ -z $report_only ]]; then
       else
         modes=(terminal redirected)
       fi
+      [[ -n $checks ]] && modes+=(check)
       for program in prx2sdf gablev14; do
         [[ " $failed " == *" $program "* ]] && continue
         for mode in "${modes[@]}"; do
@@ -225,17 +233,19 @@ awk -F'\t' -v about="$(cat "$work/about" 2>/dev/null)" '
   function add(key, x) { val[key, ++count[key]] = x }
   function f(x, fmt) { return x == "" ? "-" : sprintf(fmt, x) }
   function verdict(ok, any) { return !any ? "not measured" : ok ? "met" : "NOT met" }
-  # One target line: RATIO[size, P] at most MOST at every size measured, with TEXT of each size.
-  function every_size(p, ratio, most, text, what,    r, key, part, ok, any, figs) {
+  # One target line: RATIO[size, P] at most MOST at every size measured from FROM contributions up
+  # to (not with) BELOW, with TEXT of each size; WHERE says which sizes.
+  function some_sizes(p, ratio, most, from, below, text, what, where,    r, key, part, ok, any, figs) {
     ok = 1; any = 0; figs = ""
     for (r = 1; r <= rows; r++) {
       key = order[r]; split(key, part, SUBSEP)
-      if (part[2] != p || !(key in red) || ratio[key] == "") continue
+      if (part[2] != p || part[1] < from || part[1] >= below || !(key in red) || ratio[key] == "") continue
       any = 1; if (ratio[key] > most) ok = 0
       figs = figs sprintf("%s%d: %s", figs == "" ? "" : "; ", part[1], text[key])
     }
-    printf "- %s %s at every size: %s%s\n", p, what, verdict(ok, any), any ? " (" figs ")" : ""
+    printf "- %s %s %s: %s%s\n", p, what, where, verdict(ok, any), any ? " (" figs ")" : ""
   }
+  function every_size(p, ratio, most, text, what) { some_sizes(p, ratio, most, 0, 1e18, text, what, "at every size") }
   FNR == NR {  # left.tsv
     key = $1 SUBSEP $2
     if (!(key in folder)) order[++rows] = key
@@ -246,45 +256,50 @@ awk -F'\t' -v about="$(cat "$work/about" 2>/dev/null)" '
   {  # runs.tsv: size program mode round seconds rss wchar write_bytes exit console
     key = $1 SUBSEP $2
     add(key SUBSEP $3 SUBSEP "s", $5)
-    if ($3 == "redirected" || $3 == "terminal") if ($6 > peak[key]) peak[key] = $6
+    if ($6 > peak[key] && $3 != "pgdbf" && $3 != "floor") peak[key] = $6
     if ($3 == "redirected") { add(key SUBSEP "written", $7 - $10); add(key SUBSEP "wbytes", $8) }
   }
   END {
     mb = 1e6
     if (about != "") printf "%s\n\n", about
-    print "| contributions | program | folder MB | redirected s | terminal s | terminal / redirected | peak RSS MB | RSS limit MB | written MB (wchar less console) | write_bytes MB | left MB | written / left | pgdbf -P s | x pgdbf | floor s | x floor | s per M contributions |"
-    print "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    print "| contributions | program | folder MB | redirected s | terminal s | terminal / redirected | check /C s | check / run | peak RSS MB | RSS limit MB | written MB (wchar less console) | write_bytes MB | left MB | written / left | pgdbf -P s | x pgdbf | floor s | x floor | s per M contributions |"
+    print "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
     for (r = 1; r <= rows; r++) {
       key = order[r]; split(key, part, SUBSEP); c = part[1]; p = part[2]
       limit[key] = 1.2 * folder[key] + 64 * 1024 * 1024
       if (key in failed) {
-        printf "| %d | %s | %.1f | FAILED | | | | %.1f | | | | | | | | | |\n", c, p, folder[key] / mb, limit[key] / mb
+        printf "| %d | %s | %.1f | FAILED | | | | | | %.1f | | | | | | | | | |\n", c, p, folder[key] / mb, limit[key] / mb
         continue
       }
       red[key] = median(key SUBSEP "redirected" SUBSEP "s"); term[key] = median(key SUBSEP "terminal" SUBSEP "s")
       pg[key] = median(key SUBSEP "pgdbf" SUBSEP "s"); fl[key] = median(key SUBSEP "floor" SUBSEP "s")
       wr[key] = median(key SUBSEP "written"); wb = median(key SUBSEP "wbytes")
       tr[key] = term[key] == "" ? "" : term[key] / red[key]
+      chk[key] = median(key SUBSEP "check" SUBSEP "s"); cr[key] = chk[key] == "" ? "" : chk[key] / red[key]
+      cr_text[key] = chk[key] == "" ? "" : sprintf("%.3f s against %.3f s, %.2f x", chk[key], red[key], cr[key])
       wl[key] = left[key] > 0 ? wr[key] / left[key] : ""
       xp[key] = pg[key] > 0 ? red[key] / pg[key] : ""; xf[key] = fl[key] > 0 ? red[key] / fl[key] : ""
       rss = peak[key] * 1024
       rss_x[key] = rss / limit[key]; rss_text[key] = sprintf("%.1f MB against %.1f MB", rss / mb, limit[key] / mb)
       xf_text[key] = f(xf[key], "%.2f x"); wl_text[key] = f(wl[key], "%.2f x")
-      printf "| %d | %s | %.1f | %.3f | %s | %s | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %.3f | %s | %.3f | %s | %.2f |\n",
-        c, p, folder[key] / mb, red[key], f(term[key], "%.3f"), f(tr[key], "%.2f"), rss / mb, limit[key] / mb,
+      xp_text[key] = sprintf("%.3f s against %.3f s, %.2f x", red[key], pg[key], xp[key])
+      printf "| %d | %s | %.1f | %.3f | %s | %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %.3f | %s | %.3f | %s | %.2f |\n",
+        c, p, folder[key] / mb, red[key], f(term[key], "%.3f"), f(tr[key], "%.2f"), f(chk[key], "%.3f"), f(cr[key], "%.2f"),
+        rss / mb, limit[key] / mb,
         wr[key] / mb, wb / mb, left[key] / mb, f(wl[key], "%.2f"), pg[key], f(xp[key], "%.2f"), fl[key], f(xf[key], "%.2f"),
         red[key] / (c / 1e6)
       if (others[key] != "") unexpected = unexpected sprintf("\n  (%s at %d also left: %s)", p, c, others[key])
     }
     print ""
     n = split("prx2sdf gablev14", names, " ")
-    for (i = 1; i <= n; i++) {
-      p = names[i]; key = 2000000 SUBSEP p
-      any = (key in red) && xp[key] != ""
-      printf "- %s at 2,000,000 at most 1.0 x pgdbf -P on its folder: %s%s\n", p, verdict(any && xp[key] <= 1.0, any),
-        any ? sprintf(" (%.3f s against %.3f s, %.2f x)", red[key], pg[key], xp[key]) : ""
-    }
-    for (i = 1; i <= n; i++) every_size(names[i], xf, 3.0, xf_text, "at most 3 x the I/O floor")
+    for (i = 1; i <= n; i++)
+      some_sizes(names[i], xp, 0.5, 2000000, 1e18, xp_text, "at most 0.5 x pgdbf -P on its folder", "from 2,000,000 on")
+    for (i = 1; i <= n; i++)
+      some_sizes(names[i], xf, 1.3, 2000000, 1e18, xf_text, "at most 1.3 x the durable floor", "from 2,000,000 on")
+    # Below: start-up, the small phases and the sync weigh more.
+    for (i = 1; i <= n; i++)
+      some_sizes(names[i], xf, 2.0, 0, 2000000, xf_text, "at most 2 x the durable floor", "below 2,000,000")
+    for (i = 1; i <= n; i++) every_size(names[i], cr, 1.0, cr_text, "check (/C) no slower than a run")
     for (i = 1; i <= n; i++) {
       p = names[i]; a = 200000 SUBSEP p; b = 10000000 SUBSEP p
       any = (a in red) && (b in red)
