@@ -41,12 +41,15 @@ void write_contributions(Run& r, bool with_envelope) {
   ReportFacts& facts = r.facts;
   TableFate& contributions = facts.table(Input::kAccounts);
   contributions.into = out.name();
-  // The money written, tallied where the lines are made: a tally per part.
-  std::vector<MoneyTally> tallies(facts.on ? workers() : 0);
-  MoneyTally giving;
+  // The money written, tallied where the lines are made: a tally per part, by account and by
+  // giver.
+  struct Tallies {
+    MoneyTally accounts, giving;
+  };
+  std::vector<Tallies> tallies(facts.on ? workers() : 0);
   const size_t lines = write_lines(
       t, file, kGablesLineLength,
-      [&](const RecordView& rec, std::string& line, size_t part) {
+      [&](const RecordView& rec, std::string& line, size_t part, uint32_t recno) {
         // An amount stored in the line's form already (as nearly all are) is copied as it
         // stands instead of being read and written again.
         const std::string_view stored = rec.raw(amount);
@@ -57,14 +60,20 @@ void write_contributions(Run& r, bool with_envelope) {
           gables_line(c, stored, rec.raw(date), with_envelope, line);
         else
           gables_line(c, with_envelope, line);
-        if (!tallies.empty())
-          count_written(tallies[part].at(c.accountnum, rec.text(accountnam), line_year(line)),
-                        line);
+        if (tallies.empty()) return true;
+        const int year = line_year(line);
+        count_written(tallies[part].accounts.at(c.accountnum, rec.text(accountnam), year), line);
+        // The giving per giver, by the giver's envelope as read, which the record's number tells.
+        if (recno <= facts.giver_of.size() && facts.giver_of[recno - 1] != 0) {
+          const EnvelopeText& read = facts.givers[facts.giver_of[recno - 1] - 1].envelope;
+          count_written(
+              tallies[part].giving.at({}, std::string_view(read.data(), read.size()), year), line);
+        }
         return true;
       },
       [&](uint32_t recno, std::optional<std::string_view> line) {
-        // The giving per giver, by the giver's envelope as read: counted here, on one thread, as
-        // only the record's number tells its giver.
+        // Each giver's lines, known by their family and envelope columns, in the file's order,
+        // for the read-back: kept here, on one thread.
         if (!facts.on || !line) return;
         const bool tied = recno <= facts.giver_of.size() && facts.giver_of[recno - 1] != 0;
         const EnvelopeText read =
@@ -75,12 +84,9 @@ void write_contributions(Run& r, bool with_envelope) {
         if (facts.giver_lines.empty() || facts.giver_lines.back().columns != of.columns ||
             facts.giver_lines.back().read != of.read)
           facts.giver_lines.push_back(of);
-        if (!tied) return;
-        count_written(giving.at({}, std::string_view(read.data(), read.size()), line_year(*line)),
-                      *line);
       });
-  for (const MoneyTally& tally : tallies) tally.add_to(facts);
-  giving.add_giving_to(facts);
+  for (const Tallies& tally : tallies) tally.accounts.add_to(facts);
+  for (const Tallies& tally : tallies) tally.giving.add_giving_to(facts);
   contributions.lines += lines;
   if (facts.on) {
     // Every contribution has its line, and all of a giver's carry the number settled for it: the

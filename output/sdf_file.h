@@ -15,6 +15,7 @@
 #include "platform/dosfs.h"
 #include "platform/parallel.h"
 #include "run/import_lines.h"
+#include "tables/prefetch.h"
 #include "tables/table.h"
 
 namespace prx {
@@ -71,9 +72,10 @@ class LineFields {
 };
 
 // `build(rec, line)` replaces `line` with the line of the record `rec`, or returns false to leave
-// the record out of the file; it only reads, and runs on any thread. A `build(rec, line, part)`
-// is told the part (below workers()) it works for: no two threads work for one part at once, so
-// that it may keep a tally of its own per part. `account(recno, line)` is
+// the record out of the file; it only reads, and runs on any thread. A `build(rec, line, part,
+// recno)` is also told the record's number and the part (below workers()) it works for: no two
+// threads work for one part at once, so that it may keep a tally of its own per part.
+// `account(recno, line)` is
 // then called on this thread for every record, in the reading order, with the line written for
 // it (without its CR LF) or none when it was left out. The reading order is cut into batches
 // of records, each batch into parts made at once, and the parts are written in order, batch after
@@ -119,9 +121,10 @@ size_t write_lines(Table& t, TextFile& file, size_t length, Build build, Account
       line.reserve(length + 2);
       for (size_t i = from; i < to; ++i) {
         const uint32_t recno = t.recno_at(static_cast<uint32_t>(at + i));
+        t.prefetch_at(static_cast<uint32_t>(at + i + kPrefetchAhead));
         bool made;
-        if constexpr (std::is_invocable_v<Build, const RecordView&, std::string&, size_t>)
-          made = build(t.record(recno), line, part);
+        if constexpr (std::is_invocable_v<Build, const RecordView&, std::string&, size_t, uint32_t>)
+          made = build(t.record(recno), line, part, recno);
         else
           made = build(t.record(recno), line);
         if (!made) {

@@ -162,10 +162,15 @@ bool money_key(std::string_view number, std::string_view name, std::array<char, 
   return true;
 }
 
+// The key taken eight bytes at a time, each word mixed in by a multiplication, the high bits
+// folded down: a slot is chosen by the low bits.
 uint64_t money_hash(const std::array<char, 2 + 20>& key, int year) {
-  uint64_t h = 14695981039346656037u ^ static_cast<uint64_t>(year);
-  for (char c : key) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211u;
-  return h;
+  uint64_t w[3] = {};
+  std::memcpy(w, key.data(), key.size());
+  uint64_t h = (w[0] ^ static_cast<uint32_t>(year)) * 0x9E3779B97F4A7C15u;
+  h = (h ^ (h >> 32) ^ w[1]) * 0xC2B2AE3D27D4EB4Fu;
+  h = (h ^ (h >> 32) ^ w[2]) * 0x165667B19E3779F9u;
+  return h ^ (h >> 32);
 }
 
 }  // namespace
@@ -173,11 +178,19 @@ uint64_t money_hash(const std::array<char, 2 + 20>& key, int year) {
 Money& MoneyTally::at(std::string_view number, std::string_view name, int year) {
   std::array<char, 2 + 20> key{};
   if (!money_key(number, name, key)) throw std::logic_error("an account wider than its fields");
+  auto same = [&](const Entry& e) {
+    return e.year == year && e.key == key && e.number_size == number.size() &&
+           e.name_size == name.size();
+  };
+  // One account's or giver's contributions of a year mostly come together: the entry last met
+  // first.
+  if (last_ != 0 && same(entries_[last_ - 1])) return entries_[last_ - 1].money;
   for (size_t i = money_hash(key, year) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
     if (slots_[i] == 0) {
       entries_.push_back({key, static_cast<uint8_t>(number.size()),
                           static_cast<uint8_t>(name.size()), year, Money{}});
       slots_[i] = static_cast<uint32_t>(entries_.size());
+      last_ = slots_[i];
       if (entries_.size() * 2 > slots_.size()) {
         // Grown: every entry placed again.
         std::vector<uint32_t> grown(slots_.size() * 2, 0);
@@ -190,10 +203,10 @@ Money& MoneyTally::at(std::string_view number, std::string_view name, int year) 
       }
       return entries_.back().money;
     }
-    Entry& e = entries_[slots_[i] - 1];
-    if (e.year == year && e.key == key && e.number_size == number.size() &&
-        e.name_size == name.size())
+    if (Entry& e = entries_[slots_[i] - 1]; same(e)) {
+      last_ = slots_[i];
       return e.money;
+    }
   }
 }
 

@@ -178,6 +178,7 @@ class MoneyTally {
   };
   std::vector<Entry> entries_;                                   // in the order first met
   std::vector<uint32_t> slots_ = std::vector<uint32_t>(256, 0);  // entry + 1, by hash
+  uint32_t last_ = 0;                                            // the entry last met + 1
 };
 
 class ReportFacts {

@@ -348,6 +348,11 @@ uint32_t Table::recno_at(uint32_t pos) const {
   return m.index ? m.index->order()[pos] : pos + 1;
 }
 
+void Table::prefetch_at(uint32_t pos) const {
+  const Impl& m = *impl_;
+  if (pos < m.h.count) prefetch(m.record(m.index ? m.index->order()[pos] : pos + 1));
+}
+
 RecordView Table::record(uint32_t n) const {
   Impl& m = *impl_;
   if (n == 0 || n > m.h.count) throw std::logic_error(file_ + ": no such record to read");

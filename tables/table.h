@@ -149,6 +149,10 @@ class Table {
   // move the current record. Neither changes anything.
   uint32_t recno_at(uint32_t pos) const;
   RecordView record(uint32_t n) const;
+  // Asks for the memory of the record at place `pos` of the reading order, which a walk in that
+  // order reads a little later (tables/prefetch.h): an index order jumps across the whole image.
+  // Nothing for a place past the last.
+  void prefetch_at(uint32_t pos) const;
 
   // --- fields of the current record -----------------------------------------------------------
   // C: exactly `width` characters as stored (trailing blanks kept), every NUL byte read as a
