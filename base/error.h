@@ -40,7 +40,8 @@ enum class Code : int {
   kNotKept = 17,     // a file written whole that does not read back from the disk as written
 };
 
-// What a stop on the data is about. How it is shown is the program's decision.
+// What a stop on the data is about. How it is shown and the office's words for it stand in the
+// catalogue of stops (run/problems.h), one entry a kind.
 enum class Stop {
   kNone,             // not a stop on the data
   kIdentifierLimit,  // the family identifier generator has run out
