@@ -80,23 +80,45 @@ std::string settled(Run& r, Table& dupenv, const Usage& u, int32_t v) {
   return next_free_envelope(dupenv, r.options.last_envelope);
 }
 
-// Each group of contributions (one family, one envelope text, consecutive in account1) is settled
-// against the first person of the giver's family, in the live kCombinedPersonsByFamily order, who
-// carries exactly that envelope text: both take the settled number. A group whose family has no
-// such person loses its envelope number.
+// Where each group of contributions (one family, one envelope text, consecutive in account1)
+// begins, in record order, found by several threads at once, each a part of the records; and,
+// last, the end of the table.
+std::vector<uint32_t> group_starts(const Table& account1, Field env, Field family_id) {
+  constexpr size_t kPart = size_t(1) << 16;
+  const auto parts =
+      spread_results<std::vector<uint32_t>>(account1.count(), kPart, [&](size_t first, size_t end) {
+        std::vector<uint32_t> starts;
+        for (size_t i = first; i < end; ++i) {
+          const auto recno = static_cast<uint32_t>(i + 1);
+          const RecordView rec = account1.record(recno);
+          if (recno > 1) {
+            const RecordView before = account1.record(recno - 1);
+            if (envelope_key(rec.text(env)) == envelope_key(before.text(env)) &&
+                rec.text(family_id) == before.text(family_id))
+              continue;
+          }
+          starts.push_back(recno);
+        }
+        return starts;
+      });
+  std::vector<uint32_t> starts;
+  for (const auto& part : parts) starts.insert(starts.end(), part.begin(), part.end());
+  starts.push_back(account1.count() + 1);
+  return starts;
+}
+
+// Each group of contributions is settled against the first person of the giver's family, in the
+// live kCombinedPersonsByFamily order, who carries exactly that envelope text: both take the
+// settled number. A group whose family has no such person loses its envelope number.
 void settle_contributions(Run& r, Table& account1, Table& comb_m, Table& dupenv, const Usage& u) {
   const Field env = account1.field("env_num"), family_id = account1.field("familyid");
   const Field person_env = comb_m.field("env_num"), person_family = comb_m.field("familyid");
-  account1.first();
-  while (!account1.eof()) {
-    const uint32_t start = account1.recno();
+  const std::vector<uint32_t> starts = group_starts(account1, env, family_id);
+  for (size_t g = 0; g + 1 < starts.size(); ++g) {
+    const uint32_t start = starts[g], end = starts[g + 1];
+    account1.go(start);
     const std::string group_env(account1.text(env));
     const std::string group_family(account1.text(family_id));
-    const uint32_t group_key = envelope_key(group_env);
-    do account1.skip();
-    while (!account1.eof() && envelope_key(account1.text(env)) == group_key &&
-           account1.text(family_id) == group_family);
-    const uint32_t end = account1.recno();
 
     bool person = false;
     for (comb_m.seek(group_family); !comb_m.eof() && comb_m.text(person_family) == group_family;
