@@ -138,10 +138,14 @@ constexpr const Column<R>* column_of(std::span<const Column<R>> columns, V R::*m
   return nullptr;
 }
 
-// Each column keeps its value where its kind reads it, and the kinds of a fixed width have it.
+struct GiverRecord;
+
+// Each column keeps its value where its kind reads it, and the kinds of a fixed width have it;
+// only a giver has a joined name.
 template <class R>
 constexpr bool well_formed(std::span<const Column<R>> columns) {
   for (const Column<R>& c : columns) {
+    if (c.shown == Shown::kJoinedName && !std::is_same_v<R, GiverRecord>) return false;
     const bool no_field =
         c.shown == Shown::kBlank || c.shown == Shown::kConstant || c.shown == Shown::kJoinedName;
     if (no_field != c.field.empty()) return false;
