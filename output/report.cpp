@@ -26,7 +26,9 @@ namespace {
 
 // Screen and paper: the page prints on A4 and Letter alike (no page size is set, the margins fit
 // both), tables keep their rows whole and repeat their headings on every page, and the red of a
-// figure that does not add up is printed too.
+// figure that does not add up is printed too. A report of millions of contributions (tens of
+// thousands of rows) shows at once: the browser lays a section out only as it comes into view,
+// and prints every one.
 constexpr std::string_view kStyle =
     R"(body { font-family: "Segoe UI", Helvetica, Arial, sans-serif; font-size: 15px; line-height: 1.4;
   color: #1b1b1b; background: #fff; max-width: 62em; margin: 2em auto; padding: 0 1.5em; }
@@ -56,12 +58,14 @@ code { font-family: Consolas, "Courier New", monospace; }
 figure { margin: .5em 0 1em; }
 svg { max-width: 100%; height: auto; }
 figcaption { font-size: .9em; color: #555; }
+section { content-visibility: auto; contain-intrinsic-size: auto 40em; }
 @page { margin: 15mm 12mm; }
 @media print {
   body { font-size: 9.5pt; max-width: none; margin: 0; padding: 0; }
   h2, h3, h4 { break-after: avoid; page-break-after: avoid; }
   tr, figure { break-inside: avoid; page-break-inside: avoid; }
   thead { display: table-header-group; }
+  section { content-visibility: visible; }
   .wrong, .wrong td, .wrong th, thead th, th[scope="row"], .note {
     -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 }
