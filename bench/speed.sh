@@ -24,6 +24,10 @@
 # default $TMPDIR/prx-bench), --build DIR (Release build folder, default build-bench), --report
 # (the table again from the figures of the last run in WORK). The table goes to stdout and, as
 # Markdown, to WORK/results.md. shellcheck: `shellcheck -x bench/*.sh` (folders.sh is sourced).
+# --browser: at every size each program also runs once more with /R (not timed), and the size of
+# its Report.htm and the time headless Chromium takes to show it (load, lay out and paint the
+# window of 1280 x 900 into a PNG: --screenshot; median of 3, beside Chromium's time for an empty
+# page) follow the table; with --report, the figures of the last such run.
 #
 # measure.cpp gives each command's wall time, peak RSS and /proc/PID/io counters. "Written" is the
 # redirected run's wchar (every byte passed to write()) less its console output, which went to the
@@ -39,6 +43,7 @@ prog_args=
 work=${TMPDIR:-/tmp}/prx-bench
 build="build-bench"
 report_only=
+browser=
 while (($#)); do
   case $1 in
     --small) sizes="2000 20000 200000" ;;
@@ -49,7 +54,8 @@ while (($#)); do
     --work) work=$2; shift ;;
     --build) build=$2; shift ;;
     --report) report_only=1 ;;
-    *) echo "usage: bash bench/speed.sh [--small] [--sizes \"N ...\"] [--runs N] [--terminal-max N] [--args \"ARGS\"] [--work DIR] [--build DIR] [--report]" >&2
+    --browser) browser=1 ;;
+    *) echo "usage: bash bench/speed.sh [--small] [--sizes \"N ...\"] [--runs N] [--terminal-max N] [--args \"ARGS\"] [--work DIR] [--build DIR] [--browser] [--report]" >&2
        exit 2 ;;
   esac
   shift
@@ -183,8 +189,48 @@ baselines() {
   rm -rf "$scratch" "$work/floor-out"
 }
 
+# The report's size and the time a browser takes to show it, one line per size and program.
+browser_tsv=$work/browser.tsv  # size, program, Report.htm bytes, seconds (median), empty page s
+chromium=$(command -v chromium || command -v chromium-browser || true)
+if [[ -n $browser && -z $chromium ]]; then
+  echo "bench: --browser needs chromium" >&2
+  exit 1
+fi
+
+# shown FILE: the seconds headless Chromium takes to load FILE and paint its first window, the
+# median of 3 (each with a profile of its own).
+shown() {
+  local k times=() profile args
+  for k in 1 2 3; do
+    profile=$(mktemp -d "$work/profile.XXXXXX")
+    # shellcheck disable=SC2054  # the comma is Chromium's, in the window's size
+    args=(--headless --disable-gpu --no-first-run --disable-background-networking
+      --disable-component-update --disable-sync --user-data-dir="$profile" --hide-scrollbars
+      --window-size=1280,900 --screenshot="$profile/shot.png")
+    (($(id -u) == 0)) && args+=(--no-sandbox)
+    "$measure" "$work/shown" "$chromium" "${args[@]}" "file://$1" >/dev/null 2>&1 </dev/null
+    times+=("$(cut -d' ' -f1 "$work/shown")")
+    rm -rf "$profile"
+  done
+  printf '%s\n' "${times[@]}" | sort -g | sed -n 2p
+}
+
+# view SIZE PROGRAM: Report.htm of a run with /R on a fresh copy, its size and the time to show it.
+view() {
+  local c=$1 program=$2 empty
+  fresh "$(folder "$c" "$program")"
+  (cd "$scratch" && "$bin/$program" "${args[@]}" /R </dev/null >/dev/null 2>&1) ||
+    { echo "bench: $program /R failed at $c" >&2; return 0; }
+  printf '<!DOCTYPE html>\n<html><body><p>empty</p></body></html>\n' >"$work/empty.htm"
+  empty=$(shown "$work/empty.htm")
+  printf '%s\t%s\t%s\t%s\t%s\n' "$c" "$program" "$(stat -c %s "$scratch/Report.htm")" \
+    "$(shown "$scratch/Report.htm")" "$empty" >>"$browser_tsv"
+  rm -rf "$scratch"
+}
+
 if [[ -z $report_only ]]; then
   : >"$runs_tsv"
+  [[ -z $browser ]] || : >"$browser_tsv"
   : >"$left_tsv"
   rm -f "$m"/*
   {
@@ -215,6 +261,11 @@ if [[ -z $report_only ]]; then
         [[ " $failed " == *" $program "* ]] || baselines "$c" "$program" "$k"
       done
     done
+    if [[ -n $browser ]]; then
+      for program in prx2sdf gablev14; do
+        [[ " $failed " == *" $program "* ]] || view "$c" "$program"
+      done
+    fi
     for program in $failed; do
       printf '%s\t%s\t%s\tFAILED\t\t\n' "$c" "$program" "$(du -sb --apparent-size "$(folder "$c" "$program")" | cut -f1)" >>"$left_tsv"
     done
@@ -333,5 +384,10 @@ awk -F'\t' -v about="$(cat "$work/about" 2>/dev/null)" '
     for (r = 1; r <= rows; r++) if (order[r] in failed) { split(order[r], part, SUBSEP); printf "- %s FAILED at %d\n", part[2], part[1] }
     if (unexpected != "") printf "Files other than import files, problem lists and Report.htm:%s\n", unexpected
   }' "$left_tsv" "$runs_tsv" | tee "$work/results.md"
+if [[ -s $browser_tsv ]]; then
+  awk -F'\t' 'BEGIN { print "" }
+    { printf "- %s at %d: Report.htm %.1f MB, shown by headless Chromium in %.2f s (an empty page: %.2f s)\n", $2, $1, $3 / 1e6, $4, $5 }' \
+    "$browser_tsv" | tee -a "$work/results.md"
+fi
 echo >&2
 echo "(table also in $work/results.md; folders kept in $work/gen-*; raw figures in $runs_tsv)" >&2
