@@ -246,106 +246,126 @@ Page& stop_heading(Page& p, StopKind kind) {
   return p.raw("<h3>").text(stop_entry(kind).report_heading);
 }
 
-// Every problem found that stops a run: a run names the one it met, a check all it found. The
-// words are the catalogue's (run/problems.h).
+void not_started_part(Page& p, const Ending& e) {
+  // As the console shows them: the files' sizes and dates stand in columns.
+  stop_heading(p, StopKind::kNotStarted).raw("</h3>\n<pre id=\"not-started\">");
+  for (size_t i = 0; i < e.not_started.size(); ++i)
+    p.raw(i == 0 ? "" : "\n").text(e.not_started[i]);
+  p.raw("</pre>\n");
+}
+
+void unreadable_part(Page& p, const Ending& e) {
+  stop_heading(p, StopKind::kUnreadable)
+      .raw(": ")
+      .text(std::to_string(e.unreadable.size()))
+      .raw("</h3>\n<table id=\"unreadable-table\">\n");
+  p.head_row({"Problem", "What to do"});
+  p.raw("<tbody>\n");
+  for (const FileProblem& u : e.unreadable) {
+    p.raw("<tr>").cell(u.line).raw("<td>");
+    for (size_t i = 0; i < u.advice.size(); ++i) p.raw(i == 0 ? "" : " ").text(u.advice[i]);
+    p.raw("</td></tr>\n");
+  }
+  p.raw("</tbody>\n</table>\n");
+}
+
+// The head of a kind's table of records: its heading with their count, what a check adds and
+// what to do, in the catalogue's words; then the table `id` opens.
+void records_head(Page& p, StopKind kind, uint64_t count, bool check, std::string_view id) {
+  const StopEntry& k = stop_entry(kind);
+  stop_heading(p, kind).raw(": ").text(html::count(count)).raw("</h3>\n<p>");
+  if (check) p.text(k.report_check).raw(" ");
+  p.text(k.report_advice).raw("</p>\n<table id=\"").raw(id).raw("\">\n");
+}
+
+void orphans_part(Page& p, const Ending& e) {
+  records_head(p, StopKind::kGiverMissing, e.orphan_contributions(), e.check, "orphans-table");
+  p.head_row({"Table", "#First record", "#Last record", "Envelope as stored", "#Contributions",
+              "#Amount", "First date", "Last date", "Giver of that number", "What to do"});
+  p.raw("<tbody>\n");
+  for (const Orphan& o : e.orphans) {
+    p.raw("<tr>").cell(e.orphans_file, "file").number(o.recno).number(o.last);
+    p.raw("<td><code>\"").value(std::string(o.envelope.data(), o.envelope.size()));
+    p.raw("\"</code></td>").number(o.count).money(o.cents);
+    p.raw("<td>").value(o.first_date).raw("</td><td>").value(o.last_date).raw("</td><td>");
+    const std::string stored(o.giver_stored.data(), o.giver_stored.size());
+    switch (o.kind) {
+      case Orphan::Giver::kNone:
+        p.raw(
+            "<span class=\"none\">none</span></td><td>Give the envelope number of the "
+            "right giver, or enter the giver");
+        break;
+      case Orphan::Giver::kDeleted:
+        p.value(o.giver).raw(" (").text(e.givers_file).raw(", marked deleted)</td><td>");
+        p.raw("Recall the giver");
+        break;
+      case Orphan::Giver::kStoredOtherwise:
+        p.value(o.giver).raw(" (").text(e.givers_file).raw(", stored as <code>\"");
+        p.value(stored).raw("\"</code>)</td><td>Give the envelope number of the right giver");
+        break;
+    }
+    p.raw("</td></tr>\n");
+  }
+  p.raw("</tbody>\n</table>\n");
+}
+
+void unreadable_contributions_part(Page& p, const Ending& e) {
+  records_head(p, StopKind::kValueUnreadable, e.unreadable_contributions.size(), e.check,
+               "unreadable-contributions-table");
+  p.head_row({"Table", "#Record", "Envelope as stored", "Giver", "Account", "Amount as stored",
+              "Date as stored"});
+  p.raw("<tbody>\n");
+  // A stored text in quotes, its blanks kept; red where it cannot be read.
+  auto stored = [&](const std::string& text, bool bad) {
+    p.raw(bad ? "<td class=\"wrong\">" : "<td>").raw("<code>\"");
+    html::append_cp437(p.out, text);
+    p.raw("\"</code></td>");
+  };
+  for (const UnreadableContribution& u : e.unreadable_contributions) {
+    p.raw("<tr>").cell(e.orphans_file, "file").number(u.recno);
+    p.raw("<td><code>\"").value(std::string(u.envelope.data(), u.envelope.size()));
+    p.raw("\"</code></td><td>");
+    if (u.giver.empty())
+      p.raw("<span class=\"none\">none</span>");
+    else
+      p.value(u.giver);
+    p.raw("</td><td>").value(u.account).raw("</td>");
+    stored(u.amount, u.bad_amount);
+    stored(u.date, u.bad_date);
+    p.raw("</tr>\n");
+  }
+  p.raw("</tbody>\n</table>\n");
+}
+
+// Every problem found that stops a run, in the catalogue's order and words (run/problems.h): a
+// run names the one it met, a check all it found. A kind with rows of its own has its part; any
+// other is its heading and the office's advice.
 void stops_section(Page& p, const Product& product, const Ending& e) {
   if (!stops(e)) return;
   p.raw("<section id=\"stops\">\n<h2>What stops a run</h2>\n");
-  if (!e.not_started.empty()) {
-    // As the console shows them: the files' sizes and dates stand in columns.
-    stop_heading(p, StopKind::kNotStarted).raw("</h3>\n<pre id=\"not-started\">");
-    for (size_t i = 0; i < e.not_started.size(); ++i)
-      p.raw(i == 0 ? "" : "\n").text(e.not_started[i]);
-    p.raw("</pre>\n");
-  }
-  if (!e.unreadable.empty()) {
-    stop_heading(p, StopKind::kUnreadable)
-        .raw(": ")
-        .text(std::to_string(e.unreadable.size()))
-        .raw("</h3>\n<table id=\"unreadable-table\">\n");
-    p.head_row({"Problem", "What to do"});
-    p.raw("<tbody>\n");
-    for (const FileProblem& u : e.unreadable) {
-      p.raw("<tr>").cell(u.line).raw("<td>");
-      for (size_t i = 0; i < u.advice.size(); ++i) p.raw(i == 0 ? "" : " ").text(u.advice[i]);
-      p.raw("</td></tr>\n");
-    }
-    p.raw("</tbody>\n</table>\n");
-  }
-  if (e.families > 0) {
-    stop_heading(p, StopKind::kFamilies).raw("</h3>\n<p id=\"families\">");
-    const std::vector<std::string> lines =
-        stop_entry(StopKind::kFamilies).advice(product, e, e.check);
-    for (size_t i = 0; i < lines.size(); ++i) p.raw(i == 0 ? "" : " ").text(lines[i]);
-    p.raw("</p>\n");
-  }
-  if (!e.orphans.empty()) {
-    const StopEntry& kind = stop_entry(StopKind::kGiverMissing);
-    stop_heading(p, kind.kind)
-        .raw(": ")
-        .text(html::count(e.orphan_contributions()))
-        .raw("</h3>\n<p>");
-    if (e.check) p.text(kind.report_check).raw(" ");
-    p.text(kind.report_advice).raw("</p>\n<table id=\"orphans-table\">\n");
-    p.head_row({"Table", "#First record", "#Last record", "Envelope as stored", "#Contributions",
-                "#Amount", "First date", "Last date", "Giver of that number", "What to do"});
-    p.raw("<tbody>\n");
-    for (const Orphan& o : e.orphans) {
-      p.raw("<tr>").cell(e.orphans_file, "file").number(o.recno).number(o.last);
-      p.raw("<td><code>\"").value(std::string(o.envelope.data(), o.envelope.size()));
-      p.raw("\"</code></td>").number(o.count).money(o.cents);
-      p.raw("<td>").value(o.first_date).raw("</td><td>").value(o.last_date).raw("</td><td>");
-      const std::string stored(o.giver_stored.data(), o.giver_stored.size());
-      switch (o.kind) {
-        case Orphan::Giver::kNone:
-          p.raw(
-              "<span class=\"none\">none</span></td><td>Give the envelope number of the "
-              "right giver, or enter the giver");
-          break;
-        case Orphan::Giver::kDeleted:
-          p.value(o.giver).raw(" (").text(e.givers_file).raw(", marked deleted)</td><td>");
-          p.raw("Recall the giver");
-          break;
-        case Orphan::Giver::kStoredOtherwise:
-          p.value(o.giver).raw(" (").text(e.givers_file).raw(", stored as <code>\"");
-          p.value(stored).raw("\"</code>)</td><td>Give the envelope number of the right giver");
-          break;
+  for (const StopEntry& kind : stop_kinds()) {
+    if (!kind.found || !kind.found(e)) continue;
+    switch (kind.kind) {
+      case StopKind::kNotStarted:
+        not_started_part(p, e);
+        break;
+      case StopKind::kUnreadable:
+        unreadable_part(p, e);
+        break;
+      case StopKind::kGiverMissing:
+        orphans_part(p, e);
+        break;
+      case StopKind::kValueUnreadable:
+        unreadable_contributions_part(p, e);
+        break;
+      default: {
+        p.raw("<h3>").text(kind.report_heading).raw("</h3>\n<p id=\"").raw(kind.report_id);
+        p.raw("\">");
+        const std::vector<std::string> lines = kind.advice(product, e, e.check);
+        for (size_t i = 0; i < lines.size(); ++i) p.raw(i == 0 ? "" : " ").text(lines[i]);
+        p.raw("</p>\n");
       }
-      p.raw("</td></tr>\n");
     }
-    p.raw("</tbody>\n</table>\n");
-  }
-  if (!e.unreadable_contributions.empty()) {
-    const StopEntry& kind = stop_entry(StopKind::kValueUnreadable);
-    stop_heading(p, kind.kind)
-        .raw(": ")
-        .text(html::count(e.unreadable_contributions.size()))
-        .raw("</h3>\n<p>");
-    if (e.check) p.text(kind.report_check).raw(" ");
-    p.text(kind.report_advice).raw("</p>\n<table id=\"unreadable-contributions-table\">\n");
-    p.head_row({"Table", "#Record", "Envelope as stored", "Giver", "Account", "Amount as stored",
-                "Date as stored"});
-    p.raw("<tbody>\n");
-    // A stored text in quotes, its blanks kept; red where it cannot be read.
-    auto stored = [&](const std::string& text, bool bad) {
-      p.raw(bad ? "<td class=\"wrong\">" : "<td>").raw("<code>\"");
-      html::append_cp437(p.out, text);
-      p.raw("\"</code></td>");
-    };
-    for (const UnreadableContribution& u : e.unreadable_contributions) {
-      p.raw("<tr>").cell(e.orphans_file, "file").number(u.recno);
-      p.raw("<td><code>\"").value(std::string(u.envelope.data(), u.envelope.size()));
-      p.raw("\"</code></td><td>");
-      if (u.giver.empty())
-        p.raw("<span class=\"none\">none</span>");
-      else
-        p.value(u.giver);
-      p.raw("</td><td>").value(u.account).raw("</td>");
-      stored(u.amount, u.bad_amount);
-      stored(u.date, u.bad_date);
-      p.raw("</tr>\n");
-    }
-    p.raw("</tbody>\n</table>\n");
   }
   if (!e.unjudged.empty()) {
     p.raw("<h3>").text(kUnjudgedHeading).raw("</h3>\n<ul id=\"unjudged\">\n");

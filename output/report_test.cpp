@@ -75,6 +75,33 @@ TEST(Report, RowsThatDoNotAddUpAreRed) {
 // What the report of a run that ended so says of the money and the files: a stopped run wrote
 // nothing, which only its outcome shows in red, with the money read and no chart of zeros; what a
 // complete run wrote stands beside what it read.
+// Too many families, at a run's stop and in a check: the part of the report in the office's words
+// the console shows, as one paragraph.
+TEST(Report, TooManyFamiliesIsSaidInTheConsoleWords) {
+  for (const bool check : {false, true}) {
+    TempDir tmp;
+    CapturedConsole cap;
+    prx::Run r(tmp.dir(), *cap.console, {}, testing::fixed_run_clock());
+    begun(r.facts);
+    r.ending.check = check;
+    r.ending.exit = 2;
+    r.ending.families = 30000;
+    r.ending.lines = {"Too Many Records to convert using this method"};
+    if (check) r.written.write_nothing();
+    write_report(r);
+    r.written.name_all();
+    const std::string page = testing::read_file(tmp.path() / "Report.htm");
+    EXPECT_NE(page.find("<section id=\"stops\">\n<h2>What stops a run</h2>\n"
+                        "<h3>Too many families</h3>\n<p id=\"families\">This folder holds "
+                        "30,000 families; one run can convert 28,739. Every family, giver without "
+                        "a family and converted label is one of them. Delete in the old product "
+                        "the families, prospects or labels you no longer need, then run "
+                        "again.</p>\n</section>\n"),
+              std::string::npos)
+        << check;
+  }
+}
+
 TEST(Report, AStoppedRunShowsWhatWasReadAndThatNothingWasWritten) {
   struct Case {
     const char* what;

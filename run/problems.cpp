@@ -190,6 +190,7 @@ const StopEntry kStopKinds[] = {
         .found = [](const Ending& e) { return e.families > 0; },
         .found_at_end = true,
         .report_heading = "Too many families",
+        .report_id = "families",
     },
     {
         .kind = StopKind::kGiverMissing,

@@ -78,10 +78,12 @@ struct StopEntry {
   bool (*found)(const Ending& e) = nullptr;
   bool found_at_end = false;
   // The report's words: the heading of its part under "What stops a run", what a check that
-  // carried on past them adds, and what to do.
+  // carried on past them adds, and what to do; a kind without rows of its own is its heading and
+  // the office's advice, in a paragraph of the id `report_id`.
   std::string_view report_heading = {};
   std::string_view report_check = {};
   std::string_view report_advice = {};
+  std::string_view report_id = {};
 };
 
 // Every kind, in StopKind's order.

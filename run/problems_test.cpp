@@ -71,6 +71,7 @@ TEST(StopKinds, EveryKindHasItsEntryAndWhatShowsIt) {
     }
     EXPECT_TRUE(!k.waits_for_key || !k.cause.empty());
     EXPECT_TRUE(k.cause.empty() || k.advice);
+    EXPECT_TRUE(k.report_id.empty() || (k.found && k.advice));
   }
   for (const Stop s : {Stop::kIdentifierLimit, Stop::kGiverMissing, Stop::kEnvelopesExhausted,
                        Stop::kValueUnreadable}) {
