@@ -725,7 +725,11 @@ void permute_records(char* first, uint32_t n, size_t len, const std::vector<uint
           std::memcpy(record(place), aside.data() + size_t(from_place / kStride) * len, len);
           break;
         }
-        prefetch(&order[source(from_place)]);
+        // The next record of the round is asked for while this one moves, and the place after
+        // it in the order.
+        const uint32_t next = source(from_place);
+        prefetch(record(next));
+        prefetch(&order[next]);
         std::memcpy(record(place), record(from_place), len);
         place = from_place;
       }
