@@ -66,11 +66,26 @@ void append_code_point(std::string& out, char32_t c) {
   }
 }
 
+// A byte both code pages and HTML text take as it is: printable ASCII but for the four that are
+// escaped. A report's texts are nearly all such bytes, appended a run at a time.
+bool plain(char ch) {
+  const auto b = static_cast<unsigned char>(ch);
+  return b >= 0x20 && b < 0x7F && b != '&' && b != '<' && b != '>' && b != '"';
+}
+
+// The bytes of `text` from `at` on that are plain, appended at once; returns where they end.
+size_t append_plain(std::string& out, std::string_view text, size_t at) {
+  size_t end = at;
+  while (end < text.size() && plain(text[end])) ++end;
+  out.append(text, at, end - at);
+  return end;
+}
+
 }  // namespace
 
 void append_cp437(std::string& out, std::string_view cp437) {
-  for (char ch : cp437) {
-    const auto b = static_cast<unsigned char>(ch);
+  for (size_t i = append_plain(out, cp437, 0); i < cp437.size(); i = append_plain(out, cp437, i)) {
+    const auto b = static_cast<unsigned char>(cp437[i++]);
     if (b < 0x20)
       append_code_point(out, kLow[b]);
     else if (b == 0x7F)
@@ -83,8 +98,7 @@ void append_cp437(std::string& out, std::string_view cp437) {
 }
 
 void append_utf8(std::string& out, std::string_view utf8) {
-  size_t i = 0;
-  while (i < utf8.size()) {
+  for (size_t i = append_plain(out, utf8, 0); i < utf8.size(); i = append_plain(out, utf8, i)) {
     const auto b = static_cast<unsigned char>(utf8[i]);
     // The length of the sequence `b` starts and the smallest code point it may hold.
     size_t len = 1;
