@@ -144,7 +144,11 @@ class ScreenedMoney {
             const int year = rec.date(date_).year;
             Money& m = tally.accounts.at(rec.text(num_), rec.text(name_), year);
             Money& g = tally.givers.at({}, rec.text(env_), year);
-            const int64_t cents = cents_of(rec.number(amount_));
+            // An amount stored in its written form, as nearly all are, is read off its text:
+            // what cents_of() gives for its number, without a number written out again.
+            const std::string_view stored = rec.raw(amount_);
+            const int64_t cents = is_number_text(stored, 2) ? parse_cents(stored).value_or(0)
+                                                            : cents_of(rec.number(amount_));
             m.read += cents, g.read += cents;
             ++m.contributions_read, ++g.contributions_read;
             if (listed(rec)) {

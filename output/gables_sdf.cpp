@@ -17,14 +17,18 @@ namespace prx {
 
 namespace {
 
-// The report's view of one Gables.SDF line: its amount and year as the line has them, under the
-// contribution's account.
-void count_written(Money& m, std::string_view line) {
+// The report's view of one Gables.SDF line, under the contribution's account or giver and the
+// line's year: its amount as the line has it (none when it did not fit the columns).
+void count_written(Money& m, std::optional<int64_t> cents) {
   ++m.contributions_written;
-  if (const auto cents = parse_cents(line.substr(kGablesAmountColumn, 12)))
+  if (cents)
     m.written += *cents;
   else
     ++m.unwritten;
+}
+
+std::optional<int64_t> line_cents(std::string_view line) {
+  return parse_cents(line.substr(kGablesAmountColumn, 12));
 }
 
 int line_year(std::string_view line) { return Date::parse(line.substr(kGablesDateColumn, 8)).year; }
@@ -62,12 +66,13 @@ void write_contributions(Run& r, bool with_envelope) {
           gables_line(c, with_envelope, line);
         if (tallies.empty()) return true;
         const int year = line_year(line);
-        count_written(tallies[part].accounts.at(c.accountnum, rec.text(accountnam), year), line);
+        const std::optional<int64_t> cents = line_cents(line);
+        count_written(tallies[part].accounts.at(c.accountnum, rec.text(accountnam), year), cents);
         // The giving per giver, by the giver's envelope as read, which the record's number tells.
         if (recno <= facts.giver_of.size() && facts.giver_of[recno - 1] != 0) {
           const EnvelopeText& read = facts.givers[facts.giver_of[recno - 1] - 1].envelope;
           count_written(
-              tallies[part].giving.at({}, std::string_view(read.data(), read.size()), year), line);
+              tallies[part].giving.at({}, std::string_view(read.data(), read.size()), year), cents);
         }
         return true;
       },
