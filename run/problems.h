@@ -6,7 +6,8 @@
 // meant to fit 80 columns.
 //
 // A new kind of stop is one entry of kStopKinds (problems.cpp), the record of it in Ending
-// (run/ending.h) and the code that finds it.
+// (run/ending.h) and the code that finds it; the console, the check's summary and the report take
+// it from here (the README's "How to add a stop").
 #pragma once
 
 #include <cstdint>
@@ -68,8 +69,9 @@ struct StopEntry {
   // The ending's first line (the report's cause) where the phase has shown the record itself;
   // empty where the stop's own lines are the cause.
   std::string_view cause = {};
-  // The office's lines after the stop's own: what to do (a run's end with the check that lists
-  // them all); none where the stop's lines say it all or the code that stops says it (a file).
+  // The office's lines after the stop's own: what to do (a run's lines end with the check that
+  // lists them all); none where the stop's lines say it all or the code that stops says it (a
+  // file's, by its error code: file_advice()).
   std::vector<std::string> (*advice)(const Product& p, const Ending& e, bool check) = nullptr;
   // What a check lists of it, as one group of lines; none when the ending holds none.
   std::vector<std::string> (*listed)(const Product& p, const Ending& e) = nullptr;
