@@ -153,42 +153,51 @@ namespace {
 
 // The stored bytes of an account's number and name, as money is looked up by; false when they are
 // wider than the contribution table's fields.
-bool money_key(std::string_view number, std::string_view name, std::array<char, 2 + 20>& key) {
+bool money_key(std::string_view number, std::string_view name, MoneyTally::Key& key) {
   if (number.size() > 2 || name.size() > 20) return false;
-  key.fill(0);
+  std::array<char, sizeof(MoneyTally::Key)> bytes{};
   // An empty view may hold no pointer at all, which memcpy must not be given.
-  if (!number.empty()) std::memcpy(key.data(), number.data(), number.size());
-  if (!name.empty()) std::memcpy(key.data() + 2, name.data(), name.size());
+  if (!number.empty()) std::memcpy(bytes.data(), number.data(), number.size());
+  bytes[2] = static_cast<char>(number.size());
+  bytes[3] = static_cast<char>(name.size());
+  if (!name.empty()) std::memcpy(bytes.data() + 4, name.data(), name.size());
+  std::memcpy(key.data(), bytes.data(), bytes.size());
   return true;
 }
 
-// The key taken eight bytes at a time, each word mixed in by a multiplication, the high bits
-// folded down: a slot is chosen by the low bits.
-uint64_t money_hash(const std::array<char, 2 + 20>& key, int year) {
-  uint64_t w[3] = {};
-  std::memcpy(w, key.data(), key.size());
-  uint64_t h = (w[0] ^ static_cast<uint32_t>(year)) * 0x9E3779B97F4A7C15u;
-  h = (h ^ (h >> 32) ^ w[1]) * 0xC2B2AE3D27D4EB4Fu;
-  h = (h ^ (h >> 32) ^ w[2]) * 0x165667B19E3779F9u;
+// Each word of the key mixed in by a multiplication, the high bits folded down: a slot is chosen
+// by the low bits.
+uint64_t money_hash(const MoneyTally::Key& key, int year) {
+  uint64_t h = (key[0] ^ static_cast<uint32_t>(year)) * 0x9E3779B97F4A7C15u;
+  h = (h ^ (h >> 32) ^ key[1]) * 0xC2B2AE3D27D4EB4Fu;
+  h = (h ^ (h >> 32) ^ key[2]) * 0x165667B19E3779F9u;
   return h ^ (h >> 32);
 }
 
 }  // namespace
 
+std::string_view MoneyTally::Entry::number() const {
+  const char* bytes = reinterpret_cast<const char*>(key.data());
+  return {bytes, static_cast<unsigned char>(bytes[2])};
+}
+
+std::string_view MoneyTally::Entry::name() const {
+  const char* bytes = reinterpret_cast<const char*>(key.data());
+  return {bytes + 4, static_cast<unsigned char>(bytes[3])};
+}
+
 Money& MoneyTally::at(std::string_view number, std::string_view name, int year) {
-  std::array<char, 2 + 20> key{};
+  Key key;
   if (!money_key(number, name, key)) throw std::logic_error("an account wider than its fields");
   auto same = [&](const Entry& e) {
-    return e.year == year && e.key == key && e.number_size == number.size() &&
-           e.name_size == name.size();
+    return e.year == year && e.key[0] == key[0] && e.key[1] == key[1] && e.key[2] == key[2];
   };
   // One account's or giver's contributions of a year mostly come together: the entry last met
   // first.
   if (last_ != 0 && same(entries_[last_ - 1])) return entries_[last_ - 1].money;
   for (size_t i = money_hash(key, year) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
     if (slots_[i] == 0) {
-      entries_.push_back({key, static_cast<uint8_t>(number.size()),
-                          static_cast<uint8_t>(name.size()), year, Money{}});
+      entries_.push_back({key, year, Money{}});
       slots_[i] = static_cast<uint32_t>(entries_.size());
       last_ = slots_[i];
       if (entries_.size() * 2 > slots_.size()) {
@@ -219,15 +228,11 @@ Money& Money::operator+=(const Money& m) {
 }
 
 void MoneyTally::add_to(ReportFacts& facts) const {
-  for (const Entry& e : entries_) {
-    const std::string_view number(e.key.data(), e.number_size), name(e.key.data() + 2, e.name_size);
-    facts.money(number, name, e.year) += e.money;
-  }
+  for (const Entry& e : entries_) facts.money(e.number(), e.name(), e.year) += e.money;
 }
 
 void MoneyTally::add_giving_to(ReportFacts& facts) const {
-  for (const Entry& e : entries_)
-    facts.giving_of(std::string_view(e.key.data() + 2, e.name_size), e.year) += e.money;
+  for (const Entry& e : entries_) facts.giving_of(e.name(), e.year) += e.money;
 }
 
 Money& ReportFacts::money(std::string_view number, std::string_view name, int year) {

@@ -161,7 +161,9 @@ class ReportFacts;
 // tally of its own, by the stored bytes of the account's number and name and the year, and the
 // tallies are added to the facts in part order, so that an account's spellings are met in the
 // order one loop would meet them.
-class MoneyTally {
+// Each tally on cache lines of its own: the threads' tallies may lie side by side, and each
+// writes its own with every contribution.
+class alignas(64) MoneyTally {
  public:
   // Not thread-safe: one tally a part.
   Money& at(std::string_view number, std::string_view name, int year);
@@ -169,12 +171,17 @@ class MoneyTally {
   // The same tally kept by giver: each entry's name is the envelope text as read, its number none.
   void add_giving_to(ReportFacts& facts) const;
 
+  // The number's two bytes, the two sizes and the name's twenty bytes, zero-padded, compared and
+  // hashed as three words.
+  using Key = std::array<uint64_t, 3>;
+
  private:
   struct Entry {
-    std::array<char, 2 + 20> key{};
-    uint8_t number_size = 0, name_size = 0;
+    Key key{};
     int year = 0;
     Money money;
+    std::string_view number() const;
+    std::string_view name() const;
   };
   std::vector<Entry> entries_;                                   // in the order first met
   std::vector<uint32_t> slots_ = std::vector<uint32_t>(256, 0);  // entry + 1, by hash
