@@ -46,9 +46,10 @@ void write_contributions(Run& r, bool with_envelope) {
   TableFate& contributions = facts.table(Input::kAccounts);
   contributions.into = out.name();
   // The money written, tallied where the lines are made: a tally per part, by account and by
-  // giver.
+  // giver; and who each line is of, for the read-back.
   struct Tallies {
     MoneyTally accounts, giving;
+    std::vector<ReportFacts::GiverLines> giver_lines;
   };
   std::vector<Tallies> tallies(facts.on ? workers() : 0);
   const size_t lines = write_lines(
@@ -69,28 +70,28 @@ void write_contributions(Run& r, bool with_envelope) {
         const std::optional<int64_t> cents = line_cents(line);
         count_written(tallies[part].accounts.at(c.accountnum, rec.text(accountnam), year), cents);
         // The giving per giver, by the giver's envelope as read, which the record's number tells.
-        if (recno <= facts.giver_of.size() && facts.giver_of[recno - 1] != 0) {
-          const EnvelopeText& read = facts.givers[facts.giver_of[recno - 1] - 1].envelope;
+        const uint32_t giver = recno <= facts.giver_of.size() ? facts.giver_of[recno - 1] : 0;
+        ReportFacts::GiverLines of{};
+        if (giver != 0) {
+          of.read = facts.givers[giver - 1].envelope;
           count_written(
-              tallies[part].giving.at({}, std::string_view(read.data(), read.size()), year), cents);
+              tallies[part].giving.at({}, std::string_view(of.read.data(), of.read.size()), year),
+              cents);
         }
+        // The line's family and envelope columns and its giver, each time they change in the
+        // part's lines.
+        std::memcpy(of.columns.data(), line.data(), of.columns.size());
+        std::vector<ReportFacts::GiverLines>& seen = tallies[part].giver_lines;
+        if (seen.empty() || seen.back().columns != of.columns || seen.back().read != of.read)
+          seen.push_back(of);
         return true;
       },
-      [&](uint32_t recno, std::optional<std::string_view> line) {
-        // Each giver's lines, known by their family and envelope columns, in the file's order,
-        // for the read-back: kept here, on one thread.
-        if (!facts.on || !line) return;
-        const bool tied = recno <= facts.giver_of.size() && facts.giver_of[recno - 1] != 0;
-        const EnvelopeText read =
-            tied ? facts.givers[facts.giver_of[recno - 1] - 1].envelope : EnvelopeText{};
-        ReportFacts::GiverLines of{};
-        std::memcpy(of.columns.data(), line->data(), of.columns.size());
-        of.read = read;
-        if (facts.giver_lines.empty() || facts.giver_lines.back().columns != of.columns ||
-            facts.giver_lines.back().read != of.read)
-          facts.giver_lines.push_back(of);
-      });
-  for (const Tallies& tally : tallies) tally.accounts.add_to(facts);
+      [](uint32_t, std::optional<std::string_view>) {});
+  for (const Tallies& tally : tallies) {
+    tally.accounts.add_to(facts);
+    facts.giver_lines.insert(facts.giver_lines.end(), tally.giver_lines.begin(),
+                             tally.giver_lines.end());
+  }
   for (const Tallies& tally : tallies) tally.giving.add_giving_to(facts);
   contributions.lines += lines;
   if (facts.on) {

@@ -326,9 +326,9 @@ class ReportFacts {
   }
 
   // Who the lines of Gables.SDF are of, as the file names him (its family and envelope columns),
-  // and the giver's envelope as read: one entry each time the pair changes in the file's order
-  // ("/R"), so that the money per giver can be counted again from the file as the disk keeps it.
-  // `read` is all '\0' for lines of no giver.
+  // and the giver's envelope as read: every pair the lines hold, at least once, in no order of
+  // meaning ("/R"), so that the money per giver can be counted again from the file as the disk
+  // keeps it. `read` is all '\0' for lines of no giver.
   struct GiverLines {
     std::array<char, 12> columns;
     EnvelopeText read;
