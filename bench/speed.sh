@@ -307,19 +307,20 @@ awk -F'\t' -v about="$(cat "$work/about" 2>/dev/null)" '
   {  # runs.tsv: size program mode round seconds rss wchar write_bytes exit console
     key = $1 SUBSEP $2
     add(key SUBSEP $3 SUBSEP "s", $5)
-    if ($6 > peak[key] && $3 != "pgdbf" && $3 != "floor") peak[key] = $6
+    if (($3 == "redirected" || $3 == "terminal") && $6 > peak[key]) peak[key] = $6
+    if ($3 == "check" && $6 > check_peak[key]) check_peak[key] = $6
     if ($3 == "redirected") { add(key SUBSEP "written", $7 - $10); add(key SUBSEP "wbytes", $8) }
   }
   END {
     mb = 1e6
     if (about != "") printf "%s\n\n", about
-    print "| contributions | program | folder MB | redirected s | terminal s | terminal / redirected | check /C s | check / run | peak RSS MB | RSS limit MB | written MB (wchar less console) | write_bytes MB | left MB | written / left | pgdbf -P s | x pgdbf | floor s | x floor | s per M contributions |"
-    print "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    print "| contributions | program | folder MB | redirected s | terminal s | terminal / redirected | check /C s | check / run | peak RSS MB | check peak RSS MB | RSS limit MB | written MB (wchar less console) | write_bytes MB | left MB | written / left | pgdbf -P s | x pgdbf | floor s | x floor | s per M contributions |"
+    print "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
     for (r = 1; r <= rows; r++) {
       key = order[r]; split(key, part, SUBSEP); c = part[1]; p = part[2]
       limit[key] = 1.2 * folder[key] + 64 * 1024 * 1024
       if (key in failed) {
-        printf "| %d | %s | %.1f | FAILED | | | | | | %.1f | | | | | | | | | |\n", c, p, folder[key] / mb, limit[key] / mb
+        printf "| %d | %s | %.1f | FAILED | | | | | | | %.1f | | | | | | | | | |\n", c, p, folder[key] / mb, limit[key] / mb
         continue
       }
       red[key] = median(key SUBSEP "redirected" SUBSEP "s"); term[key] = median(key SUBSEP "terminal" SUBSEP "s")
@@ -332,11 +333,14 @@ awk -F'\t' -v about="$(cat "$work/about" 2>/dev/null)" '
       xp[key] = pg[key] > 0 ? red[key] / pg[key] : ""; xf[key] = fl[key] > 0 ? red[key] / fl[key] : ""
       rss = peak[key] * 1024
       rss_x[key] = rss / limit[key]; rss_text[key] = sprintf("%.1f MB against %.1f MB", rss / mb, limit[key] / mb)
+      crss = key in check_peak ? check_peak[key] * 1024 : ""
+      crss_x[key] = crss == "" ? "" : crss / limit[key]
+      crss_text[key] = crss == "" ? "" : sprintf("%.1f MB against %.1f MB", crss / mb, limit[key] / mb)
       xf_text[key] = f(xf[key], "%.2f x"); wl_text[key] = f(wl[key], "%.2f x")
       xp_text[key] = sprintf("%.3f s against %.3f s, %.2f x", red[key], pg[key], xp[key])
-      printf "| %d | %s | %.1f | %.3f | %s | %s | %s | %s | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %.3f | %s | %.3f | %s | %.2f |\n",
+      printf "| %d | %s | %.1f | %.3f | %s | %s | %s | %s | %.1f | %s | %.1f | %.1f | %.1f | %.1f | %s | %.3f | %s | %.3f | %s | %.2f |\n",
         c, p, folder[key] / mb, red[key], f(term[key], "%.3f"), f(tr[key], "%.2f"), f(chk[key], "%.3f"), f(cr[key], "%.2f"),
-        rss / mb, limit[key] / mb,
+        rss / mb, crss == "" ? "-" : sprintf("%.1f", crss / mb), limit[key] / mb,
         wr[key] / mb, wb / mb, left[key] / mb, f(wl[key], "%.2f"), pg[key], f(xp[key], "%.2f"), fl[key], f(xf[key], "%.2f"),
         red[key] / (c / 1e6)
       if (others[key] != "") unexpected = unexpected sprintf("\n  (%s at %d also left: %s)", p, c, others[key])
@@ -359,6 +363,7 @@ awk -F'\t' -v about="$(cat "$work/about" 2>/dev/null)" '
         any ? sprintf(" (%.3f against %.3f s per M, %.2f x)", red[b] / 10, red[a] / 0.2, g) : ""
     }
     for (i = 1; i <= n; i++) every_size(names[i], rss_x, 1.0, rss_text, "peak RSS at most 1.2 x the folder + 64 MB")
+    for (i = 1; i <= n; i++) every_size(names[i], crss_x, 1.0, crss_text, "check (/C) peak RSS at most 1.2 x the folder + 64 MB")
     for (i = 1; i <= n; i++) {
       p = names[i]; ok = 1; any = 0; figs = ""
       for (j = 1; j <= 2; j++) {
