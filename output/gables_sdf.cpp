@@ -98,9 +98,16 @@ void write_contributions(Run& r, bool with_envelope) {
     // Every contribution has its line, and all of a giver's carry the number settled for it: the
     // givers' numbers are read off the records in record order, a pass the memory follows, rather
     // than line by line in the file's order, which jumps across the table.
+    // Only a giver's first contribution tells, and his contributions mostly lie together: a
+    // record of the giver of the record before it is passed over without being read.
     constexpr std::string_view kNone = "    ";
-    for (uint32_t n = 1; n <= t.count(); ++n)
+    uint32_t last = 0;
+    for (uint32_t n = 1; n <= t.count(); ++n) {
+      const uint32_t giver = n <= facts.giver_of.size() ? facts.giver_of[n - 1] : 0;
+      if (giver == last) continue;
+      last = giver;
       facts.contribution_written(n, with_envelope ? t.record(n).text(env_num) : kNone);
+    }
   }
   out.close(lines, kGablesLineLength);
   r.release(kAccount1);  // the last reader of the contributions

@@ -103,9 +103,9 @@ std::optional<int64_t> parse_cents(std::string_view text) {
   text = trim(text);
   const bool minus = !text.empty() && text.front() == '-';
   if (minus) text.remove_prefix(1);
-  const size_t point = text.find('.');
-  if (point == 0 || point == std::string_view::npos || text.size() - point != 3)
-    return std::nullopt;
+  // At least one digit, the point and two digits; digits everywhere else.
+  if (text.size() < 4 || text[text.size() - 3] != '.') return std::nullopt;
+  const size_t point = text.size() - 3;
   int64_t cents = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (i == point) continue;

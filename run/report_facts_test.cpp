@@ -33,7 +33,11 @@ TEST(ReportFacts, AmountsInCentsAsStoredAndAsWritten) {
                  {"************", std::nullopt},
                  {"        1.5 ", std::nullopt},
                  {"            ", std::nullopt},
-                 {"       .50", std::nullopt}};
+                 {"       .50", std::nullopt},
+                 {"     -1.50", -150},
+                 {"     1.2.50", std::nullopt},
+                 {"    1,234.56", std::nullopt},
+                 {"      12.5-0", std::nullopt}};
   for (const auto& w : written) EXPECT_EQ(parse_cents(w.text), w.cents) << w.text;
 }
 
