@@ -1,7 +1,9 @@
 #include "output/report.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -867,14 +869,31 @@ void not_as_stored_section(Page& p, const ReportFacts& f) {
 // order of the key, then table and record: one sort of the keys, each group read once.
 std::vector<const NamedRecord*> shared_keys(const std::vector<NamedRecord>& records,
                                             bool across_tables) {
-  std::vector<const NamedRecord*> sorted;
-  sorted.reserve(records.size());
-  for (const NamedRecord& n : records) sorted.push_back(&n);
-  std::sort(sorted.begin(), sorted.end(), [](const NamedRecord* a, const NamedRecord* b) {
+  // Sorted side by side with the first eight bytes of each key as a number, which tells most keys
+  // apart without a look at the records.
+  struct Sorted {
+    uint64_t head;
+    const NamedRecord* record;
+  };
+  std::vector<Sorted> by_key;
+  by_key.reserve(records.size());
+  for (const NamedRecord& n : records) {
+    std::array<unsigned char, 8> bytes{};
+    std::memcpy(bytes.data(), n.key.data(), std::min(bytes.size(), n.key.size()));
+    uint64_t head = 0;
+    for (const unsigned char b : bytes) head = head << 8 | b;
+    by_key.push_back({head, &n});
+  }
+  std::sort(by_key.begin(), by_key.end(), [](const Sorted& x, const Sorted& y) {
+    if (x.head != y.head) return x.head < y.head;
+    const NamedRecord *a = x.record, *b = y.record;
     if (a->key != b->key) return a->key < b->key;
     if (a->table != b->table) return a->table < b->table;
     return a->recno < b->recno;
   });
+  std::vector<const NamedRecord*> sorted;
+  sorted.reserve(by_key.size());
+  for (const Sorted& x : by_key) sorted.push_back(x.record);
   std::vector<const NamedRecord*> shared;
   for (size_t from = 0; from < sorted.size();) {
     size_t to = from + 1;
