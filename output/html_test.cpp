@@ -18,6 +18,8 @@ TEST(Html, CodePage437BecomesEscapedUtf8) {
        "a"},
       {std::string("\0\x01\x7f", 3), " \xe2\x98\xba\xe2\x8c\x82"},  // blank, smiley, house
       {"\xb0\xe1\xff", "\xe2\x96\x91\xc3\x9f\xc2\xa0"},             // shade, sharp s, no-break
+      {"&x>", "&amp;x&gt;"},  // escapes at both ends of a plain run
+      {"", ""},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -43,6 +45,8 @@ TEST(Html, Utf8IsKeptAndWhatIsNotUtf8IsReplaced) {
       {"overlong \xc0\xaf", "overlong " + kBad + kBad},
       {"surrogate \xed\xa0\x80", "surrogate " + kBad + kBad + kBad},
       {"control \x1b", "control " + kBad},
+      {"tab\tand\nline", "tab\tand\nline"},
+      {"\"", "&quot;"},
   };
   for (const auto& c : cases) {
     std::string out;
