@@ -52,9 +52,22 @@ void write_contributions(Run& r, bool with_envelope) {
     std::vector<ReportFacts::GiverLines> giver_lines;
   };
   std::vector<Tallies> tallies(facts.on ? workers() : 0);
+  // The giver of each line, by its place in the file's order: looked up for all of them at once
+  // by several threads, since the lines jump across the table and each of their records' givers
+  // would be waited for in turn.
+  std::vector<uint32_t> giver_at;
+  if (facts.on) {
+    giver_at.resize(t.count());
+    spread(t.count(), size_t(1) << 16, [&](size_t, size_t first, size_t end) {
+      for (size_t place = first; place < end; ++place) {
+        const uint32_t recno = t.recno_at(static_cast<uint32_t>(place));
+        giver_at[place] = recno <= facts.giver_of.size() ? facts.giver_of[recno - 1] : 0;
+      }
+    });
+  }
   const size_t lines = write_lines(
       t, file, kGablesLineLength,
-      [&](const RecordView& rec, std::string& line, size_t part, uint32_t recno) {
+      [&](const RecordView& rec, std::string& line, size_t part, uint32_t place) {
         // An amount stored in the line's form already (as nearly all are) is copied as it
         // stands instead of being read and written again.
         const std::string_view stored = rec.raw(amount);
@@ -69,8 +82,8 @@ void write_contributions(Run& r, bool with_envelope) {
         const int year = line_year(line);
         const std::optional<int64_t> cents = line_cents(line);
         count_written(tallies[part].accounts.at(c.accountnum, rec.text(accountnam), year), cents);
-        // The giving per giver, by the giver's envelope as read, which the record's number tells.
-        const uint32_t giver = recno <= facts.giver_of.size() ? facts.giver_of[recno - 1] : 0;
+        // The giving per giver, by the giver's envelope as read.
+        const uint32_t giver = giver_at[place];
         ReportFacts::GiverLines of{};
         if (giver != 0) {
           of.read = facts.givers[giver - 1].envelope;

@@ -73,8 +73,9 @@ class LineFields {
 
 // `build(rec, line)` replaces `line` with the line of the record `rec`, or returns false to leave
 // the record out of the file; it only reads, and runs on any thread. A `build(rec, line, part,
-// recno)` is also told the record's number and the part (below workers()) it works for: no two
-// threads work for one part at once, so that it may keep a tally of its own per part.
+// place)` is also told the record's place in the reading order (from 0) and the part (below
+// workers()) it works for: no two threads work for one part at once, so that it may keep a tally
+// of its own per part.
 // `account(recno, line)` is
 // then called on this thread for every record, in the reading order, with the line written for
 // it (without its CR LF) or none when it was left out. The reading order is cut into batches
@@ -124,7 +125,7 @@ size_t write_lines(Table& t, TextFile& file, size_t length, Build build, Account
         t.prefetch_at(static_cast<uint32_t>(at + i + kPrefetchAhead));
         bool made;
         if constexpr (std::is_invocable_v<Build, const RecordView&, std::string&, size_t, uint32_t>)
-          made = build(t.record(recno), line, part, recno);
+          made = build(t.record(recno), line, part, static_cast<uint32_t>(at + i));
         else
           made = build(t.record(recno), line);
         if (!made) {
