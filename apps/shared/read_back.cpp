@@ -33,9 +33,10 @@ struct Counted {
   int64_t cents = 0;
   uint32_t unwritten = 0;
   bool operator==(const Counted&) const = default;
-  void count(std::string_view line) {
-    if (const auto cents = parse_cents(line.substr(kGablesAmountColumn, 12)))
-      this->cents += *cents;
+  // A line's amount; none where it did not fit.
+  void count(std::optional<int64_t> amount) {
+    if (amount)
+      cents += *amount;
     else
       ++unwritten;
   }
@@ -168,8 +169,9 @@ class GablesMoney {
     for (size_t at = 0; at + kLine <= lines.size(); at += kLine) {
       const std::string_view l = lines.substr(at, kGablesLineLength);
       const int year = Date::parse(l.substr(kGablesDateColumn, 8)).year;
+      const std::optional<int64_t> cents = parse_cents(l.substr(kGablesAmountColumn, 12));
       p.accounts.of(key_of(account_key(l[kGablesAccountColumn], l[kGablesAccountColumn + 1]), year))
-          .count(l);
+          .count(cents);
       if (!givers_) continue;
       // The giver's columns of one line are those of the line before it nearly always.
       if (!p.group_at || std::memcmp(p.columns.data(), l.data(), p.columns.size()) != 0) {
@@ -177,7 +179,7 @@ class GablesMoney {
         p.group = givers_->of_columns(l);
         p.group_at = true;
       }
-      p.givers.of(key_of(p.group, year)).count(l);
+      p.givers.of(key_of(p.group, year)).count(cents);
     }
   }
   bool as_written() const {
