@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -327,13 +328,15 @@ TEST(TextFile, WrittenFilesReadBackInPiecesOfWholeLines) {
     f.close();
   }
   std::vector<std::string> parts;
-  bool whole_lines = true;
+  // The parts are read on several threads at once: each writes only its own string, and this flag
+  // is the one thing they share.
+  std::atomic<bool> whole_lines = true;
   auto check = [&](std::string_view) {
     WrittenFiles::LinesCheck c;
     c.line = kLine;
     c.start = [&](size_t n) { parts.assign(n, {}); };
     c.piece = [&](size_t part, std::string_view piece) {
-      whole_lines = whole_lines && piece.size() % kLine == 0 && piece.ends_with("\r\n");
+      if (piece.size() % kLine != 0 || !piece.ends_with("\r\n")) whole_lines = false;
       parts[part] += piece;
       return true;
     };
