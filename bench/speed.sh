@@ -81,7 +81,8 @@ source "$root/bench/folders.sh"
 
 if [[ -z $report_only ]]; then
   for tool in pgdbf script g++; do
-    command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 1; }
+    command -v "$tool" >/dev/null ||
+      { echo "bench: $tool is missing: bash tools/setup.sh bench installs it" >&2; exit 1; }
   done
   echo "== Release build in $build/" >&2
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPRX_SANITIZE=OFF -DPRX_WERROR=OFF \

@@ -10,6 +10,8 @@
 #   windows   the Windows executables and their check under wine (tools/windows_check.sh)
 #   release   the release packages and their checks (tools/release.sh)
 #   all       all of these (.ci/run)
+#   bench     the benchmark's baseline reader and its profile (bench/speed.sh, bench/profile.sh),
+#             not part of all
 set -euo pipefail
 
 packages_of() {
@@ -24,6 +26,8 @@ packages_of() {
     windows) echo g++-mingw-w64-x86-64 wine wine64 faketime tmux python3 ;;
     # CPack's Debian package (dpkg-shlibdeps, file), its check, the zip, and wine for its check
     release) echo dpkg-dev file lintian zip unzip g++-mingw-w64-x86-64 wine wine64 faketime ;;
+    # pgdbf, the other reader the benchmark times; script (bsdutils), its terminal; perf
+    bench) echo cmake g++ make pgdbf bsdutils linux-perf ;;
     *) return 1 ;;
   esac
 }
@@ -35,7 +39,7 @@ done
 wanted=()
 for task in "${tasks[@]}"; do
   if ! list=$(packages_of "$task"); then
-    echo "tools/setup.sh: unknown task '$task' (build, test, windows, release, all)" >&2
+    echo "tools/setup.sh: unknown task '$task' (build, test, windows, release, all, bench)" >&2
     exit 2
   fi
   read -ra words <<<"$list"
