@@ -215,14 +215,13 @@ class GablesMoney {
   std::vector<Part> parts_;
 };
 
-// How the run's import file `name` is looked at as it is read back: as many lines as written,
-// each of its length and CR LF, and, with the money counted ("/R"), Gables.SDF's money.
-WrittenFiles::LinesCheck check_of(std::string_view name, const ReportFacts& facts) {
+// How an import file of `file`'s lines is looked at as it is read back: as many lines as written,
+// each of its length and CR LF, and, with `money`, Gables.SDF's money. A file of no line known
+// cannot be checked (its look takes every piece).
+WrittenFiles::LinesCheck lines_check(const ReportFacts::ImportFile& file,
+                                     const ReportFacts* money) {
   WrittenFiles::LinesCheck check;
-  const ReportFacts::ImportFile* file = nullptr;
-  for (const ReportFacts::ImportFile& f : facts.import_files)
-    if (f.file == name) file = &f;
-  if (file == nullptr || file->length == 0) return check;  // no line known: it cannot be checked
+  if (file.length == 0) return check;
   struct Look {
     size_t length = 0;
     uint64_t lines = 0;
@@ -230,12 +229,10 @@ WrittenFiles::LinesCheck check_of(std::string_view name, const ReportFacts& fact
     std::optional<GablesMoney> money;
   };
   auto look = std::make_shared<Look>();
-  look->length = file->length;
-  look->lines = file->lines;
-  // The money is counted as the lines are made only for the report.
-  if (facts.on && same_dos_name(name, kGablesSdf) && file->length == kGablesLineLength)
-    look->money.emplace(facts);
-  check.line = file->length + 2;
+  look->length = file.length;
+  look->lines = file.lines;
+  if (money) look->money.emplace(*money);
+  check.line = file.length + 2;
   check.start = [look](size_t parts) {
     look->seen.assign(parts, 0);
     if (look->money) look->money->start(parts);
@@ -254,11 +251,25 @@ WrittenFiles::LinesCheck check_of(std::string_view name, const ReportFacts& fact
   return check;
 }
 
+// The look at the run's import file `name`: its lines as the facts hold them and, where the money
+// was counted as the lines were made (only for the report, "/R"), Gables.SDF's money.
+WrittenFiles::LinesCheck check_of(std::string_view name, const ReportFacts& facts) {
+  const ReportFacts::ImportFile* file = nullptr;
+  for (const ReportFacts::ImportFile& f : facts.import_files)
+    if (f.file == name) file = &f;
+  if (file == nullptr) return {};  // no line known: it cannot be checked
+  const bool money =
+      facts.on && same_dos_name(name, kGablesSdf) && file->length == kGablesLineLength;
+  return lines_check(*file, money ? &facts : nullptr);
+}
+
 }  // namespace
 
 bool lines_as_written(std::string_view bytes, const ReportFacts::ImportFile& file) {
-  return file.length != 0 && bytes.size() == uint64_t(file.lines) * (file.length + 2) &&
-         line_ends_as_written(bytes, file.length);
+  if (file.length == 0) return false;
+  WrittenFiles::LinesCheck check = lines_check(file, nullptr);
+  check.start(1);
+  return check.piece(0, bytes) && check.end();
 }
 
 bool money_as_written(std::string_view bytes, const ReportFacts& facts) {

@@ -11,7 +11,8 @@
 
 namespace prx {
 
-// The file's lines are those written: as many, each `length` characters and its CR LF.
+// The file's lines are those written: as many, each `length` characters and its CR LF, looked at
+// as the run looks at a file read back in one piece.
 bool lines_as_written(std::string_view bytes, const ReportFacts::ImportFile& file);
 // Gables.SDF's money per account and year, counted again from its lines, is the money written.
 bool money_as_written(std::string_view bytes, const ReportFacts& facts);
