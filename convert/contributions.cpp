@@ -344,14 +344,14 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
 
 }  // namespace
 
+void sort_contributions_ahead(Run& r) { r.sort_ahead(kAccounts, kContributionsByEnvelope); }
+
 // Account1.DBF holds the contributions in envelope-text order (one envelope's contributions in
 // their accounts order), each with its giver's family.
 void build_contribution_records(Run& r) {
   // One image of the contributions at a time: accounts is put in envelope order where it lies,
   // and gives its memory back as account1 takes its records.
-  Table& accounts = r.open(kAccounts);
-  accounts.build_index(kContributionsByEnvelope);
-  accounts.sort_records();
+  Table& accounts = r.open_sorted(kAccounts, kContributionsByEnvelope);
   Table& account1 = r.create(kAccount1);
   account1.take_from(accounts);
   r.release(kAccounts);

@@ -18,6 +18,10 @@ void dedupe_envelopes(Run& r);       // DupEnv.DBF, unique envelope numbers
 void convert_labels(Run& r);         // Labels.BAD, label families in comb_f
 
 // --- contribution side (shared with Gablev14 where noted) ---
+// The contributions put in envelope order on a thread of their own, while the phases up to
+// build_contribution_records, which need nothing of them but a look, go on with the persons and
+// families.
+void sort_contributions_ahead(Run& r);
 void screen_contributors(Run& r);         // removes non-contributors, builds people1
 void match_family_ids(Run& r);            // methods 1-3 and new families
 void build_contribution_records(Run& r);  // Account1.DBF

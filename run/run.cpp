@@ -159,6 +159,7 @@ void Run::identify(const Table& t) {
 }
 
 Table& Run::open(const TableDef& def) {
+  wait_ahead(def.name);
   auto it = open_.find(def.name);
   if (it != open_.end()) return *it->second;
   if (released_.count(def.name))
@@ -184,6 +185,7 @@ Table& Run::open(const TableDef& def) {
 bool Run::is_open(const TableDef& def) const { return open_.count(def.name) != 0; }
 
 Table& Run::adopt(const TableDef& def, std::unique_ptr<Table> t) {
+  forget_ahead(def.name);
   open_.erase(std::string(def.name));
   closed_.erase(std::string(def.name));
   released_.erase(std::string(def.name));
@@ -193,6 +195,7 @@ Table& Run::adopt(const TableDef& def, std::unique_ptr<Table> t) {
 }
 
 void Run::close(const TableDef& def) {
+  wait_ahead(def.name);
   auto it = open_.find(def.name);
   if (it == open_.end()) return;
   closed_.insert_or_assign(it->first, std::move(it->second));
@@ -205,6 +208,7 @@ void Run::close_all() {
 }
 
 void Run::release(const TableDef& def) {
+  forget_ahead(def.name);
   for (auto* tables : {&open_, &closed_}) {
     auto it = tables->find(def.name);
     if (it == tables->end()) continue;
@@ -215,6 +219,9 @@ void Run::release(const TableDef& def) {
 }
 
 void Run::discard_all() {
+  // The tables go whatever the sort's outcome: a run that discards them is ending already.
+  wait_ahead("", /*rethrow=*/false);
+  ahead_ = {};
   open_.clear();
   closed_.clear();
   let_go_.clear();
@@ -225,6 +232,7 @@ Table& Run::create(const TableDef& def) {
 }
 
 const Table* Run::find(std::string_view file) const {
+  wait_ahead("");
   for (const auto* tables : {&open_, &closed_})
     for (const auto& [name, t] : *tables)
       if (same_dos_name(t->file(), file)) return t.get();
@@ -232,6 +240,47 @@ const Table* Run::find(std::string_view file) const {
   for (auto it = let_go_.rbegin(); it != let_go_.rend(); ++it)
     if (same_dos_name((*it)->file(), file)) return it->get();
   return nullptr;
+}
+
+void Run::sort_ahead(const TableDef& def, const IndexDef& index) {
+  wait_ahead("");
+  open(def);
+  close(def);
+  Table* t = closed_.find(def.name)->second.get();
+  ahead_.name = def.name;
+  ahead_.index = &index;
+  ahead_.sorting = std::make_unique<Background>([t, &index] {
+    t->build_index(index);
+    t->sort_records();
+  });
+}
+
+Table& Run::open_sorted(const TableDef& def, const IndexDef& index) {
+  const bool sorted = ahead_.name == def.name && ahead_.index == &index;
+  Table& t = open(def);
+  if (!sorted) {
+    t.build_index(index);
+    t.sort_records();
+  }
+  forget_ahead(def.name);
+  return t;
+}
+
+void Run::wait_ahead(std::string_view name, bool rethrow) const {
+  if (!ahead_.sorting || (!name.empty() && name != ahead_.name)) return;
+  const std::unique_ptr<Background> sorting = std::move(ahead_.sorting);
+  try {
+    sorting->wait();
+  } catch (...) {
+    ahead_.index = nullptr;  // half sorted, if at all
+    if (rethrow) throw;
+  }
+}
+
+void Run::forget_ahead(std::string_view name) {
+  if (name != ahead_.name) return;
+  wait_ahead(name);
+  ahead_ = {};
 }
 
 }  // namespace prx

@@ -18,6 +18,7 @@
 #include "names/family_id.h"
 #include "platform/dosfs.h"
 #include "platform/folder_lock.h"
+#include "platform/parallel.h"
 #include "run/ending.h"
 #include "run/options.h"
 #include "run/problems.h"
@@ -104,6 +105,14 @@ class Run {
   // that opens it, in record order.
   void close(const TableDef& def);
   void close_all();
+  // Puts the records of the table `def` (read now if it has not been) in the order `index`, as
+  // Table::sort_records does, on a thread of its own while the phases go on with other tables:
+  // the contributions' sort needs nothing the persons' and families' phases make. Every call that
+  // reaches the table waits for the order first, and a failure of the sort is that call's own.
+  void sort_ahead(const TableDef& def, const IndexDef& index);
+  // The open table `def` with its records in the order `index`: put in it ahead, or now. The
+  // order put ahead holds because the phases in between only read the table.
+  Table& open_sorted(const TableDef& def, const IndexDef& index);
   // Lets the table go from memory with its changes: for a phase that is the table's last reader.
   // Opening it again afterwards is a mistake of the program (std::logic_error).
   void release(const TableDef& def);
@@ -138,6 +147,21 @@ class Run {
   std::map<std::string, std::unique_ptr<Table>, std::less<>> closed_;
   std::set<std::string, std::less<>> released_;
   std::vector<std::unique_ptr<Table>> let_go_;  // released ones, with keep_released
+
+  // The one table put in order ahead (sort_ahead): its name, the order, and the sort while it
+  // runs. Declared after the tables, so that a run that ends while it sorts waits for it before
+  // the tables go. `index` is null once the order no longer holds.
+  struct Ahead {
+    std::string name;
+    const IndexDef* index = nullptr;
+    std::unique_ptr<Background> sorting;
+  };
+  mutable Ahead ahead_;
+  // Waits for the sort ahead if it is of the table `name` (any, for an empty name), and rethrows
+  // its failure when `rethrow`.
+  void wait_ahead(std::string_view name, bool rethrow = true) const;
+  // The table `name` is no longer the one put in order ahead.
+  void forget_ahead(std::string_view name);
 };
 
 }  // namespace prx

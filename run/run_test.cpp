@@ -62,6 +62,48 @@ TEST(RunTables, ChangesStayInTheRunAndTheFolderIsOnlyRead) {
   EXPECT_EQ(snapshot(tmp.path()), before);
 }
 
+// A table put in order ahead, on a thread of its own, is found in that order by the phase that
+// asks for it, as if sorted there; the phases in between see it sorted, and a sort that fails
+// fails the next call that reaches the table. A run that discards its tables waits for the sort.
+TEST(RunTables, ATableSortedAheadIsFoundInOrderAndItsFailureIsTheNextCallsOwn) {
+  TempDir tmp;
+  Dir dir = tmp.dir();
+  make_table(dir, "ACCOUNTS.DBF", kAccountsLayout,
+             {{{"env_num", "   3"}, {"amount", "3"}},
+              {{"env_num", "   1"}, {"amount", "1"}},
+              {{"env_num", "   2"}, {"amount", "2"}},
+              {{"env_num", "   1"}, {"amount", "4"}}});
+  const auto envelopes_and_amounts = [](Table& t) {
+    std::string seen;
+    for (t.first(); !t.eof(); t.skip())
+      seen += std::string(t.text(t.field("env_num"))) + ":" +
+              std::to_string(static_cast<int>(t.number(t.field("amount")))) + " ";
+    return seen;
+  };
+  const std::string sorted = "   1:1    1:4    2:2    3:3 ";
+  {
+    CapturedConsole cap;
+    prx::Run r(dir, *cap.console, {}, fixed_run_clock());
+    r.sort_ahead(kAccounts, kContributionsByEnvelope);
+    EXPECT_EQ(envelopes_and_amounts(r.open(kAccounts)), sorted);
+    r.close_all();
+    EXPECT_EQ(envelopes_and_amounts(r.open_sorted(kAccounts, kContributionsByEnvelope)), sorted);
+  }
+  {
+    CapturedConsole cap;
+    prx::Run r(dir, *cap.console, {}, fixed_run_clock());
+    EXPECT_EQ(envelopes_and_amounts(r.open_sorted(kAccounts, kContributionsByEnvelope)), sorted);
+  }
+  {
+    CapturedConsole cap;
+    prx::Run r(dir, *cap.console, {}, fixed_run_clock());
+    r.sort_ahead(kAccounts, kCombinedPersonsByFamily);  // an order of another table's fields
+    EXPECT_THROW(r.open(kAccounts), std::logic_error);
+    r.sort_ahead(kAccounts, kCombinedPersonsByFamily);
+    r.discard_all();  // nothing thrown: the tables go all the same
+  }
+}
+
 // Deleted in the old product, a record of an input table is taken out as the table is first read,
 // counted as left out and (with "/R") named by what names it; the account names keep theirs,
 // each an account by its place. A table without any is left as it is.
