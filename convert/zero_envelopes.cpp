@@ -120,80 +120,79 @@ class ContributionLine {
 
 // The contribution money the screening reads and sets aside, by account and year (for the report
 // only); what it lets through is counted as Gables.SDF writes it. Tallied by several threads at
-// once, each a part of the table.
+// once, each a part of the table, in the pass that finds the records to list.
 class ScreenedMoney {
  public:
-  ScreenedMoney(const Table& t, ReportFacts& facts)
-      : facts_(facts),
-        num_(t.field("accountnum")),
+  // A part's money: by account and, for the giving per giver, by envelope text.
+  struct Tallies {
+    MoneyTally accounts;
+    GivingTally givers;
+    void add(const Tallies& next) { accounts.add(next.accounts), givers.add(next.givers); }
+    void add_to(ReportFacts& facts) const { accounts.add_to(facts), givers.add_to(facts); }
+  };
+
+  explicit ScreenedMoney(const Table& t)
+      : num_(t.field("accountnum")),
         name_(t.field("accountnam")),
         env_(t.field("env_num")),
         amount_(t.field("amount")),
         date_(t.field("date")) {}
-  template <class Listed>
-  void count(const Table& t, Listed listed, size_t part_size) {
-    // By account and, for the giving per giver, by envelope text.
-    struct Tallies {
-      MoneyTally accounts, givers;
-    };
-    const auto tallies =
-        spread_results<Tallies>(t.count(), part_size, [&](size_t first, size_t end) {
-          Tallies tally;
-          for (size_t pos = first; pos < end; ++pos) {
-            const RecordView rec = t.record(t.recno_at(static_cast<uint32_t>(pos)));
-            const int year = rec.date(date_).year;
-            Money& m = tally.accounts.at(rec.text(num_), rec.text(name_), year);
-            Money& g = tally.givers.at({}, rec.text(env_), year);
-            // An amount stored in its written form, as nearly all are, is read off its text:
-            // what cents_of() gives for its number, without a number written out again.
-            const std::string_view stored = rec.raw(amount_);
-            const int64_t cents = is_number_text(stored, 2) ? parse_cents(stored).value_or(0)
-                                                            : cents_of(rec.number(amount_));
-            m.read += cents, g.read += cents;
-            ++m.contributions_read, ++g.contributions_read;
-            if (listed(rec)) {
-              m.set_aside += cents, g.set_aside += cents;
-              ++m.contributions_set_aside, ++g.contributions_set_aside;
-            }
-          }
-          return tally;
-        });
-    for (const Tallies& tally : tallies) {
-      tally.accounts.add_to(facts_);
-      tally.givers.add_giving_to(facts_);
+  void count(const RecordView& rec, bool listed, Tallies& tally) const {
+    const int year = rec.date(date_).year;
+    Money& m = tally.accounts.at(rec.text(num_), rec.text(name_), year);
+    Money& g = tally.givers.at(rec.text(env_), year);
+    // An amount stored in its written form, as nearly all are, is read off its text: what
+    // cents_of() gives for its number, without a number written out again.
+    const std::string_view stored = rec.raw(amount_);
+    const int64_t cents =
+        is_number_text(stored, 2) ? parse_cents(stored).value_or(0) : cents_of(rec.number(amount_));
+    m.read += cents, g.read += cents;
+    ++m.contributions_read, ++g.contributions_read;
+    if (listed) {
+      m.set_aside += cents, g.set_aside += cents;
+      ++m.contributions_set_aside, ++g.contributions_set_aside;
     }
   }
 
  private:
-  ReportFacts& facts_;
   Field num_, name_, env_, amount_, date_;
 };
 
 // Removes every record whose envelope number has no positive value and lists it under the
 // table's heading. The records deleted in the old product are gone already, as the run read the
-// table: the pack takes out only those listed here.
+// table: the pack takes out only those listed here. With `money`, the pass that finds them counts
+// the money of every record too.
 template <class Line>
 void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
-                  ProblemGroup& group, ScreenedMoney* money) {
+                  ProblemGroup& group, const ScreenedMoney* money) {
   const Field env = t.field("env_num");
-  auto listed = [&](const RecordView& rec) { return value_of(rec.text(env)) <= 0; };
   // The records that go (one in many) are found by several threads at once, each a part of the
   // reading order, and then listed in that order.
-  constexpr size_t kPart = size_t(1) << 16;
-  const auto going =
-      spread_results<std::vector<uint32_t>>(t.count(), kPart, [&](size_t first, size_t end) {
-        std::vector<uint32_t> part;
+  struct Part {
+    std::vector<uint32_t> going;
+    ScreenedMoney::Tallies money;
+  };
+  std::vector<Part> parts =
+      spread_results<Part>(t.count(), size_t(1) << 16, [&](size_t first, size_t end) {
+        Part part;
         for (size_t pos = first; pos < end; ++pos) {
           const uint32_t recno = t.recno_at(static_cast<uint32_t>(pos));
-          if (listed(t.record(recno))) part.push_back(recno);
+          const RecordView rec = t.record(recno);
+          const bool listed = value_of(rec.text(env)) <= 0;
+          if (listed) part.going.push_back(recno);
+          if (money) money->count(rec, listed, part.money);
         }
         return part;
       });
-  if (money) money->count(t, listed, kPart);
+  if (money && !parts.empty()) {
+    // In part order: an account's spellings as one loop would meet them.
+    for (size_t i = 1; i < parts.size(); ++i) parts.front().money.add(parts[i].money);
+    parts.front().money.add_to(r.facts);
+  }
   Line line(t);
   std::string text;
-  for (const auto& part : going) {
-    for (const uint32_t recno : part) {
+  for (const Part& part : parts) {
+    for (const uint32_t recno : part.going) {
       t.go(recno);
       r.console.put("-");
       t.mark_deleted();
@@ -215,7 +214,7 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
   if (group.count == 0) return;
   if (r.facts.on) {
     std::vector<uint32_t> gone;
-    for (const auto& part : going) gone.insert(gone.end(), part.begin(), part.end());
+    for (const Part& part : parts) gone.insert(gone.end(), part.going.begin(), part.going.end());
     fate.take_out(std::move(gone));
   }
   t.pack();
@@ -245,7 +244,7 @@ void screen(Run& r, std::string_view bad_name, std::span<const Screened> tables,
     } else {
       ProblemGroup& group = list.add_group(s.heading, ContributionLine::kColumns);
       std::optional<ScreenedMoney> money;
-      if (r.facts.on) money.emplace(t, r.facts);
+      if (r.facts.on) money.emplace(t);
       screen_table<ContributionLine>(r, t, bad, input, fate, group, money ? &*money : nullptr);
     }
     r.close(*s.table);

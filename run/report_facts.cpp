@@ -165,57 +165,83 @@ bool money_key(std::string_view number, std::string_view name, MoneyTally::Key& 
   return true;
 }
 
+}  // namespace
+
 // Each word of the key mixed in by a multiplication, the high bits folded down: a slot is chosen
 // by the low bits.
-uint64_t money_hash(const MoneyTally::Key& key, int year) {
+uint64_t MoneyTally::Account::hash() const {
   uint64_t h = (key[0] ^ static_cast<uint32_t>(year)) * 0x9E3779B97F4A7C15u;
   h = (h ^ (h >> 32) ^ key[1]) * 0xC2B2AE3D27D4EB4Fu;
   h = (h ^ (h >> 32) ^ key[2]) * 0x165667B19E3779F9u;
   return h ^ (h >> 32);
 }
 
-}  // namespace
-
-std::string_view MoneyTally::Entry::number() const {
+std::string_view MoneyTally::Account::number() const {
   const char* bytes = reinterpret_cast<const char*>(key.data());
   return {bytes, static_cast<unsigned char>(bytes[2])};
 }
 
-std::string_view MoneyTally::Entry::name() const {
+std::string_view MoneyTally::Account::name() const {
   const char* bytes = reinterpret_cast<const char*>(key.data());
   return {bytes + 4, static_cast<unsigned char>(bytes[3])};
 }
 
 Money& MoneyTally::at(std::string_view number, std::string_view name, int year) {
-  Key key;
-  if (!money_key(number, name, key)) throw std::logic_error("an account wider than its fields");
-  auto same = [&](const Entry& e) {
-    return e.year == year && e.key[0] == key[0] && e.key[1] == key[1] && e.key[2] == key[2];
+  Account account;
+  if (!money_key(number, name, account.key))
+    throw std::logic_error("an account wider than its fields");
+  account.year = year;
+  return money_.at(account);
+}
+
+void MoneyTally::add_to(ReportFacts& facts) const {
+  for (const auto& [account, money] : money_.entries())
+    facts.money(account.number(), account.name(), account.year) += money;
+}
+
+void MoneyTally::add_giving_to(ReportFacts& facts) const {
+  for (const auto& [account, money] : money_.entries())
+    facts.giving_of(account.name(), account.year) += money;
+}
+
+uint64_t GivingTally::Giving::hash() const {
+  uint64_t h = bits;
+  h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDu;
+  h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53u;
+  return h ^ (h >> 33);
+}
+
+Money& GivingTally::at(std::string_view envelope, int year) {
+  const EnvelopeText text = envelope_text(envelope);
+  uint32_t bytes;
+  std::memcpy(&bytes, text.data(), sizeof bytes);
+  return money_.at({bytes | uint64_t(static_cast<uint32_t>(year)) << 32});
+}
+
+void GivingTally::add_to(ReportFacts& facts) const {
+  // In the facts' order, so that each giver and year is placed where the one before it ended.
+  struct Of {
+    EnvelopeText envelope;
+    int year;
+    const Money* money;
   };
-  // One account's or giver's contributions of a year mostly come together: the entry last met
-  // first.
-  if (last_ != 0 && same(entries_[last_ - 1])) return entries_[last_ - 1].money;
-  for (size_t i = money_hash(key, year) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-    if (slots_[i] == 0) {
-      entries_.push_back({key, year, Money{}});
-      slots_[i] = static_cast<uint32_t>(entries_.size());
-      last_ = slots_[i];
-      if (entries_.size() * 2 > slots_.size()) {
-        // Grown: every entry placed again.
-        std::vector<uint32_t> grown(slots_.size() * 2, 0);
-        for (uint32_t e = 0; e < entries_.size(); ++e) {
-          size_t j = money_hash(entries_[e].key, entries_[e].year) & (grown.size() - 1);
-          while (grown[j] != 0) j = (j + 1) & (grown.size() - 1);
-          grown[j] = e + 1;
-        }
-        slots_.swap(grown);
-      }
-      return entries_.back().money;
+  std::vector<Of> all;
+  all.reserve(money_.entries().size());
+  for (const auto& [giving, money] : money_.entries()) {
+    Of of{{}, static_cast<int>(static_cast<uint32_t>(giving.bits >> 32)), &money};
+    std::memcpy(of.envelope.data(), &giving.bits, of.envelope.size());
+    all.push_back(of);
+  }
+  std::sort(all.begin(), all.end(), [](const Of& a, const Of& b) {
+    return a.envelope != b.envelope ? a.envelope < b.envelope : a.year < b.year;
+  });
+  auto next = facts.giving.begin(), giver = next;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (i == 0 || all[i].envelope != all[i - 1].envelope) {
+      giver = facts.giving.try_emplace(next, all[i].envelope);
+      next = std::next(giver);
     }
-    if (Entry& e = entries_[slots_[i] - 1]; same(e)) {
-      last_ = slots_[i];
-      return e.money;
-    }
+    giver->second.try_emplace(giver->second.end(), all[i].year)->second += *all[i].money;
   }
 }
 
@@ -225,14 +251,6 @@ Money& Money::operator+=(const Money& m) {
   contributions_set_aside += m.contributions_set_aside;
   contributions_written += m.contributions_written;
   return *this;
-}
-
-void MoneyTally::add_to(ReportFacts& facts) const {
-  for (const Entry& e : entries_) facts.money(e.number(), e.name(), e.year) += e.money;
-}
-
-void MoneyTally::add_giving_to(ReportFacts& facts) const {
-  for (const Entry& e : entries_) facts.giving_of(e.name(), e.year) += e.money;
 }
 
 Money& ReportFacts::money(std::string_view number, std::string_view name, int year) {

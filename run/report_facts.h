@@ -157,6 +157,56 @@ std::optional<int64_t> parse_cents(std::string_view text);
 
 class ReportFacts;
 
+// Money by a key of a tally's own, in the order the keys were first met, looked up through a
+// table of open addressing. A Key compares with == and gives its hash().
+template <class Key>
+class MoneyByKey {
+ public:
+  struct Entry {
+    Key key;
+    Money money;
+  };
+  Money& at(const Key& key) {
+    // One account's or giver's contributions of a year often come together: the entry last met
+    // first.
+    if (last_ != 0 && entries_[last_ - 1].key == key) return entries_[last_ - 1].money;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = key.hash() & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == 0) return add(key, i);
+      if (Entry& e = entries_[slots_[i] - 1]; e.key == key) {
+        last_ = slots_[i];
+        return e.money;
+      }
+    }
+  }
+  // The entries of `other` added to these in its order: a key new here comes after those here.
+  void add(const MoneyByKey& other) {
+    for (const Entry& e : other.entries_) at(e.key) += e.money;
+  }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  Money& add(const Key& key, size_t slot) {
+    entries_.push_back({key, Money{}});
+    slots_[slot] = last_ = static_cast<uint32_t>(entries_.size());
+    if (entries_.size() * 2 > slots_.size()) {
+      // Grown: every entry placed again.
+      std::vector<uint32_t> grown(slots_.size() * 2, 0);
+      const size_t mask = grown.size() - 1;
+      for (uint32_t e = 0; e < entries_.size(); ++e) {
+        size_t j = entries_[e].key.hash() & mask;
+        while (grown[j] != 0) j = (j + 1) & mask;
+        grown[j] = e + 1;
+      }
+      slots_.swap(grown);
+    }
+    return entries_.back().money;
+  }
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> slots_ = std::vector<uint32_t>(256, 0);  // entry + 1, by hash
+  uint32_t last_ = 0;                                            // the entry last met + 1
+};
+
 // Money of many contributions counted by several threads at once: each part of a loop keeps a
 // tally of its own, by the stored bytes of the account's number and name and the year, and the
 // tallies are added to the facts in part order, so that an account's spellings are met in the
@@ -167,6 +217,8 @@ class alignas(64) MoneyTally {
  public:
   // Not thread-safe: one tally a part.
   Money& at(std::string_view number, std::string_view name, int year);
+  // The next part's tally added to this one, as add_to() would add it after this one.
+  void add(const MoneyTally& next) { money_.add(next.money_); }
   void add_to(ReportFacts& facts) const;
   // The same tally kept by giver: each entry's name is the envelope text as read, its number none.
   void add_giving_to(ReportFacts& facts) const;
@@ -176,16 +228,35 @@ class alignas(64) MoneyTally {
   using Key = std::array<uint64_t, 3>;
 
  private:
-  struct Entry {
+  struct Account {
     Key key{};
     int year = 0;
-    Money money;
+    bool operator==(const Account&) const = default;
+    uint64_t hash() const;
     std::string_view number() const;
     std::string_view name() const;
   };
-  std::vector<Entry> entries_;                                   // in the order first met
-  std::vector<uint32_t> slots_ = std::vector<uint32_t>(256, 0);  // entry + 1, by hash
-  uint32_t last_ = 0;                                            // the entry last met + 1
+  MoneyByKey<Account> money_;
+};
+
+// The money of many contributions by the giver's envelope text as read and the year, for the
+// giving per giver: MoneyTally's way of counting, on a key of one word (the text's four bytes
+// and the year).
+class alignas(64) GivingTally {
+ public:
+  // Not thread-safe: one tally a part.
+  Money& at(std::string_view envelope, int year);
+  // The next part's tally added to this one.
+  void add(const GivingTally& next) { money_.add(next.money_); }
+  void add_to(ReportFacts& facts) const;
+
+ private:
+  struct Giving {
+    uint64_t bits = 0;  // the four bytes of the text, then the year
+    bool operator==(const Giving&) const = default;
+    uint64_t hash() const;
+  };
+  MoneyByKey<Giving> money_;
 };
 
 class ReportFacts {

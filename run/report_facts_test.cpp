@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace prx {
 namespace {
@@ -82,6 +84,65 @@ TEST(ReportFacts, OnlyChangedNumbersAreKept) {
   ASSERT_EQ(f.envelope_changes.size(), 3u);
   EXPECT_EQ(f.envelope_changes[2].last, "Newman");
   EXPECT_EQ(f.envelope_changes[2].table, Input::kPeople);
+}
+
+// The money of every field a tally counts, to compare two tallies' results.
+std::vector<int64_t> figures(const Money& m) {
+  return {m.read,
+          m.set_aside,
+          m.written,
+          m.unwritten,
+          m.contributions_read,
+          m.contributions_set_aside,
+          m.contributions_written};
+}
+
+TEST(MoneyTally, PartsJoinedInOrderAsOneLoopWouldCount) {
+  // Two parts of a loop: the second meets another spelling of account 1 and a new account.
+  MoneyTally first, second;
+  first.at("1", "General Fund", 1992).read += 100;
+  second.at("1", "Gen. Fund", 1992).read += 20;
+  second.at("1", "General Fund", 1993).read += 3;
+  second.at("2", "Building", 0).read += 4;
+  first.add(second);
+  ReportFacts facts;
+  first.add_to(facts);
+  const AccountNumber kGeneral = {'1', ' '}, kBuilding = {'2', ' '};
+  const AccountMoney& general = facts.accounts[kGeneral];
+  EXPECT_EQ(general.names, (std::vector<std::string>{"General Fund", "Gen. Fund"}));
+  EXPECT_EQ(general.years.at(1992).read, 120);
+  EXPECT_EQ(general.years.at(1993).read, 3);
+  EXPECT_EQ(facts.accounts[kBuilding].years.at(0).read, 4);
+}
+
+TEST(GivingTally, CountsAsTheFactsByEnvelopeTextAndYear) {
+  // Enough givers and years for the tally to grow, texts that are one number in several
+  // spellings, and givers the facts hold already.
+  ReportFacts by_tally, by_facts;
+  by_tally.giving_of("  12", 1991).written = 7;
+  by_facts.giving_of("  12", 1991).written = 7;
+  GivingTally parts[2];
+  for (int n = 0; n < 600; ++n) {
+    const std::string texts[] = {std::to_string(n % 300), "0" + std::to_string(n % 7), "  12", "",
+                                 "12  "};
+    const std::string& text = texts[n % 5];
+    const int year = n % 3 == 0 ? 0 : 1990 + n % 4;
+    Money& m = parts[n % 2].at(text, year);
+    m.read += n, ++m.contributions_read;
+    Money& f = by_facts.giving_of(text, year);
+    f.read += n, ++f.contributions_read;
+  }
+  parts[0].add(parts[1]);
+  parts[0].add_to(by_tally);
+  ASSERT_EQ(by_tally.giving.size(), by_facts.giving.size());
+  for (const auto& [envelope, years] : by_facts.giving) {
+    const std::string text(envelope.begin(), envelope.end());
+    ASSERT_EQ(by_tally.giving.count(envelope), 1u) << text;
+    const std::map<int, Money>& counted = by_tally.giving.at(envelope);
+    ASSERT_EQ(counted.size(), years.size()) << text;
+    for (const auto& [year, money] : years)
+      EXPECT_EQ(figures(counted.at(year)), figures(money)) << text << " " << year;
+  }
 }
 
 }  // namespace
