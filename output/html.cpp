@@ -1,7 +1,5 @@
 #include "output/html.h"
 
-#include "base/value.h"
-
 namespace prx::html {
 
 namespace {
@@ -126,8 +124,51 @@ void append_utf8(std::string& out, std::string_view utf8) {
   }
 }
 
-std::string count(uint64_t n) { return grouped(n); }
+namespace {
 
-std::string money(int64_t cents) { return grouped_cents(cents); }
+// The digits of `n` in groups of three, written backwards from `end`; returns where they begin.
+// A report's tables hold tens of thousands of figures, made here without a string of their own.
+char* grouped_before(char* end, uint64_t n) {
+  for (int digits = 0;; ++digits) {
+    if (digits > 0 && digits % 3 == 0) *--end = ',';
+    *--end = static_cast<char>('0' + n % 10);
+    n /= 10;
+    if (n == 0) return end;
+  }
+}
+
+}  // namespace
+
+void append_count(std::string& out, uint64_t n) {
+  char text[32];
+  char* const end = text + sizeof text;
+  const char* begin = grouped_before(end, n);
+  out.append(begin, static_cast<size_t>(end - begin));
+}
+
+void append_money(std::string& out, int64_t cents) {
+  const uint64_t size = cents < 0 ? 0 - static_cast<uint64_t>(cents) : static_cast<uint64_t>(cents);
+  char text[32];
+  char* const end = text + sizeof text;
+  char* begin = end;
+  *--begin = static_cast<char>('0' + size % 10);
+  *--begin = static_cast<char>('0' + size % 100 / 10);
+  *--begin = '.';
+  begin = grouped_before(begin, size / 100);
+  if (cents < 0) *--begin = '-';
+  out.append(begin, static_cast<size_t>(end - begin));
+}
+
+std::string count(uint64_t n) {
+  std::string out;
+  append_count(out, n);
+  return out;
+}
+
+std::string money(int64_t cents) {
+  std::string out;
+  append_money(out, cents);
+  return out;
+}
 
 }  // namespace prx::html

@@ -18,7 +18,9 @@ void append_utf8(std::string& out, std::string_view utf8);
 
 // "1,234,567": a count as the office reads it.
 std::string count(uint64_t n);
+void append_count(std::string& out, uint64_t n);
 // "1,234.56", "-0.50": an amount in cents.
 std::string money(int64_t cents);
+void append_money(std::string& out, int64_t cents);
 
 }  // namespace prx::html

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace prx {
@@ -65,6 +66,12 @@ TEST(Html, CountsAndAmountsAsTheOfficeReadsThem) {
   EXPECT_EQ(html::money(-50), "-0.50");
   EXPECT_EQ(html::money(123456789), "1,234,567.89");
   EXPECT_EQ(html::money(-100000), "-1,000.00");
+  EXPECT_EQ(html::count(UINT64_MAX), "18,446,744,073,709,551,615");
+  EXPECT_EQ(html::money(INT64_MIN), "-92,233,720,368,547,758.08");
+  std::string out = "x";
+  html::append_count(out, 12345);
+  html::append_money(out, -123456);
+  EXPECT_EQ(out, "x12,345-1,234.56");
 }
 
 }  // namespace

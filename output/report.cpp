@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -20,6 +21,7 @@
 #include "output/import_file.h"
 #include "output/report_inputs.h"
 #include "platform/dosfs.h"
+#include "platform/parallel.h"
 #include "run/inputs.h"
 
 namespace prx {
@@ -73,10 +75,24 @@ section { content-visibility: auto; contain-intrinsic-size: auto 40em; }
 }
 )";
 
-// The page as it is written: markup as given, values escaped.
+// The page as it is written: markup as given, values escaped. Its text is `pieces`, then `out`:
+// a long table's rows are made in parts on the machine's cores and taken as they are.
 class Page {
  public:
+  std::vector<std::string> pieces;
   std::string out;
+
+  // Takes the text of `part` after this page's own.
+  Page& take(Page&& part) {
+    if (!out.empty()) pieces.push_back(std::move(out));
+    for (std::string& piece : part.pieces) pieces.push_back(std::move(piece));
+    out = std::move(part.out);
+    return *this;
+  }
+  void write_to(TextFile& file) const {
+    for (const std::string& piece : pieces) file.write(piece);
+    file.write(out);
+  }
 
   Page& raw(std::string_view markup) {
     out += markup;
@@ -96,10 +112,18 @@ class Page {
     open_cell(cls);
     return text(utf8).raw("</td>");
   }
-  Page& number(uint64_t n) { return cell(html::count(n), "n"); }
-  Page& money(int64_t cents) { return cell(html::money(cents), "n"); }
+  Page& number(uint64_t n, std::string_view cls = "n") {
+    open_cell(cls);
+    html::append_count(out, n);
+    return raw("</td>");
+  }
+  Page& money(int64_t cents, std::string_view cls = "n") {
+    open_cell(cls);
+    html::append_money(out, cents);
+    return raw("</td>");
+  }
   // A difference that must be 0.00, red when it is not.
-  Page& difference(int64_t cents) { return cell(html::money(cents), cents == 0 ? "n" : "n wrong"); }
+  Page& difference(int64_t cents) { return money(cents, cents == 0 ? "n" : "n wrong"); }
   Page& open_cell(std::string_view cls = "") {
     if (cls.empty()) return raw("<td>");
     return raw("<td class=\"").raw(cls).raw("\">");
@@ -114,6 +138,43 @@ class Page {
     return raw("</tr></thead>\n");
   }
 };
+
+// A table's rows, row(page, i) for every i in [0, n), in that order: made a part at a time, on
+// the machine's cores when they are many. A row only reads what the report shows.
+template <class Row>
+void rows_of(Page& p, size_t n, const Row& row) {
+  constexpr size_t kRowsPerPart = 2000;
+  std::vector<Page> parts = spread_results<Page>(n, kRowsPerPart, [&](size_t begin, size_t end) {
+    Page part;
+    for (size_t i = begin; i < end; ++i) row(part, i);
+    return part;
+  });
+  for (Page& part : parts) p.take(std::move(part));
+}
+
+// Sorts `v` by `less`, a part on each core, then merges the parts two by two, the merges of a
+// round side by side. Elements `less` does not tell apart may come in any order, as with
+// std::sort: they must look the same in the report.
+template <class T, class Less>
+void sort_spread(std::vector<T>& v, const Less& less) {
+  constexpr size_t kGrain = 4096;
+  const size_t n = v.size();
+  const Parts parts = parts_of(n, kGrain);
+  spread(n, kGrain, [&](size_t, size_t begin, size_t end) {
+    std::sort(v.begin() + ptrdiff_t(begin), v.begin() + ptrdiff_t(end), less);
+  });
+  std::vector<T> merged(n);
+  for (size_t width = parts.size; width < n; width *= 2) {
+    spread((n + 2 * width - 1) / (2 * width), 1, [&](size_t, size_t first, size_t last) {
+      for (size_t pair = first; pair < last; ++pair) {
+        const auto at = [&](size_t i) { return v.begin() + ptrdiff_t(std::min(i, n)); };
+        std::merge(at(2 * pair * width), at((2 * pair + 1) * width), at((2 * pair + 1) * width),
+                   at((2 * pair + 2) * width), merged.begin() + ptrdiff_t(2 * pair * width), less);
+      }
+    });
+    v.swap(merged);
+  }
+}
 
 std::string plural(uint64_t n, std::string_view one, std::string_view many) {
   return html::count(n) + " " + std::string(n == 1 ? one : many);
@@ -722,31 +783,42 @@ void money_section(Page& p, const ReportFacts& f, const Ending& e) {
 
 // --- 4. Envelope numbers ---------------------------------------------------------------------
 
-bool name_order(const EnvelopeChange* a, const EnvelopeChange* b) {
-  const std::string x = upper(a->last) + '\0' + upper(a->first);
-  const std::string y = upper(b->last) + '\0' + upper(b->first);
-  if (x != y) return x < y;
-  if (a->table != b->table) return a->table < b->table;
-  return a->before < b->before;
-}
-
 void envelope_table(Page& p, const ReportFacts& f, std::string_view id,
-                    std::vector<const EnvelopeChange*> changes) {
+                    const std::vector<const EnvelopeChange*>& changes) {
   if (changes.empty()) {
     p.raw("<p class=\"none\">None.</p>\n");
     return;
   }
-  std::sort(changes.begin(), changes.end(), name_order);
+  // By name, upper-cased, then table and number read.
+  struct Named {
+    std::string name;
+    const EnvelopeChange* change;
+  };
+  std::vector<Named> by_name;
+  by_name.reserve(changes.size());
+  for (const EnvelopeChange* c : changes) {
+    Named n{upper(c->last), c};
+    n.name += '\0';
+    n.name += upper(c->first);
+    by_name.push_back(std::move(n));
+  }
+  std::sort(by_name.begin(), by_name.end(), [](const Named& x, const Named& y) {
+    if (x.name != y.name) return x.name < y.name;
+    const EnvelopeChange *a = x.change, *b = y.change;
+    if (a->table != b->table) return a->table < b->table;
+    return a->before < b->before;
+  });
   p.raw("<table id=\"").raw(id).raw("\">\n");
   p.head_row({"Name", "Table", "Import file", "#Number read", "#Number written"});
   p.raw("<tbody>\n");
-  for (const EnvelopeChange* c : changes) {
-    p.raw("<tr><td>").value(c->last);
-    if (!trim(c->first).empty()) p.raw(", ").value(c->first);
-    p.raw("</td>").cell(f.table(c->table).file, "file");
-    p.cell(c->table == Input::kPeople ? kGablesSdf : kPersonSdf, "file");
-    p.cell(envelope_shown(c->before), "n").cell(envelope_shown(c->after), "n").raw("</tr>\n");
-  }
+  rows_of(p, by_name.size(), [&](Page& row, size_t i) {
+    const EnvelopeChange* c = by_name[i].change;
+    row.raw("<tr><td>").value(c->last);
+    if (!trim(c->first).empty()) row.raw(", ").value(c->first);
+    row.raw("</td>").cell(f.table(c->table).file, "file");
+    row.cell(c->table == Input::kPeople ? kGablesSdf : kPersonSdf, "file");
+    row.cell(envelope_shown(c->before), "n").cell(envelope_shown(c->after), "n").raw("</tr>\n");
+  });
   p.raw("</tbody>\n</table>\n");
 }
 
@@ -804,11 +876,11 @@ void problems_section(Page& p, const ReportFacts& f, const Ending& e) {
       p.raw("<table class=\"problems\" data-list=\"").text(list.file).raw("\">\n<thead><tr>");
       for (std::string_view c : g.columns) p.raw("<th>").text(c).raw("</th>");
       p.raw("</tr></thead>\n<tbody>\n");
-      for (const auto& entry : g.entries) {
-        p.raw("<tr>");
-        for (const std::string& cell : entry) p.raw("<td>").value(cell).raw("</td>");
-        p.raw("</tr>\n");
-      }
+      rows_of(p, g.entries.size(), [&](Page& row, size_t i) {
+        row.raw("<tr>");
+        for (const std::string& cell : g.entries[i]) row.raw("<td>").value(cell).raw("</td>");
+        row.raw("</tr>\n");
+      });
       p.raw("</tbody>\n</table>\n");
     }
   }
@@ -869,39 +941,50 @@ void not_as_stored_section(Page& p, const ReportFacts& f) {
 // order of the key, then table and record: one sort of the keys, each group read once.
 std::vector<const NamedRecord*> shared_keys(const std::vector<NamedRecord>& records,
                                             bool across_tables) {
-  // Sorted side by side with the first eight bytes of each key as a number, which tells most keys
-  // apart without a look at the records.
+  // Sorted with the first sixteen bytes of each key beside it, which tell nearly every two keys
+  // apart (and a key that short whole) without a look at the records.
   struct Sorted {
-    uint64_t head;
+    std::array<uint64_t, 2> head;
+    size_t size;
+    Input table;
+    uint32_t recno;
     const NamedRecord* record;
+    bool short_key() const { return size <= sizeof head; }
+    // The same key as `other`, whose head is the same.
+    bool same_key(const Sorted& other) const {
+      return size == other.size && (short_key() || record->key == other.record->key);
+    }
   };
   std::vector<Sorted> by_key;
   by_key.reserve(records.size());
   for (const NamedRecord& n : records) {
-    std::array<unsigned char, 8> bytes{};
+    std::array<unsigned char, 16> bytes{};
     std::memcpy(bytes.data(), n.key.data(), std::min(bytes.size(), n.key.size()));
-    uint64_t head = 0;
-    for (const unsigned char b : bytes) head = head << 8 | b;
-    by_key.push_back({head, &n});
+    std::array<uint64_t, 2> head{};
+    for (size_t i = 0; i < bytes.size(); ++i) head[i / 8] = head[i / 8] << 8 | bytes[i];
+    by_key.push_back({head, n.key.size(), n.table, n.recno, &n});
   }
-  std::sort(by_key.begin(), by_key.end(), [](const Sorted& x, const Sorted& y) {
+  sort_spread(by_key, [](const Sorted& x, const Sorted& y) {
     if (x.head != y.head) return x.head < y.head;
-    const NamedRecord *a = x.record, *b = y.record;
-    if (a->key != b->key) return a->key < b->key;
-    if (a->table != b->table) return a->table < b->table;
-    return a->recno < b->recno;
+    // Of two keys with one head, a short one is the start of the other or the same.
+    if (x.short_key() && y.short_key()) {
+      if (x.size != y.size) return x.size < y.size;
+    } else if (x.record->key != y.record->key) {
+      return x.record->key < y.record->key;
+    }
+    if (x.table != y.table) return x.table < y.table;
+    return x.recno < y.recno;
   });
-  std::vector<const NamedRecord*> sorted;
-  sorted.reserve(by_key.size());
-  for (const Sorted& x : by_key) sorted.push_back(x.record);
   std::vector<const NamedRecord*> shared;
-  for (size_t from = 0; from < sorted.size();) {
+  for (size_t from = 0; from < by_key.size();) {
     size_t to = from + 1;
     bool tables_differ = false;
-    for (; to < sorted.size() && sorted[to]->key == sorted[from]->key; ++to)
-      tables_differ = tables_differ || sorted[to]->table != sorted[from]->table;
+    for (; to < by_key.size() && by_key[to].head == by_key[from].head &&
+           by_key[to].same_key(by_key[from]);
+         ++to)
+      tables_differ = tables_differ || by_key[to].table != by_key[from].table;
     if (across_tables ? tables_differ : to - from > 1)
-      shared.insert(shared.end(), sorted.begin() + ptrdiff_t(from), sorted.begin() + ptrdiff_t(to));
+      for (size_t i = from; i < to; ++i) shared.push_back(by_key[i].record);
     from = to;
   }
   return shared;
@@ -916,12 +999,13 @@ void duplicates_table(Page& p, const ReportFacts& f, std::string_view id,
   p.raw("<table id=\"").raw(id).raw("\">\n");
   p.head_row({"Name", "Table", "#Record", "Written to", "Becomes"});
   p.raw("<tbody>\n");
-  for (const NamedRecord* n : rows) {
-    p.raw("<tr><td>").value(n->last);
-    if (!n->first.empty()) p.raw(", ").value(n->first);
-    p.raw("</td>").cell(f.table(n->table).file, "file").number(n->recno).cell(n->into, "file");
-    p.raw("<td>").value(n->becomes).raw("</td></tr>\n");
-  }
+  rows_of(p, rows.size(), [&](Page& row, size_t i) {
+    const NamedRecord* n = rows[i];
+    row.raw("<tr><td>").value(n->last);
+    if (!n->first.empty()) row.raw(", ").value(n->first);
+    row.raw("</td>").cell(f.table(n->table).file, "file").number(n->recno).cell(n->into, "file");
+    row.raw("<td>").value(n->becomes).raw("</td></tr>\n");
+  });
   p.raw("</tbody>\n</table>\n");
 }
 
@@ -971,14 +1055,25 @@ struct GiverRows {
 };
 
 std::vector<GiverRows> giver_rows(const ReportFacts& f) {
+  // The givers by envelope, the first of an envelope standing for it, in the order of `giving`.
+  std::vector<const ReportFacts::Giver*> by_envelope;
+  by_envelope.reserve(f.givers.size());
+  for (const ReportFacts::Giver& g : f.givers) by_envelope.push_back(&g);
+  const auto envelope_order = [](const ReportFacts::Giver* a, const ReportFacts::Giver* b) {
+    return a->envelope < b->envelope;
+  };
+  std::stable_sort(by_envelope.begin(), by_envelope.end(), envelope_order);
   std::vector<GiverRows> rows;
-  std::map<EnvelopeText, const ReportFacts::Giver*> by_envelope;
-  for (const ReportFacts::Giver& g : f.givers) by_envelope.emplace(g.envelope, &g);
+  rows.reserve(f.giving.size());
+  auto giver = by_envelope.begin();
   for (const auto& [envelope, years] : f.giving) {
     GiverRows r{nullptr, envelope, &years, {}};
-    if (auto it = by_envelope.find(envelope); it != by_envelope.end()) {
-      r.giver = it->second;
-      r.key = upper(r.giver->last) + '\0' + upper(r.giver->first);
+    while (giver != by_envelope.end() && (*giver)->envelope < envelope) ++giver;
+    if (giver != by_envelope.end() && (*giver)->envelope == envelope) {
+      r.giver = *giver;
+      r.key = upper(r.giver->last);
+      r.key += '\0';
+      r.key += upper(r.giver->first);
     }
     rows.push_back(std::move(r));
   }
@@ -1026,6 +1121,30 @@ void giver_cells(Page& p, const ReportFacts& f, const GiverRows& r, size_t span,
   p.raw("</th>");
 }
 
+// A giver's rows, in a body of their own: they stay together, and the page stays small for
+// thousands of givers.
+void giver_body(Page& p, const ReportFacts& f, const GiverRows& r, bool written) {
+  p.raw("<tbody>\n");
+  std::vector<std::pair<int, const Money*>> years;
+  for (const auto& [year, m] : *r.years)
+    if (year != 0) years.emplace_back(year, &m);
+  if (auto none = r.years->find(0); none != r.years->end()) years.emplace_back(0, &none->second);
+  bool first = true;
+  for (const auto& [year, m] : years) {
+    const bool ok = !written || (m->difference() == 0 && m->unwritten == 0);
+    p.raw(ok ? "<tr>" : "<tr class=\"wrong\">");
+    if (first) giver_cells(p, f, r, years.size(), written);
+    first = false;
+    p.raw("<td>").text(year_text(year)).raw("</td>");
+    p.number(m->contributions_read, "").money(m->read, "");
+    p.number(m->contributions_set_aside, "").money(m->set_aside, "");
+    if (written)
+      p.number(m->contributions_written, "").money(m->written, "").money(m->difference(), "");
+    p.raw("</tr>\n");
+  }
+  p.raw("</tbody>\n");
+}
+
 void giving_section(Page& p, const ReportFacts& f, const Ending& e) {
   const bool written = writing_known(e);
   p.raw(
@@ -1048,46 +1167,54 @@ void giving_section(Page& p, const ReportFacts& f, const Ending& e) {
   else
     p.head_row({"Giver", "Envelope read", "Table", "#Year", "#Read", "#Amount read", "#Set aside",
                 "#Amount set aside"});
-  auto figure = [&](std::string_view text) { p.raw("<td>").text(text).raw("</td>"); };
-  for (const GiverRows& r : giver_rows(f)) {
-    // One body a giver: his rows stay together, and the page stays small for thousands.
-    p.raw("<tbody>\n");
-    std::vector<std::pair<int, const Money*>> years;
-    for (const auto& [year, m] : *r.years)
-      if (year != 0) years.emplace_back(year, &m);
-    if (auto none = r.years->find(0); none != r.years->end()) years.emplace_back(0, &none->second);
-    bool first = true;
-    for (const auto& [year, m] : years) {
-      const bool ok = !written || (m->difference() == 0 && m->unwritten == 0);
-      p.raw(ok ? "<tr>" : "<tr class=\"wrong\">");
-      if (first) giver_cells(p, f, r, years.size(), written);
-      first = false;
-      figure(year_text(year));
-      figure(html::count(m->contributions_read));
-      figure(html::money(m->read));
-      figure(html::count(m->contributions_set_aside));
-      figure(html::money(m->set_aside));
-      if (written) {
-        figure(html::count(m->contributions_written));
-        figure(html::money(m->written));
-        figure(html::money(m->difference()));
-      }
-      p.raw("</tr>\n");
-    }
-    p.raw("</tbody>\n");
-  }
+  const std::vector<GiverRows> rows = giver_rows(f);
+  rows_of(p, rows.size(), [&](Page& part, size_t i) { giver_body(part, f, rows[i], written); });
   p.raw("</table>\n</section>\n");
 }
 }  // namespace
 
-void write_report(Run& r) {
+ReportBody report_body(const Run& r) {
+  const ReportFacts& f = r.facts;
+  const Ending& e = r.ending;
+  ReportBody body;
+  // Side by side, each section on a core of its own and its long tables on more.
+  const std::function<void(Page&)> sections[] = {
+      [&](Page& p) { money_section(p, f, e); },
+      [&](Page& p) { envelopes_section(p, f); },
+      [&](Page& p) { problems_section(p, f, e); },
+      [&](Page& p) { not_as_stored_section(p, f); },
+      [&](Page& p) { duplicates_section(p, f, e); },
+      [&](Page& p) {
+        body.earlier = earlier_inputs(r.dir);
+        p.raw(inputs_section(f, body.earlier));
+      },
+      [&](Page& p) {
+        giving_section(p, f, e);
+        p.raw("</body>\n</html>\n");
+      },
+  };
+  std::vector<Page> pages =
+      spread_results<Page>(std::size(sections), 1, [&](size_t begin, size_t end) {
+        Page p;
+        for (size_t i = begin; i < end; ++i) sections[i](p);
+        return p;
+      });
+  for (Page& p : pages) {
+    for (std::string& piece : p.pieces) body.text.push_back(std::move(piece));
+    body.text.push_back(std::move(p.out));
+  }
+  return body;
+}
+
+void write_report(Run& r) { write_report(r, report_body(r)); }
+
+void write_report(Run& r, ReportBody body) {
   const ReportFacts& f = r.facts;
   const Ending& e = r.ending;
   if (e.finished && !e.check) announce_creating(r.console, f.report_file);
   const Checks checks = checks_of(f);
-  // The earlier report is read before this one can take its name.
-  const std::optional<EarlierInputs> earlier = earlier_inputs(r.dir);
-  if (earlier) r.facts.inputs_since = since_line(*earlier, changed_since(f, *earlier));
+  if (body.earlier)
+    r.facts.inputs_since = since_line(*body.earlier, changed_since(f, *body.earlier));
   // A check writes nothing else, so its report is named at once; a run's waits for the others.
   std::optional<TextFile> file;
   if (r.written.writes_nothing())
@@ -1106,21 +1233,8 @@ void write_report(Run& r) {
   run_section(p, r, checks);
   stops_section(p, r.product, e);
   records_section(p, f, e);
-  file->write(p.out);
-  p.out.clear();
-  money_section(p, f, e);
-  envelopes_section(p, f);
-  file->write(p.out);
-  p.out.clear();
-  problems_section(p, f, e);
-  not_as_stored_section(p, f);
-  duplicates_section(p, f, e);
-  p.raw(inputs_section(f, earlier));
-  file->write(p.out);
-  p.out.clear();
-  giving_section(p, f, e);
-  p.raw("</body>\n</html>\n");
-  file->write(p.out);
+  p.write_to(*file);
+  for (const std::string& text : body.text) file->write(text);
   file->close();
 }
 

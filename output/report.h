@@ -4,9 +4,13 @@
 // facts the phases and writers counted as they worked.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/file_names.h"
+#include "output/report_inputs.h"
 #include "run/run.h"
 
 namespace prx {
@@ -14,10 +18,23 @@ namespace prx {
 // What every report carries in its head, so that a later run knows the file as one of ours.
 inline constexpr std::string_view kReportMark = "PRX2SDF conversion report";
 
+// What a report holds that the read-back of the import files does not change: the folder's
+// earlier report, read before this one takes its name, and the sections from the money on, made
+// side by side on the machine's cores from the facts and the ending as they stand. A run makes it
+// while its files are read back; a read-back that fails changes the ending, and the report of
+// that stop is made anew.
+struct ReportBody {
+  std::optional<EarlierInputs> earlier;
+  std::vector<std::string> text;  // the sections' markup, in the page's order
+};
+ReportBody report_body(const Run& r);
+
 // Writes Report.htm like the import files (beside its name, renamed when complete), after the
 // run's tables are back; at any ending: a stop heads it with its cause and the problems found. A
 // check's report is the one file it writes, named at once.
 void write_report(Run& r);
+// The same with its body made beforehand by report_body(r), the ending unchanged since.
+void write_report(Run& r, ReportBody body);
 
 // The folder's Report.htm (or `report`) is one a run of these programs wrote (it carries
 // kReportMark), not a file of the user's that has the name.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 
 #include "base/file_names.h"
 #include "output/html.h"
@@ -91,8 +92,13 @@ std::string_view kind_text(InputChange::Kind k) {
 }  // namespace
 
 std::optional<std::vector<EarlierInputs::Row>> parse_inputs(std::string_view markup) {
-  const size_t start = markup.find(kTableStart);
-  if (start == std::string_view::npos) return std::nullopt;
+  // The table stands near the end of a long page full of the '<' it begins with: looked for a
+  // stride at a time.
+  static const std::boyer_moore_horspool_searcher table_start(kTableStart.begin(),
+                                                              kTableStart.end());
+  const auto found = std::search(markup.begin(), markup.end(), table_start);
+  if (found == markup.end()) return std::nullopt;
+  const size_t start = static_cast<size_t>(found - markup.begin());
   const size_t end = markup.find("</table>", start);
   if (end == std::string_view::npos) return std::nullopt;
   const std::string_view table = markup.substr(start, end - start);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/interrupt.h"
 #include "platform/os.h"
 #include "platform/os_console.h"
+#include "platform/parallel.h"
 #include "run/inputs.h"
 #include "run/problems.h"
 
@@ -457,9 +459,16 @@ Exit finish_conversion(Run& r, std::span<const ClosingLine> closing) {
   if (r.options.check) return finish_check(r);
   clean_up(r);
   // Before the report, which says so, and before the files take their names: a file the disk did
-  // not keep leaves the earlier run's files as they were.
-  read_back(r);
-  if (r.facts.on) write_report(r);
+  // not keep leaves the earlier run's files as they were. Meanwhile the report's body is made from
+  // the facts and ending, which only a failed read-back (its stop, its report made anew) changes.
+  std::optional<ReportBody> body;
+  {
+    std::optional<Background> making;
+    if (r.facts.on) making.emplace([&] { body = report_body(r); });
+    read_back(r);
+    if (making) making->wait();
+  }
+  if (body) write_report(r, std::move(*body));
   r.written.name_all();
   std::vector<std::string> beside = earlier_files(r);
   for (std::string& l : files_beside(r)) beside.push_back(std::move(l));
