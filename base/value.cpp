@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace prx {
 
@@ -102,27 +103,33 @@ std::string lower(std::string_view s) {
   return r;
 }
 
-bool is_number_text(std::string_view s, int decimals) {
+std::optional<int64_t> number_text_value(std::string_view s, int decimals) {
   const size_t w = s.size(), dec = decimals < 0 ? 0 : static_cast<size_t>(decimals);
-  if (w < dec + 1 + (dec > 0 ? 1 : 0)) return false;
+  if (w < dec + 1 + (dec > 0 ? 1 : 0)) return std::nullopt;
   size_t i = 0;
   while (i < w && s[i] == ' ') ++i;
   const bool minus = i < w && s[i] == '-';
   if (minus) ++i;
   // The whole digits end at the point (or at the end without decimals).
   const size_t point = dec > 0 ? w - dec - 1 : w;
-  if (i >= point || (dec > 0 && s[point] != '.')) return false;
+  if (i >= point || (dec > 0 && s[point] != '.')) return std::nullopt;
   // One 0 before the point below 1, no other leading zero; up to 15 digits, held exactly.
-  if (s[i] == '0' && point - i > 1) return false;
-  if (point - i + dec > 15) return false;
-  bool nonzero = false;
+  if (s[i] == '0' && point - i > 1) return std::nullopt;
+  if (point - i + dec > 15) return std::nullopt;
+  int64_t units = 0;
   for (size_t k = i; k < w; ++k) {
     if (k == point) continue;
-    if (s[k] < '0' || s[k] > '9') return false;
-    nonzero = nonzero || s[k] != '0';
+    const unsigned digit = static_cast<unsigned char>(s[k]) - unsigned('0');
+    if (digit > 9) return std::nullopt;
+    units = units * 10 + digit;
   }
   // Zero is written without a sign.
-  return nonzero || !minus;
+  if (minus && units == 0) return std::nullopt;
+  return minus ? -units : units;
+}
+
+bool is_number_text(std::string_view s, int decimals) {
+  return number_text_value(s, decimals).has_value();
 }
 
 StoredNumber read_number(std::string_view s) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,9 @@ std::string grouped_cents(int64_t cents);
 // reads as, at its own width with `decimals` decimals — as every amount the programs themselves
 // stored is —, so that it can be used as it stands.
 bool is_number_text(std::string_view stored, int decimals);
+// The value of such a stored number in units of its last decimal ("  -12.34" with 2 decimals:
+// -1234); none for a text that is not in that form.
+std::optional<int64_t> number_text_value(std::string_view stored, int decimals);
 
 // What a numeric field's stored text is, and the value it reads as. A number as stored is an
 // optional sign and digits with at most one point, blanks or NULs before and after them ("  12.50",

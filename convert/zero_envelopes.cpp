@@ -143,9 +143,8 @@ class ScreenedMoney {
     Money& g = tally.givers.at(rec.text(env_), year);
     // An amount stored in its written form, as nearly all are, is read off its text: what
     // cents_of() gives for its number, without a number written out again.
-    const std::string_view stored = rec.raw(amount_);
-    const int64_t cents =
-        is_number_text(stored, 2) ? parse_cents(stored).value_or(0) : cents_of(rec.number(amount_));
+    const std::optional<int64_t> written = number_text_value(rec.raw(amount_), 2);
+    const int64_t cents = written ? *written : cents_of(rec.number(amount_));
     m.read += cents, g.read += cents;
     ++m.contributions_read, ++g.contributions_read;
     if (listed) {

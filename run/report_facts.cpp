@@ -1,6 +1,7 @@
 #include "run/report_facts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -155,6 +156,21 @@ namespace {
 // wider than the contribution table's fields.
 bool money_key(std::string_view number, std::string_view name, MoneyTally::Key& key) {
   if (number.size() > 2 || name.size() > 20) return false;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (number.size() == 2 && name.size() == 20) {
+      // The contribution table's own widths, as nearly every account comes: the words read off
+      // the stored bytes, not put together byte by byte in memory and read again, which the
+      // processor does slowly.
+      uint16_t digits;
+      uint32_t head;
+      std::memcpy(&digits, number.data(), sizeof digits);
+      std::memcpy(&head, name.data(), sizeof head);
+      key[0] = digits | uint64_t(2) << 16 | uint64_t(20) << 24 | uint64_t(head) << 32;
+      std::memcpy(&key[1], name.data() + 4, sizeof key[1]);
+      std::memcpy(&key[2], name.data() + 12, sizeof key[2]);
+      return true;
+    }
+  }
   std::array<char, sizeof(MoneyTally::Key)> bytes{};
   // An empty view may hold no pointer at all, which memcpy must not be given.
   if (!number.empty()) std::memcpy(bytes.data(), number.data(), number.size());
@@ -205,16 +221,18 @@ void MoneyTally::add_giving_to(ReportFacts& facts) const {
 }
 
 uint64_t GivingTally::Giving::hash() const {
-  uint64_t h = bits;
-  h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDu;
-  h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53u;
-  return h ^ (h >> 33);
+  const uint64_t h = bits * 0x9E3779B97F4A7C15u;
+  return h ^ (h >> 32);
 }
 
 Money& GivingTally::at(std::string_view envelope, int year) {
-  const EnvelopeText text = envelope_text(envelope);
   uint32_t bytes;
-  std::memcpy(&bytes, text.data(), sizeof bytes);
+  if (envelope.size() == 4) {
+    std::memcpy(&bytes, envelope.data(), sizeof bytes);  // the envelope fields' own width
+  } else {
+    const EnvelopeText text = envelope_text(envelope);
+    std::memcpy(&bytes, text.data(), sizeof bytes);
+  }
   return money_.at({bytes | uint64_t(static_cast<uint32_t>(year)) << 32});
 }
 

@@ -231,7 +231,9 @@ class alignas(64) MoneyTally {
   struct Account {
     Key key{};
     int year = 0;
-    bool operator==(const Account&) const = default;
+    bool operator==(const Account& o) const {
+      return key[0] == o.key[0] && key[1] == o.key[1] && key[2] == o.key[2] && year == o.year;
+    }
     uint64_t hash() const;
     std::string_view number() const;
     std::string_view name() const;

@@ -98,11 +98,12 @@ std::vector<int64_t> figures(const Money& m) {
 }
 
 TEST(MoneyTally, PartsJoinedInOrderAsOneLoopWouldCount) {
-  // Two parts of a loop: the second meets another spelling of account 1 and a new account.
+  // Two parts of a loop: the second meets another spelling of account 1, the first one as wide
+  // as the contribution table's fields, and a new account.
   MoneyTally first, second;
   first.at("1", "General Fund", 1992).read += 100;
   second.at("1", "Gen. Fund", 1992).read += 20;
-  second.at("1", "General Fund", 1993).read += 3;
+  second.at("1 ", "General Fund        ", 1993).read += 3;  // as the table's fields hold it
   second.at("2", "Building", 0).read += 4;
   first.add(second);
   ReportFacts facts;

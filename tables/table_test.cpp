@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1190,6 +1191,12 @@ TEST(NumberText, StoredTextInWrittenFormIsRecognised) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(is_number_text(c.stored, c.decimals), c.written_form) << c.stored;
+  // The value of such a text, in units of its last decimal.
+  EXPECT_EQ(number_text_value("      -12.50", 2), -1250);
+  EXPECT_EQ(number_text_value("        0.05", 2), 5);
+  EXPECT_EQ(number_text_value("  1.234", 3), 1234);
+  EXPECT_EQ(number_text_value("    -12", 0), -12);
+  EXPECT_EQ(number_text_value("       00.50", 2), std::nullopt);
 
   TempDir tmp;
   OneAmount one(tmp.dir());
@@ -1210,6 +1217,11 @@ TEST(NumberText, StoredTextInWrittenFormIsRecognised) {
     }
     t->set_text(amount, s);
     EXPECT_EQ(is_number_text(s, 2), number_text(t->number(amount), 12, 2) == s) << s;
+    const std::optional<int64_t> value = number_text_value(s, 2);
+    EXPECT_EQ(value.has_value(), is_number_text(s, 2)) << s;
+    if (value) {
+      EXPECT_EQ(*value, std::llround(t->number(amount) * 100)) << s;
+    }
   }
 }
 
