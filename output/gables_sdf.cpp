@@ -1,4 +1,6 @@
+#include <array>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +12,9 @@
 #include "output/sdf_file.h"
 #include "output/writers.h"
 #include "platform/parallel.h"
+#include "run/money_table.h"
 #include "tables/layouts.h"
+#include "tables/prefetch.h"
 #include "tables/table.h"
 
 namespace prx {
@@ -19,19 +23,66 @@ namespace {
 
 // The report's view of one Gables.SDF line, under the contribution's account or giver and the
 // line's year: its amount as the line has it (none when it did not fit the columns).
-void count_written(Money& m, std::optional<int64_t> cents) {
+void count_written(Money& m, int64_t cents) {
   ++m.contributions_written;
-  if (cents)
-    m.written += *cents;
+  if (cents != kNoAmount)
+    m.written += cents;
   else
     ++m.unwritten;
 }
 
-std::optional<int64_t> line_cents(std::string_view line) {
-  return parse_cents(line.substr(kGablesAmountColumn, 12));
-}
+// The money of the accounts a part's lines are of, by the stored bytes of the account's number and
+// name and the year: each account a row, in the order met. A giver's lines mostly alternate
+// between a few accounts: the account last met under the line's number is tried first.
+class AccountMoney {
+ public:
+  explicit AccountMoney(const YearColumns& years) : money_(years, 0) {}
+  Money& at(std::string_view number, std::string_view name, int year) {
+    uint32_t& last = last_of_number_[hash(number)];
+    if (last == 0 || !same(keys_[last - 1], number, name)) last = row(number, name);
+    return money_.at(last - 1, year);
+  }
+  // To the facts, account by account in the order met.
+  void add_to(ReportFacts& facts) const {
+    money_.each([&](uint32_t row, int year, const Money& m) {
+      if (m.contributions_written == 0) return;
+      const std::string_view key = keys_[row];
+      const size_t digits = static_cast<unsigned char>(key[0]);
+      facts.money(key.substr(1, digits), key.substr(1 + digits), year) += m;
+    });
+  }
 
-int line_year(std::string_view line) { return Date::parse(line.substr(kGablesDateColumn, 8)).year; }
+ private:
+  // The number's size, the number, the name.
+  static std::string key_of(std::string_view number, std::string_view name) {
+    std::string key(1, static_cast<char>(number.size()));
+    return key.append(number).append(name);
+  }
+  static bool same(std::string_view key, std::string_view number, std::string_view name) {
+    return key.size() == 1 + number.size() + name.size() &&
+           static_cast<unsigned char>(key[0]) == number.size() &&
+           key.substr(1, number.size()) == number && key.substr(1 + number.size()) == name;
+  }
+  static size_t hash(std::string_view number) {
+    size_t h = number.size();
+    for (const char c : number) h = h * 31 + static_cast<unsigned char>(c);
+    return h % kNumbers;
+  }
+  // The row (from 1) of the account, a new one at the end if not met before.
+  uint32_t row(std::string_view number, std::string_view name) {
+    const auto [it, added] = rows_.try_emplace(key_of(number, name), uint32_t(keys_.size() + 1));
+    if (added) {
+      keys_.push_back(it->first);
+      money_.add_row();
+    }
+    return it->second;
+  }
+  static constexpr size_t kNumbers = 256;
+  std::array<uint32_t, kNumbers> last_of_number_{};  // row + 1
+  std::map<std::string, uint32_t> rows_;             // row + 1 by key_of()
+  std::vector<std::string> keys_;                    // by row
+  YearTable<Money> money_;
+};
 
 // Both programs' Gables.SDF: every account1 record, by family, envelope and date (oldest first).
 void write_contributions(Run& r, bool with_envelope) {
@@ -47,24 +98,19 @@ void write_contributions(Run& r, bool with_envelope) {
   contributions.into = out.name();
   // The money written, tallied where the lines are made: a tally per part, by account and by
   // giver; and who each line is of, for the read-back.
+  const YearColumns years = facts.on ? YearColumns::of(facts) : YearColumns();
   struct Tallies {
-    MoneyTally accounts, giving;
+    explicit Tallies(const YearColumns& years) : accounts(years) {}
+    AccountMoney accounts;
+    RunTally<Money> giving;  // by giver number
     std::vector<ReportFacts::GiverLines> giver_lines;
+    // The giver, family and envelope of the last of them.
+    uint32_t giver = 0;
+    std::string_view familyid, env_num;
   };
-  std::vector<Tallies> tallies(facts.on ? workers() : 0);
-  // The giver of each line, by its place in the file's order: looked up for all of them at once
-  // by several threads, since the lines jump across the table and each of their records' givers
-  // would be waited for in turn.
-  std::vector<uint32_t> giver_at;
-  if (facts.on) {
-    giver_at.resize(t.count());
-    spread(t.count(), size_t(1) << 16, [&](size_t, size_t first, size_t end) {
-      for (size_t place = first; place < end; ++place) {
-        const uint32_t recno = t.recno_at(static_cast<uint32_t>(place));
-        giver_at[place] = recno <= facts.giver_of.size() ? facts.giver_of[recno - 1] : 0;
-      }
-    });
-  }
+  std::vector<Tallies> tallies(facts.on ? workers() : 0, Tallies(years));
+  const std::vector<uint32_t>& giver_of = facts.giver_of;
+  const uint32_t records = t.count();
   const size_t lines = write_lines(
       t, file, kGablesLineLength,
       [&](const RecordView& rec, std::string& line, size_t part, uint32_t place) {
@@ -79,48 +125,72 @@ void write_contributions(Run& r, bool with_envelope) {
         else
           gables_line(c, with_envelope, line);
         if (tallies.empty()) return true;
-        const int year = line_year(line);
-        const std::optional<int64_t> cents = line_cents(line);
-        count_written(tallies[part].accounts.at(c.accountnum, rec.text(accountnam), year), cents);
-        // The giving per giver, by the giver's envelope as read.
-        const uint32_t giver = giver_at[place];
-        ReportFacts::GiverLines of{};
-        if (giver != 0) {
-          of.read = facts.givers[giver - 1].envelope;
-          count_written(
-              tallies[part].giving.at({}, std::string_view(of.read.data(), of.read.size()), year),
-              cents);
+        Tallies& tally = tallies[part];
+        // The line's date columns hold the contribution's date, or blanks (year 0) for none; its
+        // amount columns the stored amount where it was copied. Read off the record rather than
+        // off the line just made, which is still on its way to the memory.
+        const int year = c.date.year;
+        const int64_t cents =
+            line_cents(as_stored ? stored : std::string_view(line).substr(kGablesAmountColumn, 12));
+        count_written(tally.accounts.at(c.accountnum, rec.text(accountnam), year), cents);
+        // The giver of the line's record: the lines jump across the table, so the giver of a
+        // line a little further on is asked for now.
+        if (const uint32_t ahead = place + kPrefetchAhead; ahead < records)
+          if (const uint32_t recno = t.recno_at(ahead); recno <= giver_of.size())
+            prefetch(&giver_of[recno - 1]);
+        const uint32_t recno = t.recno_at(place);
+        const uint32_t giver = recno <= giver_of.size() ? giver_of[recno - 1] : 0;
+        if (giver != 0) count_written(tally.giving.at(giver, year), cents);
+        // The line's family and envelope columns and its giver's envelope as read, each time
+        // they change in the part's lines: the columns are made from the record's family and
+        // envelope, which change with them.
+        if (tally.giver_lines.empty() || giver != tally.giver || c.familyid != tally.familyid ||
+            c.env_num != tally.env_num) {
+          tally.giver = giver, tally.familyid = c.familyid, tally.env_num = c.env_num;
+          ReportFacts::GiverLines& of = tally.giver_lines.emplace_back();
+          std::memcpy(of.columns.data(), line.data(), of.columns.size());
+          if (giver != 0) of.read = facts.givers[giver - 1].envelope;
         }
-        // The line's family and envelope columns and its giver, each time they change in the
-        // part's lines.
-        std::memcpy(of.columns.data(), line.data(), of.columns.size());
-        std::vector<ReportFacts::GiverLines>& seen = tallies[part].giver_lines;
-        if (seen.empty() || seen.back().columns != of.columns || seen.back().read != of.read)
-          seen.push_back(of);
         return true;
       },
       [](uint32_t, std::optional<std::string_view>) {});
-  for (const Tallies& tally : tallies) {
-    tally.accounts.add_to(facts);
-    facts.giver_lines.insert(facts.giver_lines.end(), tally.giver_lines.begin(),
-                             tally.giver_lines.end());
-  }
-  for (const Tallies& tally : tallies) tally.giving.add_giving_to(facts);
   contributions.lines += lines;
   if (facts.on) {
+    // The giving per giver, by the giver's envelope as read: the parts' runs added up by giver
+    // number and year first, each giver's envelope then looked up once.
+    YearTable<Money> giving(years, facts.givers.size() + 1);
+    for (const Tallies& tally : tallies) {
+      tally.accounts.add_to(facts);
+      facts.giver_lines.insert(facts.giver_lines.end(), tally.giver_lines.begin(),
+                               tally.giver_lines.end());
+      tally.giving.each(
+          [&](uint32_t giver, int year, const Money& m) { giving.at(giver, year) += m; });
+    }
+    giving.each([&](uint32_t giver, int year, const Money& m) {
+      if (m.contributions_written == 0) return;
+      const EnvelopeText& read = facts.givers[giver - 1].envelope;
+      facts.giving_of(std::string_view(read.data(), read.size()), year) += m;
+    });
     // Every contribution has its line, and all of a giver's carry the number settled for it: the
     // givers' numbers are read off the records in record order, a pass the memory follows, rather
     // than line by line in the file's order, which jumps across the table.
-    // Only a giver's first contribution tells, and his contributions mostly lie together: a
-    // record of the giver of the record before it is passed over without being read.
+    // Only a giver's first contribution tells: each part of the table notes the first record of
+    // every giver it meets, and the parts' notes are taken in record order.
+    const std::vector<std::vector<uint32_t>> firsts = spread_results<std::vector<uint32_t>>(
+        t.count(), size_t(1) << 16, [&](size_t first, size_t end) {
+          std::vector<uint32_t> found;
+          std::vector<bool> met(facts.givers.size() + 1);
+          for (size_t n = first + 1; n <= end && n <= facts.giver_of.size(); ++n)
+            if (const uint32_t giver = facts.giver_of[n - 1]; giver != 0 && !met[giver]) {
+              met[giver] = true;
+              found.push_back(static_cast<uint32_t>(n));
+            }
+          return found;
+        });
     constexpr std::string_view kNone = "    ";
-    uint32_t last = 0;
-    for (uint32_t n = 1; n <= t.count(); ++n) {
-      const uint32_t giver = n <= facts.giver_of.size() ? facts.giver_of[n - 1] : 0;
-      if (giver == last) continue;
-      last = giver;
-      facts.contribution_written(n, with_envelope ? t.record(n).text(env_num) : kNone);
-    }
+    for (const std::vector<uint32_t>& found : firsts)
+      for (const uint32_t n : found)
+        facts.contribution_written(n, with_envelope ? t.record(n).text(env_num) : kNone);
   }
   out.close(lines, kGablesLineLength);
   r.release(kAccount1);  // the last reader of the contributions

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,77 @@ TEST(GablesSdf, OneLinePerContributionByFamilyEnvelopeAndDate) {
     EXPECT_EQ(f.cap.text(), "\r\nCreating a file called Gables.SDF");
     EXPECT_FALSE(f.r.is_open(kAccount1));
     EXPECT_FALSE(f.has("temp17.fdx")) << "indexes live in memory";
+  }
+}
+
+// The report's written money ("/R"), counted as the lines are made: per account (its spellings in
+// the order the lines meet them) and year, and per giver (by his envelope as read) and year; an
+// amount that did not fit is counted as such. With the years read known and without.
+TEST(GablesSdf, WrittenMoneyPerAccountAndGiver) {
+  std::vector<testing::Row> rows = contributions();
+  const char* names[] = {"GENERAL", "", "", "", "", "", "GENERAL FUND", "General"};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    std::erase_if(rows[i], [](const auto& cell) { return cell.first == "accountnam"; });
+    rows[i].emplace_back("accountnam", names[i]);
+  }
+  struct Written {
+    int64_t cents;
+    uint32_t lines, unwritten;
+  };
+  const std::map<std::pair<std::string, int>, Written> accounts = {
+      {{"01", 1993}, {100000023899, 4, 0}},
+      {{"01", 0}, {0, 1, 0}},
+      {{"02", 1993}, {-1234, 1, 0}},
+      {{"03", 1993}, {50, 1, 0}},
+      {{"04", 1993}, {0, 1, 1}}};
+  const std::map<std::pair<std::string, int>, Written> giving = {
+      {{"   7", 1993}, {23950, 2, 0}},
+      {{"  12", 1993}, {-1184, 3, 1}},
+      {{"  12", 0}, {0, 1, 0}},
+      {{"   9", 1993}, {99999999999, 1, 0}}};
+  for (const bool years_read : {false, true}) {
+    Folder f;
+    make_table(f.r.dir, "Account1.DBF", kAccount1Layout, rows);
+    patch(f.tmp.path() / "Account1.DBF", "        1.00", "1234567890.1");
+    ReportFacts& facts = f.r.facts;
+    facts.on = true;
+    for (const char* envelope : {"   7", "  12", "   9"}) facts.add_giver("Doe", "Jo", envelope);
+    facts.giver_of = {1, 2, 2, 2, 0, 2, 3, 1};
+    // The year of an account that has no line: its column is there, year 0 has none.
+    if (years_read) facts.money("09", "OTHER", 1993).contributions_read = 1;
+
+    write_gables_sdf(f.r);
+
+    EXPECT_EQ(facts.accounts.at({'0', '1'}).names,
+              (std::vector<std::string>{"", "GENERAL FUND", "General"}));
+    std::map<std::pair<std::string, int>, Written> got;
+    for (const auto& [number, account] : facts.accounts)
+      for (const auto& [year, m] : account.years)
+        if (m.contributions_written > 0)
+          got[{std::string(number.data(), 2), year}] = {m.written, m.contributions_written,
+                                                        m.unwritten};
+    ASSERT_EQ(got.size(), accounts.size()) << "years read " << years_read;
+    for (const auto& [key, w] : accounts) {
+      EXPECT_EQ(got[key].cents, w.cents) << key.first << " " << key.second;
+      EXPECT_EQ(got[key].lines, w.lines) << key.first << " " << key.second;
+      EXPECT_EQ(got[key].unwritten, w.unwritten) << key.first << " " << key.second;
+    }
+    got.clear();
+    for (const auto& [envelope, years] : facts.giving)
+      for (const auto& [year, m] : years)
+        got[{std::string(envelope.data(), 4), year}] = {m.written, m.contributions_written,
+                                                        m.unwritten};
+    ASSERT_EQ(got.size(), giving.size()) << "years read " << years_read;
+    for (const auto& [key, w] : giving) {
+      EXPECT_EQ(got[key].cents, w.cents) << key.first << " " << key.second;
+      EXPECT_EQ(got[key].lines, w.lines) << key.first << " " << key.second;
+      EXPECT_EQ(got[key].unwritten, w.unwritten) << key.first << " " << key.second;
+    }
+    // Each giver has the envelope his lines carry.
+    for (const ReportFacts::Giver& g : facts.givers) {
+      EXPECT_TRUE(g.written);
+      EXPECT_EQ(g.written_as, g.envelope);
+    }
   }
 }
 
