@@ -1,5 +1,7 @@
 #include "output/html.h"
 
+#include <array>
+
 namespace prx::html {
 
 namespace {
@@ -64,12 +66,14 @@ void append_code_point(std::string& out, char32_t c) {
   }
 }
 
-// A byte both code pages and HTML text take as it is: printable ASCII but for the four that are
-// escaped. A report's texts are nearly all such bytes, appended a run at a time.
-bool plain(char ch) {
-  const auto b = static_cast<unsigned char>(ch);
-  return b >= 0x20 && b < 0x7F && b != '&' && b != '<' && b != '>' && b != '"';
-}
+// The bytes both code pages and HTML text take as they are: printable ASCII but for the four that
+// are escaped. A report's texts are nearly all such bytes, appended a run at a time.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int b = 0x20; b < 0x7F; ++b) plain[b] = b != '&' && b != '<' && b != '>' && b != '"';
+  return plain;
+}();
+bool plain(char ch) { return kPlain[static_cast<unsigned char>(ch)]; }
 
 // The bytes of `text` from `at` on that are plain, appended at once; returns where they end.
 size_t append_plain(std::string& out, std::string_view text, size_t at) {

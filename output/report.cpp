@@ -143,7 +143,7 @@ class Page {
 // the machine's cores when they are many. A row only reads what the report shows.
 template <class Row>
 void rows_of(Page& p, size_t n, const Row& row) {
-  constexpr size_t kRowsPerPart = 2000;
+  constexpr size_t kRowsPerPart = 512;
   std::vector<Page> parts = spread_results<Page>(n, kRowsPerPart, [&](size_t begin, size_t end) {
     Page part;
     for (size_t i = begin; i < end; ++i) row(part, i);
@@ -955,15 +955,17 @@ std::vector<const NamedRecord*> shared_keys(const std::vector<NamedRecord>& reco
       return size == other.size && (short_key() || record->key == other.record->key);
     }
   };
-  std::vector<Sorted> by_key;
-  by_key.reserve(records.size());
-  for (const NamedRecord& n : records) {
-    std::array<unsigned char, 16> bytes{};
-    std::memcpy(bytes.data(), n.key.data(), std::min(bytes.size(), n.key.size()));
-    std::array<uint64_t, 2> head{};
-    for (size_t i = 0; i < bytes.size(); ++i) head[i / 8] = head[i / 8] << 8 | bytes[i];
-    by_key.push_back({head, n.key.size(), n.table, n.recno, &n});
-  }
+  std::vector<Sorted> by_key(records.size());
+  spread(records.size(), 4096, [&](size_t, size_t begin, size_t end) {
+    for (size_t r = begin; r < end; ++r) {
+      const NamedRecord& n = records[r];
+      std::array<unsigned char, 16> bytes{};
+      std::memcpy(bytes.data(), n.key.data(), std::min(bytes.size(), n.key.size()));
+      std::array<uint64_t, 2> head{};
+      for (size_t i = 0; i < bytes.size(); ++i) head[i / 8] = head[i / 8] << 8 | bytes[i];
+      by_key[r] = {head, n.key.size(), n.table, n.recno, &n};
+    }
+  });
   sort_spread(by_key, [](const Sorted& x, const Sorted& y) {
     if (x.head != y.head) return x.head < y.head;
     // Of two keys with one head, a short one is the start of the other or the same.
@@ -1069,14 +1071,15 @@ std::vector<GiverRows> giver_rows(const ReportFacts& f) {
   for (const auto& [envelope, years] : f.giving) {
     GiverRows r{nullptr, envelope, &years, {}};
     while (giver != by_envelope.end() && (*giver)->envelope < envelope) ++giver;
-    if (giver != by_envelope.end() && (*giver)->envelope == envelope) {
-      r.giver = *giver;
-      r.key = upper(r.giver->last);
-      r.key += '\0';
-      r.key += upper(r.giver->first);
-    }
+    if (giver != by_envelope.end() && (*giver)->envelope == envelope) r.giver = *giver;
     rows.push_back(std::move(r));
   }
+  // The names upper-cased, a part of the givers on each core.
+  spread(rows.size(), 1024, [&](size_t, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i)
+      if (const ReportFacts::Giver* g = rows[i].giver)
+        rows[i].key = upper(g->last) + '\0' + upper(g->first);
+  });
   // Givers by name, envelope texts without one last; within a name by envelope.
   std::stable_sort(rows.begin(), rows.end(), [](const GiverRows& a, const GiverRows& b) {
     if ((a.giver == nullptr) != (b.giver == nullptr)) return b.giver == nullptr;
