@@ -183,10 +183,15 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
         }
         return part;
       });
+  // The money is joined and handed to the facts beside the listing and the pack, which touch
+  // neither the tallies nor the facts' money.
+  std::optional<Background> joining;
   if (money && !parts.empty()) {
-    // In part order: an account's spellings as one loop would meet them.
-    for (size_t i = 1; i < parts.size(); ++i) parts.front().money.add(parts[i].money);
-    parts.front().money.add_to(r.facts);
+    joining.emplace([&parts, &facts = r.facts] {
+      // In part order: an account's spellings as one loop would meet them.
+      for (size_t i = 1; i < parts.size(); ++i) parts.front().money.add(parts[i].money);
+      parts.front().money.add_to(facts);
+    });
   }
   Line line(t);
   std::string text;
@@ -210,13 +215,15 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
     }
   }
   fate.listed += group.count;
-  if (group.count == 0) return;
-  if (r.facts.on) {
-    std::vector<uint32_t> gone;
-    for (const Part& part : parts) gone.insert(gone.end(), part.going.begin(), part.going.end());
-    fate.take_out(std::move(gone));
+  if (group.count > 0) {
+    if (r.facts.on) {
+      std::vector<uint32_t> gone;
+      for (const Part& part : parts) gone.insert(gone.end(), part.going.begin(), part.going.end());
+      fate.take_out(std::move(gone));
+    }
+    t.pack();
   }
-  t.pack();
+  if (joining) joining->wait();
 }
 
 // The screening shared by both programs: the tables in their order into one problem list, every
