@@ -15,19 +15,24 @@ int64_t parsed_cents(std::string_view text) {
 
 int64_t line_cents(std::string_view amount_columns) {
   const std::string_view a = amount_columns;
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  // Blanks, a minus, at least one digit, the point and two digits, right-aligned.
-  if (a.size() != 12 || a[9] != '.' || !digit(a[10]) || !digit(a[11])) return parsed_cents(a);
-  size_t i = 0;
-  while (i < 9 && a[i] == ' ') ++i;
-  const bool minus = i < 9 && a[i] == '-';
-  if (minus) ++i;
-  if (i == 9) return parsed_cents(a);
+  auto digit = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
+  // Blanks, a minus, at least one digit, the point and two digits, right-aligned: the columns
+  // before the point go from blank to minus to digit, a minus and every digit but the last
+  // followed by a digit. Looked at column by column, without a branch that the amounts' lengths
+  // would send either way.
+  if (a.size() != 12 || a[9] != '.' || !digit(a[8]) || !digit(a[10]) || !digit(a[11]))
+    return parsed_cents(a);
+  bool form = true, minus = false;
   int64_t cents = 0;
-  for (; i < 9; ++i) {
-    if (!digit(a[i])) return parsed_cents(a);
-    cents = cents * 10 + (a[i] - '0');
+  for (size_t i = 0; i < 9; ++i) {
+    const char c = a[i];
+    const bool is_digit = digit(c), is_minus = c == '-';
+    form &= is_digit || is_minus || c == ' ';
+    if (i < 8) form &= !(is_digit || is_minus) || digit(a[i + 1]);
+    minus |= is_minus;
+    cents = is_digit ? cents * 10 + (c - '0') : cents;
   }
+  if (!form) return parsed_cents(a);
   cents = cents * 100 + (a[10] - '0') * 10 + (a[11] - '0');
   return minus ? -cents : cents;
 }

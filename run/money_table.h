@@ -51,17 +51,16 @@ template <class Cell>
 class YearTable {
  public:
   YearTable(const YearColumns& years, size_t rows)
-      : years_(&years), rows_(rows), cells_(rows * years.size()) {}
+      : years_(&years), columns_(years.size()), rows_(rows), cells_(rows * years.size()) {}
   size_t rows() const { return rows_; }
   void add_row() {
     ++rows_;
-    cells_.resize(rows_ * years_->size());
+    cells_.resize(rows_ * columns_);
   }
   // The lines of one row mostly share their year with the line before: its column is kept.
   Cell& at(uint32_t row, int year) {
     if (year != last_year_) last_year_ = year, last_column_ = years_->column(year);
-    if (last_column_ != YearColumns::kNone)
-      return cells_[size_t(row) * years_->size() + last_column_];
+    if (last_column_ != YearColumns::kNone) return cells_[row * columns_ + last_column_];
     return others_[{row, year}];
   }
   YearTable& operator+=(const YearTable& t) {
@@ -75,8 +74,7 @@ class YearTable {
   void each(F f) const {
     auto other = others_.begin();
     for (uint32_t row = 0; row < rows_; ++row) {
-      for (uint32_t c = 0; c < years_->size(); ++c)
-        f(row, years_->year(c), cells_[size_t(row) * years_->size() + c]);
+      for (uint32_t c = 0; c < columns_; ++c) f(row, years_->year(c), cells_[row * columns_ + c]);
       for (; other != others_.end() && other->first.first == row; ++other)
         f(row, other->first.second, other->second);
     }
@@ -97,7 +95,7 @@ class YearTable {
 
  private:
   const YearColumns* years_;
-  size_t rows_;
+  size_t columns_, rows_;
   std::vector<Cell> cells_;
   std::map<std::pair<uint32_t, int>, Cell> others_;
   int last_year_ = -1;  // no year: a date's year is 0 to 9999

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -23,6 +24,15 @@ TEST(MoneyTable, LineCentsReadAsParseCentsReads) {
   for (const std::string text : texts) {
     const std::optional<int64_t> parsed = parse_cents(text);
     EXPECT_EQ(line_cents(text), parsed ? *parsed : kNoAmount) << '"' << text << '"';
+  }
+  // And for texts of those characters in any order, drawn at random (the same every time).
+  std::mt19937 draw(34);
+  const std::string chars = "     ---0123456789..*\t";
+  for (int n = 0; n < 200000; ++n) {
+    std::string text = n % 2 ? "     1234.56" : "   -12345.00";
+    for (int k = int(draw() % 4); k >= 0; --k) text[draw() % 12] = chars[draw() % chars.size()];
+    const std::optional<int64_t> parsed = parse_cents(text);
+    ASSERT_EQ(line_cents(text), parsed ? *parsed : kNoAmount) << '"' << text << '"';
   }
   EXPECT_EQ(line_cents("      -12.34"), -1234);
   EXPECT_EQ(line_cents("************"), kNoAmount);

@@ -1,5 +1,6 @@
 #include "apps/shared/read_back.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -14,6 +15,7 @@
 #include "base/file_names.h"
 #include "base/value.h"
 #include "output/lines.h"
+#include "run/money_table.h"
 
 namespace prx {
 
@@ -33,10 +35,10 @@ struct Counted {
   int64_t cents = 0;
   uint32_t unwritten = 0;
   bool operator==(const Counted&) const = default;
-  // A line's amount; none where it did not fit.
-  void count(std::optional<int64_t> amount) {
-    if (amount)
-      cents += *amount;
+  // A line's amount (line_cents()).
+  void count(int64_t amount) {
+    if (amount != kNoAmount)
+      cents += amount;
     else
       ++unwritten;
   }
@@ -47,131 +49,122 @@ struct Counted {
   }
 };
 
-// Money tallied by a key of 64 bits, in a table of open addressing: a line's entry is found in a
-// step or two where the accounts of a giver's lines change from one line to the next, and at
-// once where the line before had the same key.
-class Tally {
- public:
-  Counted& of(uint64_t key) {
-    if (last_ != 0 && entries_[last_ - 1].first == key) return entries_[last_ - 1].second;
-    for (size_t i = hash(key) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i] == 0) {
-        entries_.emplace_back(key, Counted{});
-        slots_[i] = static_cast<uint32_t>(entries_.size());
-        last_ = static_cast<uint32_t>(entries_.size());
-        if (entries_.size() * 2 > slots_.size()) grow();
-        return entries_.back().second;
-      }
-      auto& e = entries_[slots_[i] - 1];
-      if (e.first == key) {
-        last_ = slots_[i];
-        return e.second;
-      }
-    }
-  }
-  const std::vector<std::pair<uint64_t, Counted>>& entries() const { return entries_; }
-
- private:
-  static size_t hash(uint64_t key) {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 40);
-  }
-  void grow() {
-    std::vector<uint32_t> grown(slots_.size() * 2, 0);
-    for (uint32_t e = 0; e < entries_.size(); ++e) {
-      size_t j = hash(entries_[e].first) & (grown.size() - 1);
-      while (grown[j] != 0) j = (j + 1) & (grown.size() - 1);
-      grown[j] = e + 1;
-    }
-    slots_.swap(grown);
-  }
-  std::vector<std::pair<uint64_t, Counted>> entries_;
-  std::vector<uint32_t> slots_ = std::vector<uint32_t>(64, 0);  // entry + 1
-  uint32_t last_ = 0;  // the entry (+ 1) found last: the lines of one key follow one another
-};
-
-// The keys of the tallies: an account's number or a giver's group, and the year.
-uint64_t key_of(uint32_t who, int year) { return uint64_t(who) << 32 | uint32_t(year); }
 uint32_t account_key(char a, char b) {
   return uint32_t(static_cast<unsigned char>(a)) << 8 | static_cast<unsigned char>(b);
-}
-
-bool same_money(std::map<uint64_t, Counted> a, std::map<uint64_t, Counted> b) {
-  std::erase_if(a, [](const auto& e) { return e.second == Counted{}; });
-  std::erase_if(b, [](const auto& e) { return e.second == Counted{}; });
-  return a == b;
 }
 
 using Columns = std::array<char, kGablesAccountColumn>;
 static_assert(std::tuple_size_v<decltype(ReportFacts::GiverLines::columns)> ==
               kGablesAccountColumn);
 
+// The place of `key` in the sorted `keys`; `none` where it is not there.
+template <class Key>
+uint32_t place_of(const std::vector<Key>& keys, const Key& key, uint32_t none) {
+  const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+  return it == keys.end() || *it != key ? none : static_cast<uint32_t>(it - keys.begin());
+}
+
 // The givers Gables.SDF's lines can be told apart by: what names them in a line (the family and
 // envelope columns) and the envelope read of the giver the lines were written for, joined into
 // one group where such columns serve several givers (Gablev14's lines of one family, which carry
 // no envelope) or a giver's lines carry several. A group that holds lines of no giver is not
-// counted: the report has no giver for them.
+// counted: the report has no giver for them. The groups are numbered from 0, below size(); the
+// columns and envelopes are looked up in sorted tables.
 class GiverGroups {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;  // columns no line was written with
 
   explicit GiverGroups(const std::vector<ReportFacts::GiverLines>& lines) {
-    std::map<Columns, uint32_t> columns;
-    std::map<EnvelopeText, uint32_t> envelopes;
-    auto node = [&](auto& nodes, const auto& key) {
-      const auto [it, added] = nodes.emplace(key, static_cast<uint32_t>(up_.size()));
-      if (added) up_.push_back(it->second);
-      return it->second;
-    };
     for (const ReportFacts::GiverLines& l : lines) {
-      const uint32_t a = root(node(columns, l.columns)), b = root(node(envelopes, l.read));
+      columns_.push_back(l.columns);
+      envelopes_.push_back(l.read);
+    }
+    sorted(columns_);
+    sorted(envelopes_);
+    // A node for each columns, then one for each envelope.
+    const uint32_t first_envelope = static_cast<uint32_t>(columns_.size());
+    up_.resize(columns_.size() + envelopes_.size());
+    for (uint32_t n = 0; n < up_.size(); ++n) up_[n] = n;
+    for (const ReportFacts::GiverLines& l : lines) {
+      const uint32_t a = root(place_of(columns_, l.columns, kNone)),
+                     b = root(first_envelope + place_of(envelopes_, l.read, kNone));
       up_[a] = b;
     }
-    for (const auto& [key, n] : columns) of_columns_.emplace(key, root(n));
-    for (const auto& [key, n] : envelopes) of_envelope_.emplace(key, root(n));
-    if (const auto it = of_envelope_.find(EnvelopeText{}); it != of_envelope_.end())
-      no_giver_ = it->second;
+    for (uint32_t n = 0; n < up_.size(); ++n) up_[n] = root(n);
+    no_giver_ = of_envelope(EnvelopeText{});
+    if (no_giver_ == kNone) no_giver_ = kNone - 1;
   }
+  // The groups and kNone's row after them.
+  uint32_t rows() const { return static_cast<uint32_t>(up_.size()) + 1; }
+  uint32_t row(uint32_t group) const { return group == kNone ? rows() - 1 : group; }
   uint32_t of_columns(std::string_view line) const {
     Columns key;
     std::memcpy(key.data(), line.data(), key.size());
-    const auto it = of_columns_.find(key);
-    return it == of_columns_.end() ? kNone : it->second;
+    const uint32_t n = place_of(columns_, key, kNone);
+    return n == kNone ? kNone : up_[n];
   }
   uint32_t of_envelope(const EnvelopeText& read) const {
-    const auto it = of_envelope_.find(read);
-    return it == of_envelope_.end() ? kNone : it->second;
+    const uint32_t n = place_of(envelopes_, read, kNone);
+    return n == kNone ? kNone : up_[columns_.size() + n];
   }
   bool counted(uint32_t group) const { return group != no_giver_; }
 
  private:
+  template <class Key>
+  static void sorted(std::vector<Key>& keys) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  }
   uint32_t root(uint32_t n) {
     while (up_[n] != n) n = up_[n] = up_[up_[n]];
     return n;
   }
-  std::vector<uint32_t> up_;
-  std::map<Columns, uint32_t> of_columns_;
-  std::map<EnvelopeText, uint32_t> of_envelope_;
+  std::vector<Columns> columns_;
+  std::vector<EnvelopeText> envelopes_;
+  std::vector<uint32_t> up_;  // by node; the root of each once all are joined
   uint32_t no_giver_ = kNone - 1;
 };
 
 // Gables.SDF's money per account and year, and per giver and year, counted from its lines as they
 // are read back, a tally for each part of the file, and set against the money written when all
-// are read: the figures of the report's money and giving, as the disk keeps them.
+// are read: the figures of the report's money and giving, as the disk keeps them. The accounts
+// written and their years have rows and columns of flat tables; an account no line was written
+// with is counted aside.
 class GablesMoney {
  public:
-  explicit GablesMoney(const ReportFacts& facts) : facts_(facts) {
+  explicit GablesMoney(const ReportFacts& facts)
+      : facts_(facts), years_(YearColumns::of(facts)), account_row_(size_t(1) << 16, kNone) {
+    for (const auto& [number, account] : facts.accounts)
+      account_row_[account_key(number[0], number[1])] = accounts_++;
     if (!facts.giver_lines.empty()) givers_.emplace(facts.giver_lines);
   }
-  void start(size_t parts) { parts_.assign(parts, {}); }
+  GablesMoney(const GablesMoney&) = delete;
+  GablesMoney& operator=(const GablesMoney&) = delete;
+  void start(size_t parts) {
+    parts_.clear();
+    parts_.resize(parts);
+  }
   void count(size_t part, std::string_view lines) {
     constexpr size_t kLine = kGablesLineLength + 2;
-    Part& p = parts_[part];
+    // Made by the part's own thread, on memory of its own.
+    if (!parts_[part]) parts_[part] = std::make_unique<Part>(years_, accounts_);
+    Part& p = *parts_[part];
     for (size_t at = 0; at + kLine <= lines.size(); at += kLine) {
       const std::string_view l = lines.substr(at, kGablesLineLength);
-      const int year = Date::parse(l.substr(kGablesDateColumn, 8)).year;
-      const std::optional<int64_t> cents = parse_cents(l.substr(kGablesAmountColumn, 12));
-      p.accounts.of(key_of(account_key(l[kGablesAccountColumn], l[kGablesAccountColumn + 1]), year))
-          .count(cents);
+      // The lines of a giver and day follow one another: a date's year is read once.
+      uint64_t date;
+      std::memcpy(&date, l.data() + kGablesDateColumn, sizeof date);
+      if (!p.dated || date != p.date) {
+        p.date = date;
+        p.year = Date::parse(l.substr(kGablesDateColumn, 8)).year;
+        p.dated = true;
+      }
+      const int64_t cents = line_cents(l.substr(kGablesAmountColumn, 12));
+      const uint32_t number = account_key(l[kGablesAccountColumn], l[kGablesAccountColumn + 1]);
+      if (const uint32_t row = account_row_[number]; row != kNone)
+        p.accounts.at(row, p.year).count(cents);
+      else
+        p.other_accounts[{number, p.year}].count(cents);
       if (!givers_) continue;
       // The giver's columns of one line are those of the line before it nearly always.
       if (!p.group_at || std::memcmp(p.columns.data(), l.data(), p.columns.size()) != 0) {
@@ -179,40 +172,61 @@ class GablesMoney {
         p.group = givers_->of_columns(l);
         p.group_at = true;
       }
-      p.givers.of(key_of(p.group, year)).count(cents);
+      p.givers.at(p.group, p.year).count(cents);
     }
   }
   bool as_written() const {
-    std::map<uint64_t, Counted> accounts, accounts_written, givers, givers_written;
-    for (const Part& part : parts_) {
-      for (const auto& [key, counted] : part.accounts.entries()) accounts[key] += counted;
-      for (const auto& [key, counted] : part.givers.entries())
-        if (givers_->counted(static_cast<uint32_t>(key >> 32))) givers[key] += counted;
+    YearTable<Counted> accounts(years_, accounts_), accounts_written(years_, accounts_);
+    std::map<std::pair<uint32_t, int>, Counted> other_accounts;
+    for (const auto& part : parts_) {
+      if (!part) continue;
+      accounts += part->accounts;
+      for (const auto& [key, counted] : part->other_accounts) other_accounts[key] += counted;
     }
     for (const auto& [number, account] : facts_.accounts)
       for (const auto& [year, money] : account.years)
-        accounts_written[key_of(account_key(number[0], number[1]), year)] +=
+        accounts_written.at(account_row_[account_key(number[0], number[1])], year) +=
             {money.written, money.unwritten};
-    if (givers_)
-      for (const auto& [envelope, years] : facts_.giving) {
-        const uint32_t group = givers_->of_envelope(envelope);
-        if (givers_->counted(group))
-          for (const auto& [year, money] : years)
-            givers_written[key_of(group, year)] += {money.written, money.unwritten};
-      }
-    return same_money(accounts, accounts_written) && same_money(givers, givers_written);
+    if (!accounts.same_money(accounts_written)) return false;
+    for (const auto& [key, counted] : other_accounts)
+      if (!(counted == Counted{})) return false;
+    if (!givers_) return true;
+    YearTable<Counted> givers(years_, givers_->rows()), givers_written(years_, givers_->rows());
+    for (const auto& part : parts_)
+      if (part)
+        part->givers.each([&](uint32_t group, int year, const Counted& counted) {
+          if (givers_->counted(group)) givers.at(givers_->row(group), year) += counted;
+        });
+    for (const auto& [envelope, years] : facts_.giving) {
+      const uint32_t group = givers_->of_envelope(envelope);
+      if (givers_->counted(group))
+        for (const auto& [year, money] : years)
+          givers_written.at(givers_->row(group), year) += {money.written, money.unwritten};
+    }
+    return givers.same_money(givers_written);
   }
 
  private:
-  struct Part {
-    Tally accounts, givers;
+  static constexpr uint32_t kNone = UINT32_MAX;
+  // Each part's on cache lines of its own: every line changes it.
+  struct alignas(64) Part {
+    Part(const YearColumns& years, uint32_t accounts) : accounts(years, accounts) {}
+    YearTable<Counted> accounts;
+    std::map<std::pair<uint32_t, int>, Counted> other_accounts;  // by number and year
+    RunTally<Counted> givers;                                    // by group
+    uint64_t date = 0;                                           // the date columns' bytes
+    int year = 0;
+    bool dated = false;
     Columns columns{};
     uint32_t group = 0;
     bool group_at = false;
   };
   const ReportFacts& facts_;
+  const YearColumns years_;
+  std::vector<uint32_t> account_row_;  // by the number's two bytes
+  uint32_t accounts_ = 0;
   std::optional<GiverGroups> givers_;
-  std::vector<Part> parts_;
+  std::vector<std::unique_ptr<Part>> parts_;
 };
 
 // How an import file of `file`'s lines is looked at as it is read back: as many lines as written,
