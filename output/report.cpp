@@ -967,7 +967,8 @@ std::vector<const NamedRecord*> shared_keys(const std::vector<NamedRecord>& reco
     }
   });
   sort_spread(by_key, [](const Sorted& x, const Sorted& y) {
-    if (x.head != y.head) return x.head < y.head;
+    if (x.head[0] != y.head[0]) return x.head[0] < y.head[0];
+    if (x.head[1] != y.head[1]) return x.head[1] < y.head[1];
     // Of two keys with one head, a short one is the start of the other or the same.
     if (x.short_key() && y.short_key()) {
       if (x.size != y.size) return x.size < y.size;
@@ -1005,8 +1006,11 @@ void duplicates_table(Page& p, const ReportFacts& f, std::string_view id,
     const NamedRecord* n = rows[i];
     row.raw("<tr><td>").value(n->last);
     if (!n->first.empty()) row.raw(", ").value(n->first);
-    row.raw("</td>").cell(f.table(n->table).file, "file").number(n->recno).cell(n->into, "file");
-    row.raw("<td>").value(n->becomes).raw("</td></tr>\n");
+    row.raw("</td><td class=\"file\">").text(f.table(n->table).file);
+    row.raw("</td><td class=\"n\">");
+    html::append_count(row.out, n->recno);
+    row.raw("</td><td class=\"file\">").text(n->into).raw("</td><td>").value(n->becomes);
+    row.raw("</td></tr>\n");
   });
   p.raw("</tbody>\n</table>\n");
 }
