@@ -117,12 +117,15 @@ std::optional<int64_t> number_text_value(std::string_view s, int decimals) {
   if (s[i] == '0' && point - i > 1) return std::nullopt;
   if (point - i + dec > 15) return std::nullopt;
   int64_t units = 0;
-  for (size_t k = i; k < w; ++k) {
-    if (k == point) continue;
-    const unsigned digit = static_cast<unsigned char>(s[k]) - unsigned('0');
-    if (digit > 9) return std::nullopt;
-    units = units * 10 + digit;
-  }
+  auto digits = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      const unsigned digit = static_cast<unsigned char>(s[k]) - unsigned('0');
+      if (digit > 9) return false;
+      units = units * 10 + digit;
+    }
+    return true;
+  };
+  if (!digits(i, point) || !digits(point + 1, w)) return std::nullopt;
   // Zero is written without a sign.
   if (minus && units == 0) return std::nullopt;
   return minus ? -units : units;
