@@ -23,6 +23,7 @@
 #include "platform/dosfs.h"
 #include "platform/parallel.h"
 #include "run/inputs.h"
+#include "tables/prefetch.h"
 
 namespace prx {
 
@@ -138,6 +139,13 @@ class Page {
     return raw("</tr></thead>\n");
   }
 };
+
+// Asks for the memory of `*item`, a line after another (tables/prefetch.h).
+template <class T>
+void prefetch_lines(const T* item) {
+  const char* const bytes = reinterpret_cast<const char*>(item);
+  for (size_t at = 0; at < sizeof(T); at += 64) prefetch(bytes + at);
+}
 
 // A table's rows, row(page, i) for every i in [0, n), in that order: made a part at a time, on
 // the machine's cores when they are many. A row only reads what the report shows.
@@ -1003,6 +1011,11 @@ void duplicates_table(Page& p, const ReportFacts& f, std::string_view id,
   p.head_row({"Name", "Table", "#Record", "Written to", "Becomes"});
   p.raw("<tbody>\n");
   rows_of(p, rows.size(), [&](Page& row, size_t i) {
+    // The records stand in reading order and their rows in the order of the names: the record
+    // some rows on is asked for ahead, and the text of what it becomes once it has come.
+    if (i + kPrefetchAhead < rows.size()) prefetch_lines(rows[i + kPrefetchAhead]);
+    if (i + kPrefetchAhead / 2 < rows.size())
+      prefetch(rows[i + kPrefetchAhead / 2]->becomes.data());
     const NamedRecord* n = rows[i];
     row.raw("<tr><td>").value(n->last);
     if (!n->first.empty()) row.raw(", ").value(n->first);
