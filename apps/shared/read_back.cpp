@@ -57,9 +57,24 @@ using Columns = std::array<char, kGablesAccountColumn>;
 static_assert(std::tuple_size_v<decltype(ReportFacts::GiverLines::columns)> ==
               kGablesAccountColumn);
 
+// A key of up to sixteen bytes as two words: sorted and compared at once, not byte by byte.
+struct Bytes {
+  uint64_t first = 0, second = 0;
+  auto operator<=>(const Bytes&) const = default;
+  template <size_t N>
+  static Bytes of(const std::array<char, N>& key) {
+    static_assert(N <= 16);
+    std::array<char, 16> bytes{};
+    std::memcpy(bytes.data(), key.data(), N);
+    Bytes b;
+    std::memcpy(&b.first, bytes.data(), 8);
+    std::memcpy(&b.second, bytes.data() + 8, 8);
+    return b;
+  }
+};
+
 // The place of `key` in the sorted `keys`; `none` where it is not there.
-template <class Key>
-uint32_t place_of(const std::vector<Key>& keys, const Key& key, uint32_t none) {
+uint32_t place_of(const std::vector<Bytes>& keys, const Bytes& key, uint32_t none) {
   const auto it = std::lower_bound(keys.begin(), keys.end(), key);
   return it == keys.end() || *it != key ? none : static_cast<uint32_t>(it - keys.begin());
 }
@@ -76,8 +91,8 @@ class GiverGroups {
 
   explicit GiverGroups(const std::vector<ReportFacts::GiverLines>& lines) {
     for (const ReportFacts::GiverLines& l : lines) {
-      columns_.push_back(l.columns);
-      envelopes_.push_back(l.read);
+      columns_.push_back(Bytes::of(l.columns));
+      envelopes_.push_back(Bytes::of(l.read));
     }
     sorted(columns_);
     sorted(envelopes_);
@@ -86,8 +101,8 @@ class GiverGroups {
     up_.resize(columns_.size() + envelopes_.size());
     for (uint32_t n = 0; n < up_.size(); ++n) up_[n] = n;
     for (const ReportFacts::GiverLines& l : lines) {
-      const uint32_t a = root(place_of(columns_, l.columns, kNone)),
-                     b = root(first_envelope + place_of(envelopes_, l.read, kNone));
+      const uint32_t a = root(place_of(columns_, Bytes::of(l.columns), kNone)),
+                     b = root(first_envelope + place_of(envelopes_, Bytes::of(l.read), kNone));
       up_[a] = b;
     }
     for (uint32_t n = 0; n < up_.size(); ++n) up_[n] = root(n);
@@ -100,18 +115,17 @@ class GiverGroups {
   uint32_t of_columns(std::string_view line) const {
     Columns key;
     std::memcpy(key.data(), line.data(), key.size());
-    const uint32_t n = place_of(columns_, key, kNone);
+    const uint32_t n = place_of(columns_, Bytes::of(key), kNone);
     return n == kNone ? kNone : up_[n];
   }
   uint32_t of_envelope(const EnvelopeText& read) const {
-    const uint32_t n = place_of(envelopes_, read, kNone);
+    const uint32_t n = place_of(envelopes_, Bytes::of(read), kNone);
     return n == kNone ? kNone : up_[columns_.size() + n];
   }
   bool counted(uint32_t group) const { return group != no_giver_; }
 
  private:
-  template <class Key>
-  static void sorted(std::vector<Key>& keys) {
+  static void sorted(std::vector<Bytes>& keys) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   }
@@ -119,8 +133,7 @@ class GiverGroups {
     while (up_[n] != n) n = up_[n] = up_[up_[n]];
     return n;
   }
-  std::vector<Columns> columns_;
-  std::vector<EnvelopeText> envelopes_;
+  std::vector<Bytes> columns_, envelopes_;
   std::vector<uint32_t> up_;  // by node; the root of each once all are joined
   uint32_t no_giver_ = kNone - 1;
 };

@@ -186,6 +186,9 @@ TEST(ReadBack, GablesSdfMoneyPerAccountAndYearIsTheMoneyWritten) {
   EXPECT_FALSE(money_as_written(file, facts));
   facts.money("2", "Building", 1993).unwritten = 1;
   EXPECT_FALSE(money_as_written(file + line("4 ", "19910101", "        1.00"), facts));
+  // A year nothing was read or written in: its money is counted all the same, and none is none.
+  EXPECT_FALSE(money_as_written(file + line("1 ", "19950105", "        1.00"), facts));
+  EXPECT_TRUE(money_as_written(file + line("1 ", "19950105", "        0.00"), facts));
 }
 
 // With the report's giving per giver, Gables.SDF's money per giver and year is counted again from
