@@ -33,12 +33,13 @@ void count_written(Money& m, int64_t cents) {
 
 // The money of the accounts a part's lines are of, by the stored bytes of the account's number and
 // name and the year: each account a row, in the order met. A giver's lines mostly alternate
-// between a few accounts: the account last met under the line's number is tried first.
+// between a few accounts, and one number may be spelt in several ways ("General Fund", "GENERAL
+// FUND"): the account last met under the line's number and the head of its name is tried first.
 class AccountMoney {
  public:
   explicit AccountMoney(const YearColumns& years) : money_(years, 0) {}
   Money& at(std::string_view number, std::string_view name, int year) {
-    uint32_t& last = last_of_number_[hash(number)];
+    uint32_t& last = last_met_[hash(number, name)];
     if (last == 0 || !same(keys_[last - 1], number, name)) last = row(number, name);
     return money_.at(last - 1, year);
   }
@@ -53,34 +54,33 @@ class AccountMoney {
   }
 
  private:
-  // The number's size, the number, the name.
-  static std::string key_of(std::string_view number, std::string_view name) {
-    std::string key(1, static_cast<char>(number.size()));
-    return key.append(number).append(name);
-  }
   static bool same(std::string_view key, std::string_view number, std::string_view name) {
     return key.size() == 1 + number.size() + name.size() &&
            static_cast<unsigned char>(key[0]) == number.size() &&
            key.substr(1, number.size()) == number && key.substr(1 + number.size()) == name;
   }
-  static size_t hash(std::string_view number) {
+  static size_t hash(std::string_view number, std::string_view name) {
     size_t h = number.size();
     for (const char c : number) h = h * 31 + static_cast<unsigned char>(c);
-    return h % kNumbers;
+    for (const char c : name.substr(0, 4)) h = h * 31 + static_cast<unsigned char>(c);
+    return h % kLastMet;
   }
   // The row (from 1) of the account, a new one at the end if not met before.
   uint32_t row(std::string_view number, std::string_view name) {
-    const auto [it, added] = rows_.try_emplace(key_of(number, name), uint32_t(keys_.size() + 1));
-    if (added) {
-      keys_.push_back(it->first);
-      money_.add_row();
-    }
-    return it->second;
+    // The key made in the same text every time: one looked up is not a new text.
+    looked_up_.assign(1, static_cast<char>(number.size())).append(number).append(name);
+    if (const auto it = rows_.find(looked_up_); it != rows_.end()) return it->second;
+    const uint32_t row = static_cast<uint32_t>(keys_.size() + 1);
+    rows_.emplace(looked_up_, row);
+    keys_.push_back(looked_up_);
+    money_.add_row();
+    return row;
   }
-  static constexpr size_t kNumbers = 256;
-  std::array<uint32_t, kNumbers> last_of_number_{};  // row + 1
-  std::map<std::string, uint32_t> rows_;             // row + 1 by key_of()
-  std::vector<std::string> keys_;                    // by row
+  static constexpr size_t kLastMet = 256;
+  std::array<uint32_t, kLastMet> last_met_{};  // row + 1, by hash()
+  std::map<std::string, uint32_t> rows_;       // row + 1 by key
+  std::string looked_up_;
+  std::vector<std::string> keys_;  // by row: the number's size, the number, the name
   YearTable<Money> money_;
 };
 
