@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,12 +46,14 @@ class PersonLine {
 
   explicit PersonLine(const Table& t)
       : env_(t.field("env_num")), lname_(t.field("lname")), fname_(t.field("fname")) {}
-  // The current record's cells.
-  void read(const Table& t) {
-    cells_[0].assign(t.text(env_));
-    cells_[1].assign(t.text(lname_));
-    cells_[2].assign(t.text(fname_));
+  // The cells of the record `rec`.
+  void read(const RecordView& rec) {
+    cells_[0].assign(rec.text(env_));
+    cells_[1].assign(rec.text(lname_));
+    cells_[2].assign(rec.text(fname_));
   }
+  // The current record's cells.
+  void read(const Table& t) { read(t.record(t.recno())); }
   void line(std::string& out) const {
     out.assign(cells_[0]).append("  ").append(cells_[1]).append(" ").append(cells_[2]);
   }
@@ -193,6 +196,35 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
       parts.front().money.add_to(facts);
     });
   }
+  // With "/R", the report's entries of the persons listed and their names among the possible
+  // duplicates: made a part at a time by several threads, from the records as read (tens of
+  // thousands of persons may have no envelope), and handed to the facts in the listing's order.
+  struct Named {
+    std::vector<std::vector<std::string>> entries;
+    std::vector<NamedRecord> persons;
+  };
+  std::vector<Named> named;
+  constexpr bool kPersons = std::is_same_v<Line, PersonLine>;
+  if constexpr (kPersons) {
+    if (r.facts.on) {
+      std::vector<uint32_t> listed;
+      for (const Part& part : parts)
+        listed.insert(listed.end(), part.going.begin(), part.going.end());
+      named = spread_results<Named>(listed.size(), 2048, [&](size_t first, size_t end) {
+        Named n;
+        PersonLine person(t);
+        for (size_t i = first; i < end; ++i) {
+          person.read(t.record(listed[i]));
+          const auto cells = person.cells();
+          n.entries.emplace_back(cells.begin(), cells.end());
+          if (std::optional<NamedRecord> p = ReportFacts::person_listed(
+                  input, fate.stored_recno(listed[i]), cells[1], cells[2], fate.listed_in))
+            n.persons.push_back(std::move(*p));
+        }
+        return n;
+      });
+    }
+  }
   Line line(t);
   std::string text;
   for (const Part& part : parts) {
@@ -207,12 +239,13 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
       bad.write(text);
       bad.write(kEol);
       ++group.count;
-      if (r.facts.on) group.entries.emplace_back(line.cells().begin(), line.cells().end());
-      if constexpr (std::is_same_v<Line, PersonLine>)
-        if (r.facts.on)
-          r.facts.person_listed(input, fate.stored_recno(recno), line.cells()[1], line.cells()[2],
-                                fate.listed_in);
+      if constexpr (!kPersons)
+        if (r.facts.on) group.entries.emplace_back(line.cells().begin(), line.cells().end());
     }
+  }
+  for (Named& n : named) {
+    std::move(n.entries.begin(), n.entries.end(), std::back_inserter(group.entries));
+    std::move(n.persons.begin(), n.persons.end(), std::back_inserter(r.facts.persons_named));
   }
   fate.listed += group.count;
   if (group.count > 0) {

@@ -309,12 +309,25 @@ void ReportFacts::person_named(uint32_t recno, std::string_view last, std::strin
                                (envelope == 0 ? std::string("none") : std::to_string(envelope))});
 }
 
-void ReportFacts::person_listed(Input table, uint32_t recno, std::string_view last,
-                                std::string_view first, std::string_view list) {
-  if (table != Input::kMembers && table != Input::kPMem && table != Input::kProsM) return;
-  persons_named.push_back({upper(trim(last)) + '\0' + upper(trim(first)), std::string(trim(last)),
-                           std::string(trim(first)), table, recno, list,
-                           "not converted: no envelope number"});
+std::optional<NamedRecord> ReportFacts::person_listed(Input table, uint32_t recno,
+                                                      std::string_view last, std::string_view first,
+                                                      std::string_view list) {
+  if (table != Input::kMembers && table != Input::kPMem && table != Input::kProsM)
+    return std::nullopt;
+  // The key made in one piece: tens of thousands of persons may be listed.
+  const std::string_view l = trim(last), f = trim(first);
+  std::string key;
+  key.reserve(l.size() + 1 + f.size());
+  for (const char c : l) key += static_cast<char>(upper_cp437(static_cast<unsigned char>(c)));
+  key += '\0';
+  for (const char c : f) key += static_cast<char>(upper_cp437(static_cast<unsigned char>(c)));
+  return NamedRecord{std::move(key),
+                     std::string(trim(last)),
+                     std::string(trim(first)),
+                     table,
+                     recno,
+                     list,
+                     "not converted: no envelope number"};
 }
 
 void ReportFacts::giver_named(uint32_t giver, uint32_t recno, std::string_view family,
