@@ -331,15 +331,14 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
   auto giver_of = [&](uint32_t recno) {
     return found.find(envelope_key(account1.record(recno).text(env)));
   };
-  account1.set_text_each(
-      family_id, [&](uint32_t recno) -> std::string_view { return found.id(giver_of(recno)); });
-  if (facts.on) {
-    facts.giver_of.assign(count, 0);
-    spread(count, kPart, [&](size_t, size_t first, size_t end) {
-      for (size_t i = first; i < end; ++i)
-        facts.giver_of[i] = giver_of(static_cast<uint32_t>(i + 1));
-    });
-  }
+  // Each record's giver is looked up once, for its family and, with "/R", for the report (the
+  // records are written by several threads at once, each its own).
+  if (facts.on) facts.giver_of.assign(count, 0);
+  account1.set_text_each(family_id, [&](uint32_t recno) -> std::string_view {
+    const uint32_t giver = giver_of(recno);
+    if (facts.on) facts.giver_of[recno - 1] = giver;
+    return found.id(giver);
+  });
 }
 
 }  // namespace
