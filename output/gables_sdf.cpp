@@ -35,9 +35,9 @@ void count_written(Money& m, int64_t cents) {
 // name and the year: each account a row, in the order met. A giver's lines mostly alternate
 // between a few accounts, and one number may be spelt in several ways ("General Fund", "GENERAL
 // FUND"): the account last met under the line's number and the head of its name is tried first.
-class AccountMoney {
+class AccountTally {
  public:
-  explicit AccountMoney(const YearColumns& years) : money_(years, 0) {}
+  explicit AccountTally(const YearColumns& years) : money_(years, 0) {}
   Money& at(std::string_view number, std::string_view name, int year) {
     uint32_t& last = last_met_[hash(number, name)];
     if (last == 0 || !same(keys_[last - 1], number, name)) last = row(number, name);
@@ -101,7 +101,7 @@ void write_contributions(Run& r, bool with_envelope) {
   const YearColumns years = facts.on ? YearColumns::of(facts) : YearColumns();
   struct Tallies {
     explicit Tallies(const YearColumns& years) : accounts(years) {}
-    AccountMoney accounts;
+    AccountTally accounts;
     RunTally<Money> giving;  // by giver number
     std::vector<ReportFacts::GiverLines> giver_lines;
     // The giver, family and envelope of the last of them.

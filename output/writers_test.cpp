@@ -465,6 +465,29 @@ TEST(GablesSdf, WrittenMoneyPerAccountAndGiver) {
   }
 }
 
+// Many spellings under one number, met again and again: each keeps its own money.
+TEST(GablesSdf, WrittenMoneyOfManySpellingsOfOneNumber) {
+  std::vector<testing::Row> rows;
+  for (int round = 0; round < 3; ++round)
+    for (int n = 0; n < 300; ++n)
+      rows.push_back({{"familyid", "A00001"},
+                      {"env_num", "  12"},
+                      {"accountnum", "01"},
+                      {"accountnam", "Fund " + std::to_string(n)},
+                      {"date", "19930110"},
+                      {"amount", std::to_string(n) + ".00"}});
+  Folder f;
+  make_table(f.r.dir, "Account1.DBF", kAccount1Layout, rows);
+  f.r.facts.on = true;
+
+  write_gables_sdf(f.r);
+
+  const AccountMoney& account = f.r.facts.accounts.at({'0', '1'});
+  EXPECT_EQ(account.names.size(), 300u);
+  EXPECT_EQ(account.years.at(1993).written, 3 * 44850 * 100);  // 0.00 to 299.00, three times
+  EXPECT_EQ(account.years.at(1993).contributions_written, 900u);
+}
+
 TEST(GableAccSdf, EveryAccountNameProperCasedAtFullWidth) {
   Folder f;
   make_table(f.r.dir, "ACC_NUM.DBF", kAccNumLayout,
