@@ -60,10 +60,10 @@ class AccountTally {
            key.substr(1, number.size()) == number && key.substr(1 + number.size()) == name;
   }
   static size_t hash(std::string_view number, std::string_view name) {
-    size_t h = number.size();
+    uint64_t h = number.size();
     for (const char c : number) h = h * 31 + static_cast<unsigned char>(c);
     for (const char c : name.substr(0, 4)) h = h * 31 + static_cast<unsigned char>(c);
-    return h % kLastMet;
+    return (h * 0x9E3779B97F4A7C15u) >> (64 - kLastMetBits);  // the high bits, well mixed
   }
   // The row (from 1) of the account, a new one at the end if not met before.
   uint32_t row(std::string_view number, std::string_view name) {
@@ -76,9 +76,10 @@ class AccountTally {
     money_.add_row();
     return row;
   }
-  static constexpr size_t kLastMet = 256;
-  std::array<uint32_t, kLastMet> last_met_{};  // row + 1, by hash()
-  std::map<std::string, uint32_t> rows_;       // row + 1 by key
+  // Slots enough that the few accounts of a church seldom share one.
+  static constexpr int kLastMetBits = 12;
+  std::array<uint32_t, size_t(1) << kLastMetBits> last_met_{};  // row + 1, by hash()
+  std::map<std::string, uint32_t> rows_;                        // row + 1 by key
   std::string looked_up_;
   std::vector<std::string> keys_;  // by row: the number's size, the number, the name
   YearTable<Money> money_;
@@ -104,9 +105,8 @@ void write_contributions(Run& r, bool with_envelope) {
     AccountTally accounts;
     RunTally<Money> giving;  // by giver number
     std::vector<ReportFacts::GiverLines> giver_lines;
-    // The giver, family and envelope of the last of them.
+    // The giver of the last of them.
     uint32_t giver = 0;
-    std::string_view familyid, env_num;
   };
   std::vector<Tallies> tallies(facts.on ? workers() : 0, Tallies(years));
   const std::vector<uint32_t>& giver_of = facts.giver_of;
@@ -142,13 +142,18 @@ void write_contributions(Run& r, bool with_envelope) {
         const uint32_t giver = recno <= giver_of.size() ? giver_of[recno - 1] : 0;
         if (giver != 0) count_written(tally.giving.at(giver, year), cents);
         // The line's family and envelope columns and its giver's envelope as read, each time
-        // they change in the part's lines: the columns are made from the record's family and
-        // envelope, which change with them.
-        if (tally.giver_lines.empty() || giver != tally.giver || c.familyid != tally.familyid ||
-            c.env_num != tally.env_num) {
-          tally.giver = giver, tally.familyid = c.familyid, tally.env_num = c.env_num;
+        // they change in the part's lines. The line just made is still on its way to the
+        // memory: its columns are looked at character by character, as they were made, rather
+        // than as whole words.
+        ReportFacts::GiverLines* last =
+            tally.giver_lines.empty() ? nullptr : &tally.giver_lines.back();
+        bool changed = last == nullptr || giver != tally.giver;
+        for (size_t i = 0; !changed && i < last->columns.size(); ++i)
+          changed = last->columns[i] != line[i];
+        if (changed) {
+          tally.giver = giver;
           ReportFacts::GiverLines& of = tally.giver_lines.emplace_back();
-          std::memcpy(of.columns.data(), line.data(), of.columns.size());
+          for (size_t i = 0; i < of.columns.size(); ++i) of.columns[i] = line[i];
           if (giver != 0) of.read = facts.givers[giver - 1].envelope;
         }
         return true;
