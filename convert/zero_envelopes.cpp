@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -197,31 +196,31 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
     });
   }
   // With "/R", the report's entries of the persons listed and their names among the possible
-  // duplicates: made a part at a time by several threads, from the records as read (tens of
-  // thousands of persons may have no envelope), and handed to the facts in the listing's order.
-  struct Named {
-    std::vector<std::vector<std::string>> entries;
-    std::vector<NamedRecord> persons;
-  };
-  std::vector<Named> named;
+  // duplicates: made by several threads, each a part of the listing, from the records as read
+  // (tens of thousands of persons may have no envelope), each in its place in the facts.
   constexpr bool kPersons = std::is_same_v<Line, PersonLine>;
   if constexpr (kPersons) {
     if (r.facts.on) {
       std::vector<uint32_t> listed;
       for (const Part& part : parts)
         listed.insert(listed.end(), part.going.begin(), part.going.end());
-      named = spread_results<Named>(listed.size(), 2048, [&](size_t first, size_t end) {
-        Named n;
+      std::vector<std::vector<std::string>>& entries = group.entries;
+      const size_t entries_from = entries.size();
+      entries.resize(entries_from + listed.size());
+      std::vector<NamedRecord>& persons = r.facts.persons_named;
+      const bool named = ReportFacts::names_listed(input);
+      const size_t persons_from = persons.size();
+      if (named) persons.resize(persons_from + listed.size());
+      spread(listed.size(), 2048, [&](size_t, size_t first, size_t end) {
         PersonLine person(t);
         for (size_t i = first; i < end; ++i) {
           person.read(t.record(listed[i]));
           const auto cells = person.cells();
-          n.entries.emplace_back(cells.begin(), cells.end());
-          if (std::optional<NamedRecord> p = ReportFacts::person_listed(
-                  input, fate.stored_recno(listed[i]), cells[1], cells[2], fate.listed_in))
-            n.persons.push_back(std::move(*p));
+          entries[entries_from + i].assign(cells.begin(), cells.end());
+          if (named)
+            persons[persons_from + i] = ReportFacts::person_listed(
+                input, fate.stored_recno(listed[i]), cells[1], cells[2], fate.listed_in);
         }
-        return n;
       });
     }
   }
@@ -242,10 +241,6 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
       if constexpr (!kPersons)
         if (r.facts.on) group.entries.emplace_back(line.cells().begin(), line.cells().end());
     }
-  }
-  for (Named& n : named) {
-    std::move(n.entries.begin(), n.entries.end(), std::back_inserter(group.entries));
-    std::move(n.persons.begin(), n.persons.end(), std::back_inserter(r.facts.persons_named));
   }
   fate.listed += group.count;
   if (group.count > 0) {

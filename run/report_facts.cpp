@@ -309,11 +309,12 @@ void ReportFacts::person_named(uint32_t recno, std::string_view last, std::strin
                                (envelope == 0 ? std::string("none") : std::to_string(envelope))});
 }
 
-std::optional<NamedRecord> ReportFacts::person_listed(Input table, uint32_t recno,
-                                                      std::string_view last, std::string_view first,
-                                                      std::string_view list) {
-  if (table != Input::kMembers && table != Input::kPMem && table != Input::kProsM)
-    return std::nullopt;
+bool ReportFacts::names_listed(Input table) {
+  return table == Input::kMembers || table == Input::kPMem || table == Input::kProsM;
+}
+
+NamedRecord ReportFacts::person_listed(Input table, uint32_t recno, std::string_view last,
+                                       std::string_view first, std::string_view list) {
   // The key made in one piece: tens of thousands of persons may be listed.
   const std::string_view l = trim(last), f = trim(first);
   std::string key;

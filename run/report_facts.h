@@ -380,12 +380,14 @@ class ReportFacts {
   // Person.SDF wrote comb_m record `recno` of family `family` with envelope `written`.
   void person_named(uint32_t recno, std::string_view last, std::string_view first,
                     std::string_view family, std::string_view written);
+  // The persons of `table` a problem list lists are named in persons_named: those of the member
+  // tables, not the givers of the people table.
+  static bool names_listed(Input table);
   // Record `recno` of the member table `table` (in the table's file) went to the problem list
-  // `list`, not converted: as persons_named names it. None for a giver's (the people table's),
-  // which is not named there. Reads no facts, so that the listed are named on several threads.
-  static std::optional<NamedRecord> person_listed(Input table, uint32_t recno,
-                                                  std::string_view last, std::string_view first,
-                                                  std::string_view list);
+  // `list`, not converted: as persons_named names it. Reads no facts, so that the listed are
+  // named on several threads.
+  static NamedRecord person_listed(Input table, uint32_t recno, std::string_view last,
+                                   std::string_view first, std::string_view list);
   // The givers the contributions were tied to, as `givers` holds them, by name and address: two
   // of one name and address may be one giver entered twice.
   std::vector<NamedRecord> givers_named;
