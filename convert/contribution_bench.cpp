@@ -137,6 +137,7 @@ void BM_ContributionSide(benchmark::State& state) {
     Run r(work.dir(), *console, {}, {[] { return Date{1993, 3, 2}; }, [] { return std::tm{}; }});
     state.ResumeTiming();
 
+    mark_non_contributors(r);
     screen_contributors(r);
     match_family_ids(r);
     build_contribution_records(r);

@@ -9,7 +9,7 @@ namespace prx {
 
 // Only givers with at least one contribution are carried over. Envelope numbers are compared as
 // the four stored characters here, not by value.
-void remove_non_contributors(Run& r) {
+void mark_non_contributors(Run& r) {
   EnvelopeMap contributed;
   {
     // The envelopes of the contributions, gathered by several threads at once, each from a part
@@ -36,22 +36,28 @@ void remove_non_contributors(Run& r) {
         if (contributed.find(key) == 0) contributed.add(key, 1);
       });
   }
+  // The people table holds no other mark: those of the old product went as it was read.
+  Table& people = r.open(kPeople);
+  const Field env = people.field("env_num");
+  for (people.first(); !people.eof(); people.skip())
+    if (contributed.find(envelope_key(people.text(env))) == 0) people.mark_deleted();
+  r.close_all();
+}
+
+void take_out_non_contributors(Run& r) {
   Table& people = r.open(kPeople);
   r.console.line("Finding/Removing those that have not contributed.");
-  const Field env = people.field("env_num");
+  std::vector<uint32_t> gone = people.marked();
   TableFate& fate = r.facts.table(Input::kPeople);
-  uint32_t& without = fate.left_out[size_t(LeftOut::kNoContributions)];
-  std::vector<uint32_t> gone;
-  for (people.first(); !people.eof(); people.skip()) {
-    if (contributed.find(envelope_key(people.text(env))) == 0) {
-      people.mark_deleted();
-      ++without;
-      if (r.facts.on) gone.push_back(people.recno());
-    }
-  }
+  fate.left_out[size_t(LeftOut::kNoContributions)] += static_cast<uint32_t>(gone.size());
   if (r.facts.on) fate.take_out(std::move(gone));
   people.pack();
   r.close_all();
+}
+
+void remove_non_contributors(Run& r) {
+  mark_non_contributors(r);
+  take_out_non_contributors(r);
 }
 
 Table& make_people1(Run& r) {
@@ -64,7 +70,7 @@ Table& make_people1(Run& r) {
 }
 
 void screen_contributors(Run& r) {
-  remove_non_contributors(r);
+  take_out_non_contributors(r);
   make_people1(r);
   r.open(kCombM).build_index(kCombinedPersonsByLastName);
 }

@@ -49,6 +49,7 @@ TEST(ScreenContributors, KeepsGiversWithContributionsAndHandsPeople1AndCombMOver
   make_table(dir, "PEOPLE1.dbf", kPeople1Layout, {{{"lname", "Stale"}, {"familyid", "OLD001"}}});
   const auto folder = snapshot(tmp.path());
 
+  mark_non_contributors(r);
   screen_contributors(r);
 
   // Several contributions keep a giver once; two givers of one number both stay; the number
@@ -83,6 +84,7 @@ TEST(ScreenContributors, WithoutContributionsEveryGiverGoesAndPeople1IsEmpty) {
   make_folder(dir);
   make_table(dir, "accounts.dbf", kAccountsLayout, {});
 
+  mark_non_contributors(r);
   screen_contributors(r);
   EXPECT_TRUE(r.open(kPeople1).eof());
   r.close_all();

@@ -290,6 +290,7 @@ TEST(ContributionSide, FromGiversToSettledEnvelopes) {
     make_table(dir, "Comb_M.DBF", kMembersLayout, c.persons);
     make_table(dir, "Comb_F.DBF", kFamilyLayout, c.families);
 
+    mark_non_contributors(r);
     screen_contributors(r);
     match_family_ids(r);
     build_contribution_records(r);

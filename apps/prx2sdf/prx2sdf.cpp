@@ -87,6 +87,7 @@ constexpr std::string_view kProblemLists[] = {kEnvZeroBad, kLabelsBad};
 Exit convert(Run& r) {
   start_conversion(r);
   screen_zero_envelopes(r);
+  mark_non_contributors(r);
   sort_contributions_ahead(r);
   convert_family_ids(r);
   combine_households(r);
