@@ -135,7 +135,9 @@ void settle_contributions(Run& r, Table& account1, Table& comb_m, Table& dupenv,
       number = Usage::in_range(v) ? settled(r, dupenv, u, v) : group_env;
       comb_m.set_text(person_env, number);
     }
-    account1.set_text_run(env, start, end, number);
+    // Most groups keep the number they hold: their records are left as they are, rather than
+    // every contribution's envelope written again across the table.
+    if (number != group_env) account1.set_text_run(env, start, end, number);
   }
 }
 
