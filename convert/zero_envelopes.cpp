@@ -195,15 +195,15 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
       parts.front().money.add_to(facts);
     });
   }
+  // The records listed, in the reading order.
+  std::vector<uint32_t> listed;
+  for (const Part& part : parts) listed.insert(listed.end(), part.going.begin(), part.going.end());
   // With "/R", the report's entries of the persons listed and their names among the possible
   // duplicates: made by several threads, each a part of the listing, from the records as read
   // (tens of thousands of persons may have no envelope), each in its place in the facts.
   constexpr bool kPersons = std::is_same_v<Line, PersonLine>;
   if constexpr (kPersons) {
     if (r.facts.on) {
-      std::vector<uint32_t> listed;
-      for (const Part& part : parts)
-        listed.insert(listed.end(), part.going.begin(), part.going.end());
       std::vector<std::vector<std::string>>& entries = group.entries;
       const size_t entries_from = entries.size();
       entries.resize(entries_from + listed.size());
@@ -226,29 +226,23 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
   }
   Line line(t);
   std::string text;
-  for (const Part& part : parts) {
-    for (const uint32_t recno : part.going) {
-      t.go(recno);
-      r.console.put("-");
-      t.mark_deleted();
-      line.read(t);
-      if constexpr (std::is_same_v<Line, ContributionLine>)
-        line.name_as_stored(t, r.facts.named(), fate.file, fate.stored_recno(recno));
-      line.line(text);
-      bad.write(text);
-      bad.write(kEol);
-      ++group.count;
-      if constexpr (!kPersons)
-        if (r.facts.on) group.entries.emplace_back(line.cells().begin(), line.cells().end());
-    }
+  for (const uint32_t recno : listed) {
+    t.go(recno);
+    r.console.put("-");
+    t.mark_deleted();
+    line.read(t);
+    if constexpr (std::is_same_v<Line, ContributionLine>)
+      line.name_as_stored(t, r.facts.named(), fate.file, fate.stored_recno(recno));
+    line.line(text);
+    bad.write(text);
+    bad.write(kEol);
+    ++group.count;
+    if constexpr (!kPersons)
+      if (r.facts.on) group.entries.emplace_back(line.cells().begin(), line.cells().end());
   }
   fate.listed += group.count;
   if (group.count > 0) {
-    if (r.facts.on) {
-      std::vector<uint32_t> gone;
-      for (const Part& part : parts) gone.insert(gone.end(), part.going.begin(), part.going.end());
-      fate.take_out(std::move(gone));
-    }
+    if (r.facts.on) fate.take_out(std::move(listed));
     t.pack();
   }
   if (joining) joining->wait();
