@@ -215,11 +215,6 @@ void MoneyTally::add_to(ReportFacts& facts) const {
     facts.money(account.number(), account.name(), account.year) += money;
 }
 
-void MoneyTally::add_giving_to(ReportFacts& facts) const {
-  for (const auto& [account, money] : money_.entries())
-    facts.giving_of(account.name(), account.year) += money;
-}
-
 uint64_t GivingTally::Giving::hash() const {
   const uint64_t h = bits * 0x9E3779B97F4A7C15u;
   return h ^ (h >> 32);

@@ -220,8 +220,6 @@ class alignas(64) MoneyTally {
   // The next part's tally added to this one, as add_to() would add it after this one.
   void add(const MoneyTally& next) { money_.add(next.money_); }
   void add_to(ReportFacts& facts) const;
-  // The same tally kept by giver: each entry's name is the envelope text as read, its number none.
-  void add_giving_to(ReportFacts& facts) const;
 
   // The number's two bytes, the two sizes and the name's twenty bytes, zero-padded, compared and
   // hashed as three words.
