@@ -419,6 +419,14 @@ TEST(GablesSdf, WrittenMoneyPerAccountAndGiver) {
       {{"  12", 1993}, {-1184, 3, 1}},
       {{"  12", 0}, {0, 1, 0}},
       {{"   9", 1993}, {99999999999, 1, 0}}};
+  using WrittenBy = std::map<std::pair<std::string, int>, Written>;
+  const auto expect_written = [](WrittenBy& got, const WrittenBy& want) {
+    for (const auto& [key, w] : want) {
+      EXPECT_EQ(got[key].cents, w.cents) << key.first << " " << key.second;
+      EXPECT_EQ(got[key].lines, w.lines) << key.first << " " << key.second;
+      EXPECT_EQ(got[key].unwritten, w.unwritten) << key.first << " " << key.second;
+    }
+  };
   for (const bool years_read : {false, true}) {
     Folder f;
     make_table(f.r.dir, "Account1.DBF", kAccount1Layout, rows);
@@ -441,22 +449,14 @@ TEST(GablesSdf, WrittenMoneyPerAccountAndGiver) {
           got[{std::string(number.data(), 2), year}] = {m.written, m.contributions_written,
                                                         m.unwritten};
     ASSERT_EQ(got.size(), accounts.size()) << "years read " << years_read;
-    for (const auto& [key, w] : accounts) {
-      EXPECT_EQ(got[key].cents, w.cents) << key.first << " " << key.second;
-      EXPECT_EQ(got[key].lines, w.lines) << key.first << " " << key.second;
-      EXPECT_EQ(got[key].unwritten, w.unwritten) << key.first << " " << key.second;
-    }
+    expect_written(got, accounts);
     got.clear();
     for (const auto& [envelope, years] : facts.giving)
       for (const auto& [year, m] : years)
         got[{std::string(envelope.data(), 4), year}] = {m.written, m.contributions_written,
                                                         m.unwritten};
     ASSERT_EQ(got.size(), giving.size()) << "years read " << years_read;
-    for (const auto& [key, w] : giving) {
-      EXPECT_EQ(got[key].cents, w.cents) << key.first << " " << key.second;
-      EXPECT_EQ(got[key].lines, w.lines) << key.first << " " << key.second;
-      EXPECT_EQ(got[key].unwritten, w.unwritten) << key.first << " " << key.second;
-    }
+    expect_written(got, giving);
     // Each giver has the envelope his lines carry.
     for (const ReportFacts::Giver& g : facts.givers) {
       EXPECT_TRUE(g.written);
