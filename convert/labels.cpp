@@ -1,3 +1,4 @@
+#include <ranges>
 #include <string>
 #include <string_view>
 
@@ -102,10 +103,8 @@ void convert_labels(Run& r) {
       }
       bad.write("\r\n\r\n");
       ++listed.count;
-      if (r.facts.on) {
-        auto& cells = listed.entries.emplace_back();
-        for (const Field& f : line) cells.emplace_back(labels.text(f));
-      }
+      if (r.facts.on)
+        listed.entries.add(line | std::views::transform([&](Field f) { return labels.text(f); }));
       continue;
     }
     const std::string_view code = postal_code(city);

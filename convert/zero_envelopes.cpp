@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -200,28 +201,39 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
   for (const Part& part : parts) listed.insert(listed.end(), part.going.begin(), part.going.end());
   // With "/R", the report's entries of the persons listed and their names among the possible
   // duplicates: made by several threads, each a part of the listing, from the records as read
-  // (tens of thousands of persons may have no envelope), each in its place in the facts.
+  // (tens of thousands of persons may have no envelope), each part its own, joined in the
+  // listing's order.
   constexpr bool kPersons = std::is_same_v<Line, PersonLine>;
   if constexpr (kPersons) {
     if (r.facts.on) {
-      std::vector<std::vector<std::string>>& entries = group.entries;
-      const size_t entries_from = entries.size();
-      entries.resize(entries_from + listed.size());
-      std::vector<NamedRecord>& persons = r.facts.persons_named;
       const bool named = ReportFacts::names_listed(input);
-      const size_t persons_from = persons.size();
-      if (named) persons.resize(persons_from + listed.size());
-      spread(listed.size(), 2048, [&](size_t, size_t first, size_t end) {
-        PersonLine person(t);
-        for (size_t i = first; i < end; ++i) {
-          person.read(t.record(listed[i]));
-          const auto cells = person.cells();
-          entries[entries_from + i].assign(cells.begin(), cells.end());
-          if (named)
-            persons[persons_from + i] = ReportFacts::person_listed(
-                input, fate.stored_recno(listed[i]), cells[1], cells[2], fate.listed_in);
-        }
-      });
+      struct Listed {
+        EntryCells entries;
+        std::vector<NamedRecord> persons;
+      };
+      std::vector<Listed> parts_listed =
+          spread_results<Listed>(listed.size(), 2048, [&](size_t first, size_t end) {
+            Listed part;
+            if (named) part.persons.reserve(end - first);
+            PersonLine person(t);
+            for (size_t i = first; i < end; ++i) {
+              person.read(t.record(listed[i]));
+              const auto cells = person.cells();
+              part.entries.add(cells);
+              if (named)
+                part.persons.push_back(ReportFacts::person_listed(
+                    input, fate.stored_recno(listed[i]), cells[1], cells[2], fate.listed_in));
+            }
+            return part;
+          });
+      // Joined in the listing's order, the persons' records moved once each.
+      std::vector<NamedRecord>& persons = r.facts.persons_named;
+      if (named) persons.reserve(persons.size() + listed.size());
+      for (Listed& part : parts_listed) {
+        group.entries.add(part.entries);
+        persons.insert(persons.end(), std::make_move_iterator(part.persons.begin()),
+                       std::make_move_iterator(part.persons.end()));
+      }
     }
   }
   Line line(t);
@@ -238,7 +250,7 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
     bad.write(kEol);
     ++group.count;
     if constexpr (!kPersons)
-      if (r.facts.on) group.entries.emplace_back(line.cells().begin(), line.cells().end());
+      if (r.facts.on) group.entries.add(line.cells());
   }
   fate.listed += group.count;
   if (group.count > 0) {

@@ -544,9 +544,10 @@ void deleted_part(Page& p, const ReportFacts& f) {
     p.raw("<table class=\"deleted\" data-table=\"").text(t.file).raw("\">\n<thead><tr>");
     for (std::string_view c : t.deleted.columns) p.raw("<th>").text(c).raw("</th>");
     p.raw("</tr></thead>\n<tbody>\n");
-    for (const auto& entry : t.deleted.entries) {
+    for (size_t i = 0; i < t.deleted.entries.size(); ++i) {
       p.raw("<tr>");
-      for (const std::string& cell : entry) p.raw("<td>").value(cell).raw("</td>");
+      for (const std::string_view cell : t.deleted.entries.entry(i))
+        p.raw("<td>").value(cell).raw("</td>");
       p.raw("</tr>\n");
     }
     p.raw("</tbody>\n</table>\n");
@@ -886,7 +887,8 @@ void problems_section(Page& p, const ReportFacts& f, const Ending& e) {
       p.raw("</tr></thead>\n<tbody>\n");
       rows_of(p, g.entries.size(), [&](Page& row, size_t i) {
         row.raw("<tr>");
-        for (const std::string& cell : g.entries[i]) row.raw("<td>").value(cell).raw("</td>");
+        for (const std::string_view cell : g.entries.entry(i))
+          row.raw("<td>").value(cell).raw("</td>");
         row.raw("</tr>\n");
       });
       p.raw("</tbody>\n</table>\n");

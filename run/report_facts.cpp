@@ -79,6 +79,21 @@ uint32_t TableFate::stored_recno(uint32_t live) const {
   return live + static_cast<uint32_t>(low);
 }
 
+void EntryCells::add(const EntryCells& next) {
+  if (next.empty()) return;
+  if (width_ == 0) width_ = next.width_;
+  if (next.width_ != width_) throw std::logic_error("entries of two widths in one list");
+  const size_t from = text_.size();
+  text_.append(next.text_);
+  ends_.reserve(ends_.size() + next.ends_.size());
+  for (const size_t end : next.ends_) ends_.push_back(from + end);
+}
+
+void EntryCells::cells_added(size_t n) {
+  if (width_ == 0) width_ = n;
+  if (n == 0 || n != width_) throw std::logic_error("entries of two widths in one list");
+}
+
 uint32_t ProblemList::entries() const {
   uint32_t n = 0;
   for (const ProblemGroup& g : groups) n += g.count;

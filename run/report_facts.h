@@ -9,8 +9,10 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +44,50 @@ enum class LeftOut : uint8_t {
 };
 inline constexpr size_t kLeftOutCount = 6;
 
+// The entries of a list the report shows, every one of as many cells as the list has columns: the
+// cells' text end to end in one string and the end of each cell in one vector, so that tens of
+// thousands of entries take a few blocks of memory rather than one or more each. Entries keep the
+// order they were added in; a block made apart (by a thread of its own, say) is added after them.
+class EntryCells {
+ public:
+  size_t size() const { return width_ == 0 ? 0 : ends_.size() / width_; }
+  bool empty() const { return ends_.empty(); }
+  // The cells of every entry: those of the first added.
+  size_t width() const { return width_; }
+  // An entry of the cells `cells`, of any texts a string_view is made from.
+  template <class Cells>
+  void add(const Cells& cells) {
+    size_t n = 0;
+    for (const auto& cell : cells) {
+      text_.append(std::string_view(cell));
+      ends_.push_back(text_.size());
+      ++n;
+    }
+    cells_added(n);
+  }
+  void add(std::initializer_list<std::string_view> cells) { add<>(cells); }
+  // The entries of `next` after these.
+  void add(const EntryCells& next);
+  // Cell `k` of entry `i`.
+  std::string_view cell(size_t i, size_t k) const {
+    const size_t at = i * width_ + k;
+    const size_t begin = at == 0 ? 0 : ends_[at - 1];
+    return std::string_view(text_).substr(begin, ends_[at] - begin);
+  }
+  // The cells of entry `i`, for a range-for.
+  auto entry(size_t i) const {
+    return std::views::iota(size_t{0}, width_) |
+           std::views::transform([this, i](size_t k) { return cell(i, k); });
+  }
+
+ private:
+  // An entry of `n` cells has been added.
+  void cells_added(size_t n);
+  std::string text_;
+  std::vector<size_t> ends_;  // of every cell, entry after entry
+  size_t width_ = 0;
+};
+
 // The records of an input table that carried a deletion mark when the run began, as the report
 // lists them ("/R"): deleted in the old product, they are converted nowhere and listed in no
 // problem list. Each by what names it: a person by name, a family by its label name, a label by
@@ -49,7 +95,7 @@ inline constexpr size_t kLeftOutCount = 6;
 struct DeletedRecords {
   std::span<const std::string_view> columns;
   // The cells: text as stored (code page 437), dates as MM/DD/YYYY, amounts with two decimals.
-  std::vector<std::vector<std::string>> entries;
+  EntryCells entries;
 };
 
 // Where the records of one input table went. Every record read is in exactly one of: the lines
@@ -91,7 +137,7 @@ struct ProblemGroup {
   std::string_view heading;                   // the file's line above them; empty where none
   std::span<const std::string_view> columns;  // what each cell of an entry is
   uint32_t count = 0;
-  std::vector<std::vector<std::string>> entries;  // the cells as written (code page 437), "/R"
+  EntryCells entries;  // the cells as written (code page 437), "/R"
 };
 
 struct ProblemList {

@@ -4,7 +4,9 @@
 
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace prx {
@@ -95,6 +97,42 @@ std::vector<int64_t> figures(const Money& m) {
           m.contributions_read,
           m.contributions_set_aside,
           m.contributions_written};
+}
+
+// Entries added in parts and joined are the entries added one after another: the cells as given,
+// empty ones and blanks kept, in order.
+TEST(EntryCells, PartsJoinedInOrderAreTheEntriesAddedInOne) {
+  const std::vector<std::vector<std::string>> entries = {{"  12", "Gone", "Gus"},
+                                                         {"   0", "", ""},
+                                                         {"", "O'Hara ", " Ann"},
+                                                         {"  -3", "\x82t\x82", "X"}};
+  const auto cells_of = [](const EntryCells& e) {
+    std::vector<std::vector<std::string>> all;
+    for (size_t i = 0; i < e.size(); ++i) {
+      std::vector<std::string>& cells = all.emplace_back();
+      for (const std::string_view cell : e.entry(i)) cells.emplace_back(cell);
+    }
+    return all;
+  };
+  EntryCells one;
+  EXPECT_TRUE(one.empty());
+  EXPECT_EQ(one.size(), 0u);
+  for (const auto& e : entries) one.add(e);
+  EXPECT_EQ(cells_of(one), entries);
+  EXPECT_EQ(one.width(), 3u);
+  EXPECT_EQ(one.cell(2, 1), "O'Hara ");
+  for (size_t cut = 0; cut <= entries.size(); ++cut) {
+    EntryCells first, second, joined;
+    for (size_t i = 0; i < entries.size(); ++i) (i < cut ? first : second).add(entries[i]);
+    joined.add(first);
+    joined.add(EntryCells());
+    joined.add(second);
+    EXPECT_EQ(cells_of(joined), entries) << cut;
+  }
+  EXPECT_THROW(one.add({"too", "few"}), std::logic_error);
+  EntryCells wider;
+  wider.add({"a", "b", "c", "d"});
+  EXPECT_THROW(one.add(wider), std::logic_error);
 }
 
 TEST(MoneyTally, PartsJoinedInOrderAsOneLoopWouldCount) {

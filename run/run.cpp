@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -98,8 +99,8 @@ void take_out_deleted(Table& t, Input input, ReportFacts& facts) {
     fate.deleted.columns = naming->columns;
     for (const uint32_t recno : marked) {
       const RecordView rec = t.record(recno);
-      auto& cells = fate.deleted.entries.emplace_back();
-      for (const Field& f : fields) cells.push_back(shown(rec, f));
+      fate.deleted.entries.add(fields |
+                               std::views::transform([&](Field f) { return shown(rec, f); }));
     }
     fate.take_out(marked);
   }

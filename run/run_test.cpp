@@ -155,7 +155,10 @@ TEST(RunTables, RecordsDeletedInTheOldProductAreTakenOutAsATableIsRead) {
       EXPECT_EQ(fate.read, 3u);
       EXPECT_EQ(fate.left_out[size_t(LeftOut::kMarkedDeleted)], stays ? 0u : 1u);
       if (report && !stays) {
-        EXPECT_EQ(fate.deleted.entries, std::vector<std::vector<std::string>>{c.cells});
+        ASSERT_EQ(fate.deleted.entries.size(), 1u);
+        std::vector<std::string> entry;
+        for (const std::string_view cell : fate.deleted.entries.entry(0)) entry.emplace_back(cell);
+        EXPECT_EQ(entry, c.cells);
         EXPECT_EQ(fate.deleted.columns.size(), c.cells.size());
       } else {
         EXPECT_TRUE(fate.deleted.entries.empty());
