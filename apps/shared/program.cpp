@@ -11,6 +11,7 @@
 #include "apps/shared/leftovers.h"
 #include "apps/shared/read_back.h"
 #include "apps/shared/room.h"
+#include "apps/shared/start_up.h"
 #include "console/console.h"
 #include "names/family_id.h"
 #include "names/text.h"
@@ -58,6 +59,7 @@ CommandLine read_command_line(std::span<const std::string> words) {
 
 int program_main(int argc, char** argv, Runner run) {
   interrupt::install(write_gathered_screen);
+  leave_facts_to_exit();  // the process ends right after its runs
   auto console = make_std_console();
   const std::vector<std::string> words = os::arguments(argc, argv);
   const CommandLine line = read_command_line(words);

@@ -1,5 +1,6 @@
 #include "apps/shared/start_up.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -107,7 +108,19 @@ std::optional<char> making_option(std::span<const OptionDef> options) {
   return std::nullopt;
 }
 
+bool facts_left_to_exit = false;  // leave_facts_to_exit()
+
+// Keeps the facts of an ended run to the process's end. They stay reachable from a static that is
+// never destroyed, so that a leak checker at exit does not take them for lost: the system takes
+// them back with the rest of the process's memory.
+void keep_to_exit(ReportFacts&& facts) {
+  static auto* const kept = new std::vector<std::unique_ptr<ReportFacts>>;
+  kept->push_back(std::make_unique<ReportFacts>(std::move(facts)));
+}
+
 }  // namespace
+
+void leave_facts_to_exit() { facts_left_to_exit = true; }
 
 int start_up(const ProgramDef& p, std::string_view raw_tail, const Dir& dir, Console& console,
              DateSource today, Clock clock) {
@@ -125,7 +138,7 @@ int start_up(const ProgramDef& p, std::string_view raw_tail, const Dir& dir, Con
   begin_report(r, p.report_name, p.about.version, raw_tail);
   if (options.check) make_check(r, hushed);
 
-  return guarded(r, [&]() -> Exit {
+  const int code = guarded(r, [&]() -> Exit {
     take_folder(r);
     // A run that does not start takes the tables "/T" made away again.
     MadeTables made = make_missing_tables(r);
@@ -141,6 +154,10 @@ int start_up(const ProgramDef& p, std::string_view raw_tail, const Dir& dir, Con
     name_options(r, p.about.options, made.names);
     return r.product.convert(r);
   });
+  // The run has ended: its files are named or gone, its console is flushed, its folder's lock
+  // let go; only its memory is left.
+  if (facts_left_to_exit) keep_to_exit(std::move(r.facts));
+  return code;
 }
 
 }  // namespace prx

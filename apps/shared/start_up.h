@@ -40,4 +40,12 @@ struct ProgramDef {
 int start_up(const ProgramDef& p, std::string_view raw_tail, const Dir& dir, Console& console,
              DateSource today, Clock clock);
 
+// The process ends right after its runs, so from now on each run's report facts are left to the
+// system when it exits instead of being freed one by one as the run ends: at 2,000,000
+// contributions they are hundreds of thousands of small strings, some 10 ms of freeing the office
+// would wait for, with every file named and the console flushed already. Only the program's own
+// process asks for it (program_main()); tests that run the programs many times in one process get
+// their memory back.
+void leave_facts_to_exit();
+
 }  // namespace prx
