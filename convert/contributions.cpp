@@ -238,7 +238,7 @@ std::vector<UnreadableContribution> describe_unreadable(Run& r, bool first_only)
 void stop_at_unreadable_values(Run& r, const Table& account1) {
   const Field amount = account1.field("amount"), date = account1.field("date");
   const auto parts = spread_results<uint8_t>(
-      account1.count(), size_t(1) << 16, [&](size_t first, size_t end) -> uint8_t {
+      account1.count(), kRecordsPart, [&](size_t first, size_t end) -> uint8_t {
         for (size_t i = first; i < end; ++i)
           if (unreadable(account1.record(static_cast<uint32_t>(i + 1)), amount, date)) return 1;
         return 0;
@@ -277,10 +277,9 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
   // of it, in the order they first come there; the parts' texts, in part order, then meet the
   // givers one by one, each text once (people1 does not change here), in the order of their first
   // contribution.
-  constexpr size_t kPart = size_t(1) << 16;
   // Each part's first contributions of each envelope, by record number.
-  const auto firsts =
-      spread_results<std::vector<uint32_t>>(account1.count(), kPart, [&](size_t first, size_t end) {
+  const auto firsts = spread_results<std::vector<uint32_t>>(
+      account1.count(), kRecordsPart, [&](size_t first, size_t end) {
         EnvelopeMap seen;
         std::vector<uint32_t> found;
         // One envelope's contributions mostly come together (in prx2sdf always).

@@ -16,9 +16,8 @@ void mark_non_contributors(Run& r) {
     // of the records, and joined.
     const Table& accounts = r.open(kAccounts);
     const Field env = accounts.field("env_num");
-    constexpr size_t kPart = size_t(1) << 16;
     const auto seen =
-        spread_results<EnvelopeMap>(accounts.count(), kPart, [&](size_t first, size_t end) {
+        spread_results<EnvelopeMap>(accounts.count(), kRecordsPart, [&](size_t first, size_t end) {
           EnvelopeMap mine;
           // One envelope's contributions often come together.
           uint32_t last = 0;

@@ -41,9 +41,8 @@ Usage count_usage(Table& comb_m, Table& account1) {
   // account1 is in record order. A run starts where the envelope text changes; the runs are
   // counted by several threads at once, each a part of the records.
   const Field env = account1.field("env_num");
-  constexpr size_t kPart = size_t(1) << 16;
-  const auto counted =
-      spread_results<std::vector<uint32_t>>(account1.count(), kPart, [&](size_t first, size_t end) {
+  const auto counted = spread_results<std::vector<uint32_t>>(
+      account1.count(), kRecordsPart, [&](size_t first, size_t end) {
         std::vector<uint32_t> runs(kEnvelopes + 1, 0);
         uint32_t before = first == 0 ? 0 : envelope_key(account1.record(uint32_t(first)).text(env));
         for (size_t i = first; i < end; ++i) {
@@ -84,9 +83,8 @@ std::string settled(Run& r, Table& dupenv, const Usage& u, int32_t v) {
 // begins, in record order, found by several threads at once, each a part of the records; and,
 // last, the end of the table.
 std::vector<uint32_t> group_starts(const Table& account1, Field env, Field family_id) {
-  constexpr size_t kPart = size_t(1) << 16;
-  const auto parts =
-      spread_results<std::vector<uint32_t>>(account1.count(), kPart, [&](size_t first, size_t end) {
+  const auto parts = spread_results<std::vector<uint32_t>>(
+      account1.count(), kRecordsPart, [&](size_t first, size_t end) {
         std::vector<uint32_t> starts;
         for (size_t i = first; i < end; ++i) {
           const auto recno = static_cast<uint32_t>(i + 1);

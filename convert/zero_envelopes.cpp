@@ -175,7 +175,7 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
     ScreenedMoney::Tallies money;
   };
   std::vector<Part> parts =
-      spread_results<Part>(t.count(), size_t(1) << 16, [&](size_t first, size_t end) {
+      spread_results<Part>(t.count(), kRecordsPart, [&](size_t first, size_t end) {
         Part part;
         for (size_t pos = first; pos < end; ++pos) {
           const uint32_t recno = t.recno_at(static_cast<uint32_t>(pos));

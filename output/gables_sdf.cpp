@@ -182,7 +182,7 @@ void write_contributions(Run& r, bool with_envelope) {
     // Only a giver's first contribution tells: each part of the table notes the first record of
     // every giver it meets, and the parts' notes are taken in record order.
     const std::vector<std::vector<uint32_t>> firsts = spread_results<std::vector<uint32_t>>(
-        t.count(), size_t(1) << 16, [&](size_t first, size_t end) {
+        t.count(), kRecordsPart, [&](size_t first, size_t end) {
           std::vector<uint32_t> found;
           std::vector<bool> met(facts.givers.size() + 1);
           for (size_t n = first + 1; n <= end && n <= facts.giver_of.size(); ++n)

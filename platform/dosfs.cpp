@@ -190,7 +190,7 @@ std::vector<std::string> Dir::scan(std::string_view pattern) const {
 
 // The least a thread reads of a big file: below it, handing a part to another thread costs more
 // than it saves.
-constexpr size_t kReadPart = size_t(4) << 20;
+constexpr size_t kReadPart = size_t(1) << 20;
 
 std::string Dir::read(std::string_view name, unsigned spare_percent, uint32_t* crc) const {
   fs::path p = path(name);

@@ -18,6 +18,10 @@ namespace prx {
 // that the memory, not the cores, sets the pace of these loops), at least 1.
 unsigned workers();
 
+// The least records a part of a loop over a table's records takes: fewer are not worth a thread,
+// and a table of a few hundred thousand records still keeps every core at work.
+inline constexpr size_t kRecordsPart = size_t(1) << 14;
+
 // The parts spread() cuts [0, n) into: as many as workers() allows with each part at least
 // `grain` long (one part when n is smaller), every part of the same length except the last.
 struct Parts {

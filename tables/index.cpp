@@ -219,9 +219,6 @@ class Leads {
   unsigned shift_ = 64 - 10;
 };
 
-// The records a thread groups at least: fewer are not worth a thread.
-constexpr size_t kGroupingPart = size_t(1) << 16;
-
 }  // namespace
 
 bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_len) {
@@ -279,7 +276,7 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
     bool full = false;      // it met more than kMaxGroups and stopped
     bool days_fit = false;  // every closing date of the part has its day number
   };
-  const auto parts = spread_results<Grouping>(count, kGroupingPart, [&](size_t first, size_t end) {
+  const auto parts = spread_results<Grouping>(count, kRecordsPart, [&](size_t first, size_t end) {
     Grouping part;
     Leads& leads = part.leads;
     std::string scratch(length_, ' ');
@@ -342,7 +339,7 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
   // The records counted into place by group, in record order within each: every part counts its
   // own records, and the counts give each part its first place in every group.
   std::vector<std::vector<uint32_t>> at(parts.size());
-  spread(count, kGroupingPart, [&](size_t part, size_t first, size_t end) {
+  spread(count, kRecordsPart, [&](size_t part, size_t first, size_t end) {
     const std::vector<uint32_t>& place = place_of[part];
     std::vector<uint32_t> counts(groups, 0);
     for (size_t i = first; i < end; ++i) {
@@ -366,7 +363,7 @@ bool Index::build_grouped(const char* records, uint32_t count, uint32_t record_l
     start[groups] = next;
   }
   order_.resize(count);
-  spread(count, kGroupingPart, [&](size_t part, size_t first, size_t end) {
+  spread(count, kRecordsPart, [&](size_t part, size_t first, size_t end) {
     std::vector<uint32_t> next = std::move(at[part]);
     for (size_t i = first; i < end; ++i) order_[next[group_of[i]]++] = static_cast<uint32_t>(i + 1);
   });

@@ -116,10 +116,9 @@ struct Table::Impl {
       if (text_at[o] >= 0) next = o;
       next_text[o] = next;
     }
-    constexpr size_t kPart = size_t(1) << 16;
     char* const first = image.data() + h.header_len;
     const auto parts =
-        spread_results<std::vector<NulText>>(h.count, kPart, [&](size_t from, size_t to) {
+        spread_results<std::vector<NulText>>(h.count, kRecordsPart, [&](size_t from, size_t to) {
           std::vector<NulText> found;
           char* at = first + from * len;
           char* const end = first + to * len;
@@ -430,10 +429,9 @@ void Table::set_texts(Field f, uint32_t first, uint32_t end,
   }
   // Written by several threads at once, each a part of the records; a text too long stops its
   // part, and the first one found is the failure.
-  constexpr size_t kPart = size_t(1) << 16;
   // The size of the first text too long in each part, 0 for none.
   const auto too_long_sizes =
-      spread_results<size_t>(end - first, kPart, [&](size_t from, size_t to) -> size_t {
+      spread_results<size_t>(end - first, kRecordsPart, [&](size_t from, size_t to) -> size_t {
         for (size_t i = from; i < to; ++i) {
           const auto n = static_cast<uint32_t>(first + i);
           const std::string_view text = value(n);
@@ -517,9 +515,8 @@ void Table::append_blank() {
 
 std::vector<uint32_t> Table::marked() const {
   const Impl& m = *impl_;
-  constexpr size_t kPart = size_t(1) << 16;
   const auto parts =
-      spread_results<std::vector<uint32_t>>(m.h.count, kPart, [&](size_t first, size_t end) {
+      spread_results<std::vector<uint32_t>>(m.h.count, kRecordsPart, [&](size_t first, size_t end) {
         std::vector<uint32_t> found;
         for (size_t i = first; i < end; ++i)
           if (m.record(static_cast<uint32_t>(i + 1))[0] == '*')
@@ -735,7 +732,7 @@ void permute_records(char* first, uint32_t n, size_t len, const std::vector<uint
       }
     }
   });
-  spread(n, size_t(1) << 16, [&](size_t, size_t from, size_t to) {
+  spread(n, kRecordsPart, [&](size_t, size_t from, size_t to) {
     std::string held(len, ' ');
     for (size_t i = from; i < to; ++i) {
       const auto low = static_cast<uint32_t>(i);
