@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/file_names.h"
@@ -210,6 +210,7 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
       struct Listed {
         EntryCells entries;
         std::vector<NamedRecord> persons;
+        KeptTexts texts;  // the persons' names
       };
       std::vector<Listed> parts_listed =
           spread_results<Listed>(listed.size(), 2048, [&](size_t first, size_t end) {
@@ -221,18 +222,17 @@ void screen_table(Run& r, Table& t, TextFile& bad, Input input, TableFate& fate,
               const auto cells = person.cells();
               part.entries.add(cells);
               if (named)
-                part.persons.push_back(ReportFacts::person_listed(
-                    input, fate.stored_recno(listed[i]), cells[1], cells[2], fate.listed_in));
+                part.persons.push_back(
+                    ReportFacts::person_listed(input, fate.stored_recno(listed[i]), cells[1],
+                                               cells[2], fate.listed_in, part.texts));
             }
             return part;
           });
-      // Joined in the listing's order, the persons' records moved once each.
-      std::vector<NamedRecord>& persons = r.facts.persons_named;
-      if (named) persons.reserve(persons.size() + listed.size());
+      // Joined in the listing's order, each part's blocks as they are.
       for (Listed& part : parts_listed) {
-        group.entries.add(part.entries);
-        persons.insert(persons.end(), std::make_move_iterator(part.persons.begin()),
-                       std::make_move_iterator(part.persons.end()));
+        group.entries.add(std::move(part.entries));
+        if (named) r.facts.persons_listed.push_back(std::move(part.persons));
+        r.facts.named_texts.take(std::move(part.texts));
       }
     }
   }

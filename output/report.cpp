@@ -949,8 +949,11 @@ void not_as_stored_section(Page& p, const ReportFacts& f) {
 
 // The records whose key another record shares (`across_tables`: one of another table), in the
 // order of the key, then table and record: one sort of the keys, each group read once.
-std::vector<const NamedRecord*> shared_keys(const std::vector<NamedRecord>& records,
+std::vector<const NamedRecord*> shared_keys(std::span<const std::span<const NamedRecord>> blocks,
                                             bool across_tables) {
+  std::vector<const NamedRecord*> records;
+  for (const std::span<const NamedRecord> block : blocks)
+    for (const NamedRecord& n : block) records.push_back(&n);
   // Sorted with the first sixteen bytes of each key beside it, which tell nearly every two keys
   // apart (and a key that short whole) without a look at the records.
   struct Sorted {
@@ -968,7 +971,7 @@ std::vector<const NamedRecord*> shared_keys(const std::vector<NamedRecord>& reco
   std::vector<Sorted> by_key(records.size());
   spread(records.size(), 4096, [&](size_t, size_t begin, size_t end) {
     for (size_t r = begin; r < end; ++r) {
-      const NamedRecord& n = records[r];
+      const NamedRecord& n = *records[r];
       std::array<unsigned char, 16> bytes{};
       std::memcpy(bytes.data(), n.key.data(), std::min(bytes.size(), n.key.size()));
       std::array<uint64_t, 2> head{};
@@ -1047,10 +1050,14 @@ void duplicates_section(Page& p, const ReportFacts& f, const Ending& e) {
         .raw(
             ", with the family and envelope Person.SDF gives each, or the problem list that "
             "names it.</p>\n");
-    if (writing_known(e))
-      duplicates_table(p, f, "duplicate-persons", shared_keys(f.persons_named, true));
-    else
+    if (writing_known(e)) {
+      std::vector<std::span<const NamedRecord>> persons(f.persons_listed.begin(),
+                                                        f.persons_listed.end());
+      persons.emplace_back(f.persons_named);
+      duplicates_table(p, f, "duplicate-persons", shared_keys(persons, true));
+    } else {
       p.raw("<p class=\"none\">Not known: the persons were not all converted.</p>\n");
+    }
   }
   const std::string& givers = f.table(Input::kPeople).file;
   p.raw("<h3>One name and address for two givers</h3>\n<p>Givers of ")
@@ -1059,7 +1066,10 @@ void duplicates_section(Page& p, const ReportFacts& f, const Ending& e) {
           " whose names and address agree, letter case aside, with the family (and the envelope, "
           "where it carries one) their contributions have in Gables.SDF.</p>\n");
   if (writing_known(e))
-    duplicates_table(p, f, "duplicate-givers", shared_keys(f.givers_named, false));
+    duplicates_table(p, f, "duplicate-givers",
+                     shared_keys(std::span<const std::span<const NamedRecord>>(
+                                     {std::span<const NamedRecord>(f.givers_named)}),
+                                 false));
   else
     p.raw("<p class=\"none\">Not known: the contributions were not all converted.</p>\n");
   p.raw("</section>\n");

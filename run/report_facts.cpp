@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 
 #include "base/envelope.h"
@@ -79,19 +81,30 @@ uint32_t TableFate::stored_recno(uint32_t live) const {
   return live + static_cast<uint32_t>(low);
 }
 
-void EntryCells::add(const EntryCells& next) {
+void EntryCells::add(EntryCells&& next) {
   if (next.empty()) return;
   if (width_ == 0) width_ = next.width_;
   if (next.width_ != width_) throw std::logic_error("entries of two widths in one list");
-  const size_t from = text_.size();
-  text_.append(next.text_);
-  ends_.reserve(ends_.size() + next.ends_.size());
-  for (const size_t end : next.ends_) ends_.push_back(from + end);
+  for (Block& block : next.blocks_) {
+    block.first += size_;
+    blocks_.push_back(std::move(block));
+  }
+  size_ += next.size_;
+  next = EntryCells();
 }
 
-void EntryCells::cells_added(size_t n) {
+std::pair<const EntryCells::Block*, size_t> EntryCells::entry_at(size_t i) const {
+  // The last block whose first entry is not past `i`.
+  const auto after = std::upper_bound(blocks_.begin(), blocks_.end(), i,
+                                      [](size_t e, const Block& b) { return e < b.first; });
+  const Block& block = *std::prev(after);
+  return {&block, (i - block.first) * width_};
+}
+
+void EntryCells::added(size_t n) {
   if (width_ == 0) width_ = n;
   if (n == 0 || n != width_) throw std::logic_error("entries of two widths in one list");
+  ++size_;
 }
 
 uint32_t ProblemList::entries() const {
@@ -306,17 +319,67 @@ void ReportFacts::person_written(uint32_t recno, std::string_view last, std::str
                               person_source(recno), before, envelope_text(written)});
 }
 
+namespace {
+
+// What every person a problem list names is, in the possible duplicates.
+constexpr std::string_view kListedBecomes = "not converted: no envelope number";
+
+// The key of a person by his trimmed names, kept in `texts`.
+std::string_view person_key(KeptTexts& texts, std::string_view last, std::string_view first) {
+  char* key = texts.room(last.size() + 1 + first.size());
+  char* to = key;
+  for (const char c : last) *to++ = static_cast<char>(upper_cp437(static_cast<unsigned char>(c)));
+  *to++ = '\0';
+  for (const char c : first) *to++ = static_cast<char>(upper_cp437(static_cast<unsigned char>(c)));
+  return std::string_view(key, static_cast<size_t>(to - key));
+}
+
+}  // namespace
+
+std::string_view KeptTexts::keep(std::initializer_list<std::string_view> parts) {
+  size_t size = 0;
+  for (const std::string_view part : parts) size += part.size();
+  char* const text = room(size);
+  char* to = text;
+  for (const std::string_view part : parts) {
+    if (!part.empty()) std::memcpy(to, part.data(), part.size());
+    to += part.size();
+  }
+  return std::string_view(text, size);
+}
+
+char* KeptTexts::room(size_t size) {
+  constexpr size_t kBlock = size_t(1) << 16;
+  if (size > kBlock / 4) return blocks_.emplace_back(new char[size]).get();  // one of its own
+  if (size > left_) {
+    free_ = blocks_.emplace_back(new char[kBlock]).get();
+    left_ = kBlock;
+  }
+  char* const text = free_;
+  free_ += size;
+  left_ -= size;
+  return text;
+}
+
+void KeptTexts::take(KeptTexts&& other) {
+  for (std::unique_ptr<char[]>& block : other.blocks_) blocks_.push_back(std::move(block));
+  other.blocks_.clear();
+  other.free_ = nullptr;
+  other.left_ = 0;
+}
+
 void ReportFacts::person_named(uint32_t recno, std::string_view last, std::string_view first,
                                std::string_view family, std::string_view written) {
   const Input table = person_source(recno);
   const size_t i = static_cast<size_t>(table) - static_cast<size_t>(Input::kMembers);
   const uint32_t start = i == 0 ? 0 : person_ends[i - 1];
   const int32_t envelope = envelope_number(written);
-  persons_named.push_back({upper(trim(last)) + '\0' + upper(trim(first)), std::string(trim(last)),
-                           std::string(trim(first)), table,
-                           this->table(table).stored_recno(recno - start), kPersonSdf,
-                           "family " + std::string(trim(family)) + ", envelope " +
-                               (envelope == 0 ? std::string("none") : std::to_string(envelope))});
+  const std::string_view l = trim(last), f = trim(first);
+  persons_named.push_back(
+      {person_key(named_texts, l, f), named_texts.keep({l}), named_texts.keep({f}), table,
+       this->table(table).stored_recno(recno - start), kPersonSdf,
+       named_texts.keep({"family ", trim(family), ", envelope ",
+                         envelope == 0 ? std::string("none") : std::to_string(envelope)})});
 }
 
 bool ReportFacts::names_listed(Input table) {
@@ -324,21 +387,11 @@ bool ReportFacts::names_listed(Input table) {
 }
 
 NamedRecord ReportFacts::person_listed(Input table, uint32_t recno, std::string_view last,
-                                       std::string_view first, std::string_view list) {
-  // The key made in one piece: tens of thousands of persons may be listed.
+                                       std::string_view first, std::string_view list,
+                                       KeptTexts& texts) {
   const std::string_view l = trim(last), f = trim(first);
-  std::string key;
-  key.reserve(l.size() + 1 + f.size());
-  for (const char c : l) key += static_cast<char>(upper_cp437(static_cast<unsigned char>(c)));
-  key += '\0';
-  for (const char c : f) key += static_cast<char>(upper_cp437(static_cast<unsigned char>(c)));
-  return NamedRecord{std::move(key),
-                     std::string(trim(last)),
-                     std::string(trim(first)),
-                     table,
-                     recno,
-                     list,
-                     "not converted: no envelope number"};
+  return NamedRecord{person_key(texts, l, f), texts.keep({l}), texts.keep({f}), table, recno, list,
+                     kListedBecomes};
 }
 
 void ReportFacts::giver_named(uint32_t giver, uint32_t recno, std::string_view family,
@@ -349,13 +402,13 @@ void ReportFacts::giver_named(uint32_t giver, uint32_t recno, std::string_view f
   std::string key = upper(g.last) + '\0' + upper(g.first);
   for (std::string_view part : address) key += '\0' + upper(trim(part));
   givers_named.resize(givers.size());
-  givers_named[giver - 1] = {std::move(key),
-                             g.last,
-                             g.first,
+  givers_named[giver - 1] = {named_texts.keep({key}),
+                             named_texts.keep({g.last}),
+                             named_texts.keep({g.first}),
                              Input::kPeople,
                              table(Input::kPeople).stored_recno(recno),
                              kGablesSdf,
-                             "family " + std::string(trim(family))};
+                             named_texts.keep({"family ", trim(family)})};
 }
 
 uint32_t ReportFacts::add_giver(std::string_view last, std::string_view first,
@@ -379,8 +432,10 @@ void ReportFacts::contribution_written(uint32_t recno, std::string_view written)
   g.written = true;
   // Gables.SDF of prx2sdf carries no envelope: its giver is known by his family alone.
   if (const int32_t envelope = envelope_number(written);
-      envelope != 0 && giver_of[recno - 1] <= givers_named.size())
-    givers_named[giver_of[recno - 1] - 1].becomes += ", envelope " + std::to_string(envelope);
+      envelope != 0 && giver_of[recno - 1] <= givers_named.size()) {
+    std::string_view& becomes = givers_named[giver_of[recno - 1] - 1].becomes;
+    becomes = named_texts.keep({becomes, ", envelope ", std::to_string(envelope)});
+  }
   g.written_as = envelope_text(written);
   const std::string_view read(g.envelope.data(), g.envelope.size());
   if (envelope_number(read) == envelope_number(written)) return;

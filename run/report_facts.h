@@ -11,11 +11,13 @@
 #include <ctime>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/file_names.h"
@@ -44,48 +46,61 @@ enum class LeftOut : uint8_t {
 };
 inline constexpr size_t kLeftOutCount = 6;
 
-// The entries of a list the report shows, every one of as many cells as the list has columns: the
-// cells' text end to end in one string and the end of each cell in one vector, so that tens of
-// thousands of entries take a few blocks of memory rather than one or more each. Entries keep the
-// order they were added in; a block made apart (by a thread of its own, say) is added after them.
+// The entries of a list the report shows, every one of as many cells as the list has columns: in
+// blocks each holding the cells' text end to end in one string and the end of each cell in one
+// vector, so that tens of thousands of entries take a few blocks of memory rather than one or more
+// each. Entries keep the order they were added in; the entries of another (made by a thread of its
+// own, say) are added after them as their blocks, without a copy.
 class EntryCells {
  public:
-  size_t size() const { return width_ == 0 ? 0 : ends_.size() / width_; }
-  bool empty() const { return ends_.empty(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   // The cells of every entry: those of the first added.
   size_t width() const { return width_; }
   // An entry of the cells `cells`, of any texts a string_view is made from.
   template <class Cells>
   void add(const Cells& cells) {
+    if (blocks_.empty()) blocks_.emplace_back();
+    Block& block = blocks_.back();
     size_t n = 0;
     for (const auto& cell : cells) {
-      text_.append(std::string_view(cell));
-      ends_.push_back(text_.size());
+      block.text.append(std::string_view(cell));
+      block.ends.push_back(block.text.size());
       ++n;
     }
-    cells_added(n);
+    added(n);
   }
   void add(std::initializer_list<std::string_view> cells) { add<>(cells); }
   // The entries of `next` after these.
-  void add(const EntryCells& next);
+  void add(EntryCells&& next);
   // Cell `k` of entry `i`.
   std::string_view cell(size_t i, size_t k) const {
-    const size_t at = i * width_ + k;
-    const size_t begin = at == 0 ? 0 : ends_[at - 1];
-    return std::string_view(text_).substr(begin, ends_[at] - begin);
+    const auto [block, first] = entry_at(i);
+    return block->cell(first + k);
   }
   // The cells of entry `i`, for a range-for.
   auto entry(size_t i) const {
+    const auto [block, first] = entry_at(i);
     return std::views::iota(size_t{0}, width_) |
-           std::views::transform([this, i](size_t k) { return cell(i, k); });
+           std::views::transform([block, first](size_t k) { return block->cell(first + k); });
   }
 
  private:
+  struct Block {
+    size_t first = 0;  // the number of its first entry
+    std::string text;
+    std::vector<size_t> ends;  // of every cell, entry after entry
+    std::string_view cell(size_t c) const {
+      const size_t begin = c == 0 ? 0 : ends[c - 1];
+      return std::string_view(text).substr(begin, ends[c] - begin);
+    }
+  };
+  // The block of entry `i` and the place of its first cell there.
+  std::pair<const Block*, size_t> entry_at(size_t i) const;
   // An entry of `n` cells has been added.
-  void cells_added(size_t n);
-  std::string text_;
-  std::vector<size_t> ends_;  // of every cell, entry after entry
-  size_t width_ = 0;
+  void added(size_t n);
+  std::vector<Block> blocks_;
+  size_t size_ = 0, width_ = 0;
 };
 
 // The records of an input table that carried a deletion mark when the run began, as the report
@@ -178,15 +193,35 @@ struct EnvelopeChange {
   EnvelopeText before, after;  // as read and as written; blanks when none is written
 };
 
+// Texts that stay in place for as long as their store: each copied once into large blocks that
+// never move, so that a view of one stays valid as more are kept, and tens of thousands of them
+// cost a few allocations. A store is one thread's at a time; those of several threads are joined
+// with take().
+class KeptTexts {
+ public:
+  // `parts` end to end, kept.
+  std::string_view keep(std::initializer_list<std::string_view> parts);
+  // Room for `size` characters, kept, for the caller to write.
+  char* room(size_t size);
+  // The texts of `other` kept here from now on: its views stay valid.
+  void take(KeptTexts&& other);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;  // in the last block made for small texts
+  size_t left_ = 0;
+};
+
 // A record the report may name as a possible duplicate of another ("/R"): the key it is compared
-// by, where the old product shows it, and what it became in the import files.
+// by, where the old product shows it, and what it became in the import files. Its texts are kept
+// in ReportFacts::named_texts, or are the system's own words.
 struct NamedRecord {
-  std::string key;          // upper-cased names (and address), trimmed, '\0' between them
-  std::string last, first;  // code page 437, trimmed
+  std::string_view key;          // upper-cased names (and address), trimmed, '\0' between them
+  std::string_view last, first;  // code page 437, trimmed
   Input table;
-  uint32_t recno = 0;     // in the table's file, as the old product numbers its records
-  std::string_view into;  // the import file or problem list it went to
-  std::string becomes;    // "family A01, envelope 12" (system's words, values code page 437)
+  uint32_t recno = 0;        // in the table's file, as the old product numbers its records
+  std::string_view into;     // the import file or problem list it went to
+  std::string_view becomes;  // "family A01, envelope 12" (system's words, values code page 437)
 };
 
 // The envelope number a text holds, 1 to 9999; 0 for none.
@@ -416,22 +451,26 @@ class ReportFacts {
 
   std::vector<EnvelopeChange> envelope_changes;
 
-  // --- possible duplicates ("/R")
-  // ----------------------------------------------------------------- Every person Person.SDF
-  // wrote, by the name he is known by: two of the member tables holding one name may be one person
-  // entered twice, for the office to decide (nothing is merged).
+  // --- possible duplicates ("/R") --------------------------------------------------------------
+  // Every person Person.SDF wrote, by the name he is known by: two of the member tables holding
+  // one name may be one person entered twice, for the office to decide (nothing is merged).
   std::vector<NamedRecord> persons_named;
+  // The persons of the member tables a problem list names, in blocks as they were named (a part of
+  // a table's listing each).
+  std::vector<std::vector<NamedRecord>> persons_listed;
+  // The texts of persons_named, persons_listed and givers_named.
+  KeptTexts named_texts;
   // Person.SDF wrote comb_m record `recno` of family `family` with envelope `written`.
   void person_named(uint32_t recno, std::string_view last, std::string_view first,
                     std::string_view family, std::string_view written);
-  // The persons of `table` a problem list lists are named in persons_named: those of the member
+  // The persons of `table` a problem list lists are named in persons_listed: those of the member
   // tables, not the givers of the people table.
   static bool names_listed(Input table);
   // Record `recno` of the member table `table` (in the table's file) went to the problem list
-  // `list`, not converted: as persons_named names it. Reads no facts, so that the listed are
-  // named on several threads.
+  // `list`, not converted: as persons_listed names it, its texts kept in `texts`. Reads no facts,
+  // so that the listed are named on several threads, each into a store of its own.
   static NamedRecord person_listed(Input table, uint32_t recno, std::string_view last,
-                                   std::string_view first, std::string_view list);
+                                   std::string_view first, std::string_view list, KeptTexts& texts);
   // The givers the contributions were tied to, as `givers` holds them, by name and address: two
   // of one name and address may be one giver entered twice.
   std::vector<NamedRecord> givers_named;

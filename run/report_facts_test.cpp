@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace prx {
@@ -121,18 +122,31 @@ TEST(EntryCells, PartsJoinedInOrderAreTheEntriesAddedInOne) {
   EXPECT_EQ(cells_of(one), entries);
   EXPECT_EQ(one.width(), 3u);
   EXPECT_EQ(one.cell(2, 1), "O'Hara ");
+  // Cut anywhere and joined, with one more entry added after them.
+  const std::vector<std::string> late = {"  99", "Late", "Lee"};
+  std::vector<std::vector<std::string>> with_late = entries;
+  with_late.push_back(late);
   for (size_t cut = 0; cut <= entries.size(); ++cut) {
-    EntryCells first, second, joined;
-    for (size_t i = 0; i < entries.size(); ++i) (i < cut ? first : second).add(entries[i]);
-    joined.add(first);
+    EntryCells joined, rest;
+    for (size_t i = 0; i < entries.size(); ++i) (i < cut ? joined : rest).add(entries[i]);
     joined.add(EntryCells());
-    joined.add(second);
-    EXPECT_EQ(cells_of(joined), entries) << cut;
+    joined.add(std::move(rest));
+    joined.add(late);
+    EXPECT_EQ(cells_of(joined), with_late) << cut;
   }
+  // One entry each, joined.
+  EntryCells each;
+  for (const auto& e : entries) {
+    EntryCells single;
+    single.add(e);
+    each.add(std::move(single));
+  }
+  EXPECT_EQ(cells_of(each), entries);
+  EXPECT_EQ(each.cell(3, 2), "X");
   EXPECT_THROW(one.add({"too", "few"}), std::logic_error);
   EntryCells wider;
   wider.add({"a", "b", "c", "d"});
-  EXPECT_THROW(one.add(wider), std::logic_error);
+  EXPECT_THROW(one.add(std::move(wider)), std::logic_error);
 }
 
 TEST(MoneyTally, PartsJoinedInOrderAsOneLoopWouldCount) {
