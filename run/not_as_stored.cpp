@@ -4,6 +4,7 @@
 
 #include "base/value.h"
 #include "names/text.h"
+#include "platform/parallel.h"
 
 namespace prx {
 
@@ -123,18 +124,40 @@ void look_at_values(const Table& t, std::string_view file, NotCarried& named) {
   std::vector<Field> dates, logicals;
   for (std::string_view name : carried.dates) dates.push_back(t.field(name));
   for (std::string_view name : carried.logicals) logicals.push_back(t.field(name));
-  for (uint32_t recno = 1; recno <= t.count(); ++recno) {
-    const RecordView rec = t.record(recno);
-    if (rec.deleted()) continue;
-    for (size_t i = 0; i < dates.size(); ++i) {
-      const std::string_view stored = rec.raw(dates[i]);
-      if (date_form(stored) == DateForm::kNotADate)
-        named.add(K::kNotADate, file, recno, carried.dates[i], stored, "");
-    }
-    for (size_t i = 0; i < logicals.size(); ++i) {
-      const std::string_view stored = rec.raw(logicals[i]);
-      if (!stored.empty() && !logical_as_stored(stored.front()))
-        named.add(K::kNotALogical, file, recno, carried.logicals[i], stored, "N");
+  // The values are looked at by several threads at once, each a part of the records (a dozen
+  // fields a record: a few thousand records are worth a thread), and named in record order.
+  struct Found {
+    uint32_t recno;
+    bool date;
+    uint32_t field;  // in `dates` or `logicals`
+  };
+  constexpr size_t kPart = 4096;
+  const auto parts =
+      spread_results<std::vector<Found>>(t.count(), kPart, [&](size_t first, size_t end) {
+        std::vector<Found> found;
+        for (size_t i = first; i < end; ++i) {
+          const auto recno = static_cast<uint32_t>(i + 1);
+          const RecordView rec = t.record(recno);
+          if (rec.deleted()) continue;
+          for (uint32_t f = 0; f < dates.size(); ++f)
+            if (date_form(rec.raw(dates[f])) == DateForm::kNotADate)
+              found.push_back({recno, true, f});
+          for (uint32_t f = 0; f < logicals.size(); ++f) {
+            const std::string_view stored = rec.raw(logicals[f]);
+            if (!stored.empty() && !logical_as_stored(stored.front()))
+              found.push_back({recno, false, f});
+          }
+        }
+        return found;
+      });
+  for (const std::vector<Found>& part : parts) {
+    for (const Found& f : part) {
+      const RecordView rec = t.record(f.recno);
+      if (f.date)
+        named.add(K::kNotADate, file, f.recno, carried.dates[f.field], rec.raw(dates[f.field]), "");
+      else
+        named.add(K::kNotALogical, file, f.recno, carried.logicals[f.field],
+                  rec.raw(logicals[f.field]), "N");
     }
   }
 }

@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "run/report_facts.h"
+#include "tables/layouts.h"
+#include "tables/table.h"
+#include "testing/bytes.h"
+#include "testing/fixture.h"
 
 namespace prx {
 namespace {
@@ -93,6 +97,45 @@ TEST(NotAsStored, RecordsOfATablesCopyAreNamedByTheirNumbersInTheFile) {
   const std::vector<uint32_t> second = {4, 5, 6, 9, 10, 11};
   for (uint32_t live = 1; live <= second.size(); ++live)
     EXPECT_EQ(fate.stored_recno(live), second[live - 1]) << live;
+}
+
+// A table of thousands of members is looked at in parts at once: what it does not carry as stored
+// is named in record order all the same, and a record marked deleted is not looked at.
+TEST(NotAsStored, ValuesOfManyRecordsAreNamedInRecordOrder) {
+  testing::TempDir tmp;
+  const Dir dir = tmp.dir();
+  std::vector<testing::Row> rows(20000);
+  rows[12344] = {{"*", ""}};  // record 12345
+  testing::make_table(dir, "MEMBERS.DBF", kMembersLayout, rows);
+  const struct {
+    uint32_t recno;
+    std::string field, stored;
+  } patched[] = {
+      {20000, "ANNIVERSAR", "20011301"},
+      {3, "SINGLE", "Y"},
+      {9000, "BIRTHDAY", "1999XX01"},
+      {3, "BIRTHDAY", "19871341"},
+      {12345, "BAPTISM", "19870230"},
+      {9000, "BAPTISM", "19870230"},
+      {19999, "SHUTIN", "1"},
+  };
+  for (const auto& p : patched)
+    testing::patch_field(dir.root() / "MEMBERS.DBF", p.recno, p.field, p.stored);
+  const std::unique_ptr<Table> t = Table::open(dir, "MEMBERS.DBF", kMembersLayout);
+  NotCarried named;
+  named.list = true;
+  look_at_values(*t, "MEMBERS.DBF", named);
+  const auto listed = [&](NotAsStored k) {
+    std::vector<std::string> out;
+    for (const NamedValue& v : named.of(k).entries)
+      out.push_back(std::to_string(v.recno) + " " + std::string(v.field) + " " + v.stored);
+    return out;
+  };
+  EXPECT_EQ(listed(NotAsStored::kNotADate),
+            (std::vector<std::string>{"3 birthday 19871341", "9000 baptism 19870230",
+                                      "9000 birthday 1999XX01", "20000 anniversar 20011301"}));
+  EXPECT_EQ(listed(NotAsStored::kNotALogical),
+            (std::vector<std::string>{"3 single Y", "19999 shutin 1"}));
 }
 
 }  // namespace
