@@ -16,18 +16,20 @@ namespace {
 
 // The columns' reading is parse_cents()' for every text, the written form and the rest.
 TEST(MoneyTable, LineCentsReadAsParseCentsReads) {
-  const char* texts[] = {"       30.00", "      -12.34",  "        0.00", "       -0.00",
-                         "999999999.99", "-99999999.99",  "************", "       -.50 ",
-                         "         .50", "        1.5 ",  "  1 2345.00 ", "   - 12.00  ",
-                         "    12.345  ", "    1,234.56",  "       12.5-", "  +12.00    ",
-                         "            ", "\t      12.00", "      12.34 ", "-       1.00"};
+  const char* texts[] = {"       30.00", "      -12.34",  "        0.00",    "       -0.00",
+                         "999999999.99", "-99999999.99",  "************",    "       -.50 ",
+                         "         .50", "        1.5 ",  "  1 2345.00 ",    "   - 12.00  ",
+                         "    12.345  ", "    1,234.56",  "       12.5-",    "  +12.00    ",
+                         "            ", "\t      12.00", "      12.34 ",    "-       1.00",
+                         "     --12.00", "     1-12.00",  "   \xb9   12.00", "\xb9      12.00"};
   for (const std::string text : texts) {
     const std::optional<int64_t> parsed = parse_cents(text);
     EXPECT_EQ(line_cents(text), parsed ? *parsed : kNoAmount) << '"' << text << '"';
   }
-  // And for texts of those characters in any order, drawn at random (the same every time).
+  // And for texts of those characters in any order, drawn at random (the same every time), and
+  // of bytes that are a digit, a minus or a blank but for their high bit.
   std::mt19937 draw(34);
-  const std::string chars = "     ---0123456789..*\t";
+  const std::string chars = "     ---0123456789..*\t\xb9\xad\xa0";
   for (int n = 0; n < 200000; ++n) {
     std::string text = n % 2 ? "     1234.56" : "   -12345.00";
     for (int k = int(draw() % 4); k >= 0; --k) text[draw() % 12] = chars[draw() % chars.size()];
