@@ -132,6 +132,10 @@ class ScreenedMoney {
     GivingTally givers;
     void add(const Tallies& next) { accounts.add(next.accounts), givers.add(next.givers); }
     void add_to(ReportFacts& facts) const { accounts.add_to(facts), givers.add_to(facts); }
+    // The date last read, as stored, and its year: the contributions of a day mostly come
+    // together.
+    std::string_view date;
+    int year = 0;
   };
 
   explicit ScreenedMoney(const Table& t)
@@ -141,7 +145,9 @@ class ScreenedMoney {
         amount_(t.field("amount")),
         date_(t.field("date")) {}
   void count(const RecordView& rec, bool listed, Tallies& tally) const {
-    const int year = rec.date(date_).year;
+    if (const std::string_view date = rec.raw(date_); date != tally.date)
+      tally.date = date, tally.year = Date::parse(date).year;
+    const int year = tally.year;
     Money& m = tally.accounts.at(rec.text(num_), rec.text(name_), year);
     Money& g = tally.givers.at(rec.text(env_), year);
     // An amount stored in its written form, as nearly all are, is read off its text: what
