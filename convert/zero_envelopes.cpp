@@ -15,6 +15,7 @@
 #include "names/text.h"
 #include "platform/dosfs.h"
 #include "platform/parallel.h"
+#include "run/money_table.h"
 #include "run/not_as_stored.h"
 
 namespace prx {
@@ -150,10 +151,10 @@ class ScreenedMoney {
     const int year = tally.year;
     Money& m = tally.accounts.at(rec.text(num_), rec.text(name_), year);
     Money& g = tally.givers.at(rec.text(env_), year);
-    // An amount stored in its written form, as nearly all are, is read off its text: what
+    // An amount stored in its written form, as nearly all are, is read off its columns: what
     // cents_of() gives for its number, without a number written out again.
-    const std::optional<int64_t> written = number_text_value(rec.raw(amount_), 2);
-    const int64_t cents = written ? *written : cents_of(rec.number(amount_));
+    const int64_t written = written_cents(rec.raw(amount_));
+    const int64_t cents = written != kNoAmount ? written : cents_of(rec.number(amount_));
     m.read += cents, g.read += cents;
     ++m.contributions_read, ++g.contributions_read;
     if (listed) {

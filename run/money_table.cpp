@@ -16,11 +16,11 @@ int64_t parsed_cents(std::string_view text) {
 
 }  // namespace
 
-int64_t line_cents(std::string_view amount_columns) {
+int64_t written_cents(std::string_view amount_columns) {
   const std::string_view a = amount_columns;
   auto digit = [](char c) { return static_cast<unsigned char>(c - '0') <= 9; };
   if (a.size() != 12 || a[9] != '.' || !digit(a[8]) || !digit(a[10]) || !digit(a[11]))
-    return parsed_cents(a);
+    return kNoAmount;
   // Blanks, a minus, at least one digit, the point and two digits, right-aligned: each of the
   // nine columns before the point a blank, a minus or a digit, a minus and every digit but the
   // last followed by a digit. Columns 1 to 8 are looked at as one word, all at once, column 1 in
@@ -40,7 +40,7 @@ int64_t line_cents(std::string_view amount_columns) {
   const bool form = (digits | minus | blanks) == kHigh && ((digits | minus) << 8 & ~digits) == 0 &&
                     (first_digit || first_minus || first == ' ') &&
                     (!(first_digit || first_minus) || (digits & 0x80) != 0);
-  if (!form) return parsed_cents(a);
+  if (!form) return kNoAmount;
   // The eight columns' digits (a blank or minus counting 0) as one number: pairs, then fours,
   // then all eight, each step one multiplication.
   uint64_t v = values & (digits >> 7) * 0xFF;
@@ -51,6 +51,11 @@ int64_t line_cents(std::string_view amount_columns) {
   const int64_t whole = (first_digit ? (first - '0') * int64_t(100000000) : 0) + int64_t(v);
   const int64_t cents = whole * 100 + (a[10] - '0') * 10 + (a[11] - '0');
   return minus != 0 || first_minus ? -cents : cents;
+}
+
+int64_t line_cents(std::string_view amount_columns) {
+  const int64_t cents = written_cents(amount_columns);
+  return cents != kNoAmount ? cents : parsed_cents(amount_columns);
 }
 
 YearColumns::YearColumns(const std::map<int, uint64_t>& contributions) {

@@ -21,6 +21,9 @@ class ReportFacts;
 // optional one: it is asked for with every line, and an optional returned costs a stall.
 inline constexpr int64_t kNoAmount = INT64_MIN;  // beyond any amount of twelve characters
 int64_t line_cents(std::string_view amount_columns);
+// The amount in twelve amount columns in the written form alone, blanks before it, in cents;
+// kNoAmount for anything else. The contribution table's amounts are stored in that form too.
+int64_t written_cents(std::string_view amount_columns);
 
 // The years that have a column of their own: those of the contributions (a church's records span
 // a few), at most kMost, the years of the most contributions where there are more.

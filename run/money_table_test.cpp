@@ -7,15 +7,23 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "base/value.h"
 #include "run/report_facts.h"
 
 namespace prx {
 namespace {
 
-// The columns' reading is parse_cents()' for every text, the written form and the rest.
+// The columns' reading is parse_cents()' for every text, the written form and the rest; the
+// written form alone is parse_cents()' reading of it, and the amount its number is.
 TEST(MoneyTable, LineCentsReadAsParseCentsReads) {
+  const auto written_as_read = [](const std::string& text) {
+    const int64_t written = written_cents(text);
+    return written == kNoAmount ||
+           (written == parse_cents(text) && written == cents_of(read_number(text).value));
+  };
   const char* texts[] = {"       30.00", "      -12.34",  "        0.00",    "       -0.00",
                          "999999999.99", "-99999999.99",  "************",    "       -.50 ",
                          "         .50", "        1.5 ",  "  1 2345.00 ",    "   - 12.00  ",
@@ -25,6 +33,7 @@ TEST(MoneyTable, LineCentsReadAsParseCentsReads) {
   for (const std::string text : texts) {
     const std::optional<int64_t> parsed = parse_cents(text);
     EXPECT_EQ(line_cents(text), parsed ? *parsed : kNoAmount) << '"' << text << '"';
+    EXPECT_TRUE(written_as_read(text)) << '"' << text << '"';
   }
   // And for texts of those characters in any order, drawn at random (the same every time), and
   // of bytes that are a digit, a minus or a blank but for their high bit.
@@ -35,9 +44,19 @@ TEST(MoneyTable, LineCentsReadAsParseCentsReads) {
     for (int k = int(draw() % 4); k >= 0; --k) text[draw() % 12] = chars[draw() % chars.size()];
     const std::optional<int64_t> parsed = parse_cents(text);
     ASSERT_EQ(line_cents(text), parsed ? *parsed : kNoAmount) << '"' << text << '"';
+    ASSERT_TRUE(written_as_read(text)) << '"' << text << '"';
   }
   EXPECT_EQ(line_cents("      -12.34"), -1234);
   EXPECT_EQ(line_cents("************"), kNoAmount);
+  // Blanks before the amount only, but zeros before its digits read as they are stored.
+  for (const auto& [text, cents] :
+       std::vector<std::pair<std::string, int64_t>>{{"      -12.34", -1234},
+                                                    {"   000012.34", 1234},
+                                                    {"       -0.00", 0},
+                                                    {"\t      12.00", kNoAmount},
+                                                    {"      12.34 ", kNoAmount},
+                                                    {"************", kNoAmount}})
+    EXPECT_EQ(written_cents(text), cents) << '"' << text << '"';
 }
 
 struct Cents {
