@@ -14,6 +14,7 @@
 #include "convert/phases.h"
 #include "names/render.h"
 #include "names/text.h"
+#include "platform/big_buffer.h"
 #include "platform/parallel.h"
 #include "run/problems.h"
 
@@ -332,7 +333,13 @@ void tie_to_givers(Run& r, Table& account1, Table& people1) {
   };
   // Each record's giver is looked up once, for its family and, with "/R", for the report (the
   // records are written by several threads at once, each its own).
-  if (facts.on) facts.giver_of.assign(count, 0);
+  if (facts.on) {
+    // A number for each of millions of records: its memory is provided by several threads at
+    // once before it is filled.
+    facts.giver_of.reserve(count);
+    provide(facts.giver_of.data(), size_t(count) * sizeof(uint32_t));
+    facts.giver_of.assign(count, 0);
+  }
   account1.set_text_each(family_id, [&](uint32_t recno) -> std::string_view {
     const uint32_t giver = giver_of(recno);
     if (facts.on) facts.giver_of[recno - 1] = giver;

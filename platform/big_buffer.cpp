@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/os.h"
+#include "platform/parallel.h"
 
 namespace prx {
 
@@ -15,6 +16,13 @@ void reserve_big(std::string& buffer, size_t bytes) {
   const uintptr_t begin = (start + kLarge - 1) & ~(kLarge - 1);
   const uintptr_t end = (start + buffer.capacity()) & ~(kLarge - 1);
   if (end > begin) os::ask_large_pages(reinterpret_cast<void*>(begin), end - begin);
+}
+
+void provide(void* begin, size_t bytes) {
+  // Below a megabyte, handing a part to another thread costs more than it saves.
+  char* const first = static_cast<char*>(begin);
+  spread(bytes, size_t(1) << 20,
+         [&](size_t, size_t from, size_t to) { os::make_present(first + from, to - from); });
 }
 
 void give_back(const char* begin, const char* end) {

@@ -220,9 +220,7 @@ std::string Dir::read(std::string_view name, unsigned spare_percent, uint32_t* c
     reserve_big(data, bytes + bytes / 100 * spare_percent + (spare_percent > 0 ? 4096 : 0));
     // A big file's pages are provided and filled by several threads at once, each a part: the
     // system's zeroing of new memory and its copying from the file cache are most of a read.
-    spread(bytes, kReadPart, [&](size_t, size_t from, size_t to) {
-      os::make_present(data.data() + from, to - from);
-    });
+    provide(data.data(), bytes);
     data.resize(bytes);
   }
   // Each part says whether it was read whole: not after an error, or a file that ended early;
