@@ -350,14 +350,19 @@ std::string_view KeptTexts::keep(std::initializer_list<std::string_view> parts) 
 
 char* KeptTexts::room(size_t size) {
   constexpr size_t kBlock = size_t(1) << 16;
-  if (size > kBlock / 4) return blocks_.emplace_back(new char[size]).get();  // one of its own
-  if (size > left_) {
-    free_ = blocks_.emplace_back(new char[kBlock]).get();
-    left_ = kBlock;
+  if (size <= left_) {
+    char* const text = free_;
+    free_ += size;
+    left_ -= size;
+    return text;
   }
-  char* const text = free_;
-  free_ += size;
-  left_ -= size;
+  // A text of more than a quarter block has a block of its own, and the room left in the last
+  // stays for the next.
+  const bool own = size > kBlock / 4;
+  std::unique_ptr<char[]> block(new char[own ? size : kBlock]);
+  char* const text = block.get();
+  blocks_.push_back(std::move(block));
+  if (!own) free_ = text + size, left_ = kBlock - size;
   return text;
 }
 

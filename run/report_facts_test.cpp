@@ -149,6 +149,28 @@ TEST(EntryCells, PartsJoinedInOrderAreTheEntriesAddedInOne) {
   EXPECT_THROW(one.add(std::move(wider)), std::logic_error);
 }
 
+// Every text kept stays as it was, where it was, as more are kept (small ones over many blocks,
+// big ones with blocks of their own) and once its store has been taken by another.
+TEST(KeptTexts, ViewsStayValidAsMoreAreKeptAndTheStoreIsTaken) {
+  KeptTexts store;
+  std::vector<std::pair<std::string_view, std::string>> kept;
+  {
+    KeptTexts part;
+    for (int i = 0; i < 20000; ++i) {
+      const std::string text =
+          i % 997 == 0 ? std::string(30000 + i, char('a' + i % 26)) : "name " + std::to_string(i);
+      KeptTexts& into = i % 2 ? part : store;
+      kept.emplace_back(i % 3 ? into.keep({text}) : into.keep({text.substr(0, 5), text.substr(5)}),
+                        text);
+    }
+    kept.emplace_back(part.keep({}), "");
+    store.take(std::move(part));
+  }
+  kept.emplace_back(store.keep({"after ", "", "the take"}), "after the take");
+  for (size_t i = 0; i < kept.size(); ++i)
+    ASSERT_TRUE(kept[i].first == kept[i].second) << "text " << i;
+}
+
 TEST(MoneyTally, PartsJoinedInOrderAsOneLoopWouldCount) {
   // Two parts of a loop: the second meets another spelling of account 1, the first one as wide
   // as the contribution table's fields, and a new account.
