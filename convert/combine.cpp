@@ -38,9 +38,14 @@ void mark_origin(Run& r, Table& t, const FamilySource& s) {
 void combine_households(Run& r) {
   r.console.line("Combining Members, Prior Members and Prospects");
   Table& comb_m = r.create(kCombM);
+  constexpr const TableDef* kPersonTables[] = {&kMembers, &kPMem, &kProsM};
+  // One image for all the persons, and one for all the families, each made at once.
+  uint32_t person_records = 0;
+  for (const TableDef* t : kPersonTables) person_records += r.open(*t).count();
+  comb_m.reserve(person_records);
   const Field env = comb_m.field("env_num");
   size_t source = 0;
-  for (const TableDef* persons : {&kMembers, &kPMem, &kProsM}) {
+  for (const TableDef* persons : kPersonTables) {
     const uint32_t start = comb_m.count() + 1;
     comb_m.append_from(r.open(*persons));
     r.release(*persons);  // comb_m holds them from now on
@@ -58,6 +63,9 @@ void combine_households(Run& r) {
   Table& comb_f = r.create(kCombF);
   r.console.line("Combining families...");
   r.console.line("Families->               Prior->               Prospect->");
+  uint32_t family_records = 0;
+  for (const FamilySource& s : kFamilySources) family_records += r.open(*s.table).count();
+  comb_f.reserve(family_records);
   for (const FamilySource& s : kFamilySources) mark_origin(r, r.open(*s.table), s);
   for (const FamilySource& s : kFamilySources) comb_f.append_from(r.open(*s.table));
   r.close_all();

@@ -553,6 +553,15 @@ void Table::pack() {
 
 // --- whole-table operations -------------------------------------------------------------------
 
+void Table::reserve(uint32_t records) {
+  Impl& m = *impl_;
+  if (records <= m.h.count) return;
+  const size_t now = m.image.size(), size = now + size_t(records - m.h.count) * m.h.record_len;
+  if (size <= m.image.capacity()) return;
+  reserve_big(m.image, size);
+  provide(m.image.data() + now, size - now);
+}
+
 void Table::append_from(Table& source) { append(source, false); }
 
 void Table::take_from(Table& source) {

@@ -196,6 +196,9 @@ class Table {
   void pack();
 
   // --- whole-table operations -----------------------------------------------------------------
+  // Room for `records` records in all, its memory provided at once: the appends that fill it move
+  // no record already there.
+  void reserve(uint32_t records);
   // Appends every record of `source` in its current reading order (marks not carried): fields
   // present in both with the same name and type are copied (text cut or padded, numbers
   // re-aligned, memo text copied whole), other fields stay blank. Goes to the last new record.
