@@ -550,8 +550,9 @@ void ByteSum::join(const ByteSum& next) {
 
 namespace {
 
-// A read-back piece: a megabyte or so of whole lines, in a buffer each part reuses.
-constexpr size_t kReadBackPiece = size_t(1) << 20;
+// A read-back piece: a quarter of a megabyte or so of whole lines, in a buffer each part reuses,
+// small enough to stay in the core's own cache while its sums, line ends and money are taken.
+constexpr size_t kReadBackPiece = size_t(1) << 18;
 
 // Reads one waiting file back and hands it to `check`; true when it holds what was written.
 bool reads_back(const WrittenFiles::Waiting& w, const WrittenFiles::LinesCheck& check) {

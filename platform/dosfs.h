@@ -172,10 +172,11 @@ class WrittenFiles {
     std::function<bool()> end = [] { return true; };
   };
   // Reads each waiting import file back from the disk in pieces of whole lines, one buffer of a
-  // megabyte or so a thread, reused piece after piece (the file is still in the system's cache:
-  // fresh memory for all of it would cost more than the reading), and hands them to the look
-  // check_of() gives for the file. The first file that cannot be read, does not hold the bytes
-  // written or that its look finds wrong is named; none when every one read back as written.
+  // quarter of a megabyte or so a thread, reused piece after piece (the file is still in the
+  // system's cache: fresh memory for all of it would cost more than the reading), and hands them
+  // to the look check_of() gives for the file. The first file that cannot be read, does not hold
+  // the bytes written or that its look finds wrong is named; none when every one read back as
+  // written.
   std::optional<std::string> read_back(
       const std::function<LinesCheck(std::string_view name)>& check_of) const;
   // The files of an earlier run that the names taken so far replaced, as the disk spelt them, in
