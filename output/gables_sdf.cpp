@@ -86,9 +86,17 @@ class AccountTally {
 };
 
 // Both programs' Gables.SDF: every account1 record, by family, envelope and date (oldest first).
-void write_contributions(Run& r, bool with_envelope) {
+// A check writes no file and reads none back: what it counts of the lines (how many, and their
+// money by account, year and giver) comes to the same in any order. Where account1 keeps each
+// giver's contributions together (`givers_together`: in envelope order, as prx2sdf's does), its
+// giver tallies stay as small in record order, so a check makes the lines in that order, without
+// the file's order (at 10,000,000 contributions some 80 MB and its sort), and keeps no note of
+// whose each line is. The accounts' spellings are not met here first in either order: the
+// screening has met every one of them, reading every contribution.
+void write_contributions(Run& r, bool with_envelope, bool givers_together) {
+  const bool in_record_order = r.options.check && givers_together;
   ImportFile out(r, kGablesSdf, kAccount1, ImportFile::Announced::kFirst,
-                 &kContributionsByFamilyEnvelopeDate);
+                 in_record_order ? nullptr : &kContributionsByFamilyEnvelopeDate);
   Table& t = out.table();
   const LineFields<ContributionRecord> f(t, kGablesColumns);
   const Field env_num = f.field("env_num"), date = f.field("date"), amount = f.field("amount");
@@ -141,6 +149,7 @@ void write_contributions(Run& r, bool with_envelope) {
         const uint32_t recno = t.recno_at(place);
         const uint32_t giver = recno <= giver_of.size() ? giver_of[recno - 1] : 0;
         if (giver != 0) count_written(tally.giving.at(giver, year), cents);
+        if (in_record_order) return true;  // a check's: no read-back needs them
         // The line's family and envelope columns and its giver's envelope as read, each time
         // they change in the part's lines. The line just made is still on its way to the
         // memory: its columns are looked at character by character, as they were made, rather
@@ -204,9 +213,9 @@ void write_contributions(Run& r, bool with_envelope) {
 
 }  // namespace
 
-void write_gables_sdf(Run& r) { write_contributions(r, true); }
+void write_gables_sdf(Run& r) { write_contributions(r, true, true); }
 
-void write_gables_sdf_no_envelope(Run& r) { write_contributions(r, false); }
+void write_gables_sdf_no_envelope(Run& r) { write_contributions(r, false, false); }
 
 void write_gable_accounts(Run& r) {
   // The account names in their record order.
