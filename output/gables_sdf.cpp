@@ -85,16 +85,42 @@ class AccountTally {
   YearTable<Money> money_;
 };
 
+// A check's giving by giver number and year, where the lines come in record order and one giver's
+// need not come together (gablev14's contributions stand as the office entered them): a key of
+// one word, the giver and year last met tried first.
+class GiverTally {
+ public:
+  Money& at(uint32_t giver, int year) {
+    return money_.at(Key{uint64_t(giver) << 16 | static_cast<uint16_t>(year)});
+  }
+  // f(giver, year, money) for every giver and year, in the order met.
+  template <class F>
+  void each(F f) const {
+    for (const auto& e : money_.entries())
+      f(static_cast<uint32_t>(e.key.bits >> 16), static_cast<int>(e.key.bits & 0xFFFF), e.money);
+  }
+
+ private:
+  struct Key {
+    uint64_t bits = 0;  // the giver, then the year (0 to 9999)
+    bool operator==(const Key&) const = default;
+    uint64_t hash() const {
+      const uint64_t h = bits * 0x9E3779B97F4A7C15u;
+      return h ^ (h >> 29);  // the high bits folded down: a slot is chosen by the low bits
+    }
+  };
+  MoneyByKey<Key> money_;
+};
+
 // Both programs' Gables.SDF: every account1 record, by family, envelope and date (oldest first).
 // A check writes no file and reads none back: what it counts of the lines (how many, and their
-// money by account, year and giver) comes to the same in any order. Where account1 keeps each
-// giver's contributions together (`givers_together`: in envelope order, as prx2sdf's does), its
-// giver tallies stay as small in record order, so a check makes the lines in that order, without
-// the file's order (at 10,000,000 contributions some 80 MB and its sort), and keeps no note of
-// whose each line is. The accounts' spellings are not met here first in either order: the
-// screening has met every one of them, reading every contribution.
-void write_contributions(Run& r, bool with_envelope, bool givers_together) {
-  const bool in_record_order = r.options.check && givers_together;
+// money by account, year and giver) comes to the same in any order, so it makes them in record
+// order, without the file's order (at 10,000,000 contributions some 80 MB and its sort), counts
+// the giving by giver in a tally that needs no giver's lines together, and keeps no note of whose
+// each line is. The accounts' spellings are not met here first in either order: the screening
+// has met every one of them, reading every contribution.
+void write_contributions(Run& r, bool with_envelope) {
+  const bool in_record_order = r.options.check;
   ImportFile out(r, kGablesSdf, kAccount1, ImportFile::Announced::kFirst,
                  in_record_order ? nullptr : &kContributionsByFamilyEnvelopeDate);
   Table& t = out.table();
@@ -111,7 +137,8 @@ void write_contributions(Run& r, bool with_envelope, bool givers_together) {
   struct Tallies {
     explicit Tallies(const YearColumns& years) : accounts(years) {}
     AccountTally accounts;
-    RunTally<Money> giving;  // by giver number
+    RunTally<Money> giving;  // by giver number, in the file's order
+    GiverTally giving_met;   // in record order (a check's)
     std::vector<ReportFacts::GiverLines> giver_lines;
     // The giver of the last of them.
     uint32_t giver = 0;
@@ -148,7 +175,10 @@ void write_contributions(Run& r, bool with_envelope, bool givers_together) {
             prefetch(&giver_of[recno - 1]);
         const uint32_t recno = t.recno_at(place);
         const uint32_t giver = recno <= giver_of.size() ? giver_of[recno - 1] : 0;
-        if (giver != 0) count_written(tally.giving.at(giver, year), cents);
+        if (giver != 0)
+          count_written(
+              in_record_order ? tally.giving_met.at(giver, year) : tally.giving.at(giver, year),
+              cents);
         if (in_record_order) return true;  // a check's: no read-back needs them
         // The line's family and envelope columns and its giver's envelope as read, each time
         // they change in the part's lines. The line just made is still on its way to the
@@ -177,8 +207,11 @@ void write_contributions(Run& r, bool with_envelope, bool givers_together) {
       tally.accounts.add_to(facts);
       facts.giver_lines.insert(facts.giver_lines.end(), tally.giver_lines.begin(),
                                tally.giver_lines.end());
-      tally.giving.each(
-          [&](uint32_t giver, int year, const Money& m) { giving.at(giver, year) += m; });
+      const auto add = [&](uint32_t giver, int year, const Money& m) {
+        giving.at(giver, year) += m;
+      };
+      tally.giving.each(add);
+      tally.giving_met.each(add);
     }
     giving.each([&](uint32_t giver, int year, const Money& m) {
       if (m.contributions_written == 0) return;
@@ -213,9 +246,9 @@ void write_contributions(Run& r, bool with_envelope, bool givers_together) {
 
 }  // namespace
 
-void write_gables_sdf(Run& r) { write_contributions(r, true, true); }
+void write_gables_sdf(Run& r) { write_contributions(r, true); }
 
-void write_gables_sdf_no_envelope(Run& r) { write_contributions(r, false, false); }
+void write_gables_sdf_no_envelope(Run& r) { write_contributions(r, false); }
 
 void write_gable_accounts(Run& r) {
   // The account names in their record order.
