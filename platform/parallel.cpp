@@ -14,7 +14,7 @@
 namespace prx {
 
 unsigned workers() {
-  static const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  static const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
   return count;
 }
 
@@ -57,7 +57,9 @@ class Pool {
       std::lock_guard<std::mutex> lock(mutex_);
       jobs_.push_back(&job);
     }
-    wake_.notify_all();
+    // As many of the pool's threads woken as there are parts besides the one this thread takes:
+    // a loop of a few parts does not wake every thread only for them to meet at the lock.
+    for (size_t i = 1; i < job.count; ++i) wake_.notify_one();
     // This thread takes parts too, so the job ends even when every pool thread is busy.
     std::unique_lock<std::mutex> lock(mutex_);
     while (job.next < job.count) take(job, lock);

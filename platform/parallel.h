@@ -14,7 +14,7 @@
 
 namespace prx {
 
-// How many threads a spread loop uses at most: the cores the system offers, no more than 8 (past
+// How many threads a spread loop uses at most: the cores the system offers, no more than 16 (past
 // that the memory, not the cores, sets the pace of these loops), at least 1.
 unsigned workers();
 
