@@ -103,6 +103,14 @@ std::string lower(std::string_view s) {
   return r;
 }
 
+bool same_but_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (kCase.up[static_cast<unsigned char>(a[i])] != kCase.up[static_cast<unsigned char>(b[i])])
+      return false;
+  return true;
+}
+
 std::optional<int64_t> number_text_value(std::string_view s, int decimals) {
   const size_t w = s.size(), dec = decimals < 0 ? 0 : static_cast<size_t>(decimals);
   if (w < dec + 1 + (dec > 0 ? 1 : 0)) return std::nullopt;

@@ -44,6 +44,9 @@ unsigned char upper_cp437(unsigned char c);
 unsigned char lower_cp437(unsigned char c);
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);
+// Two texts the same but for the letter case of the shared case mapping; without a copy of
+// either.
+bool same_but_case(std::string_view a, std::string_view b);
 
 // Number as text, `width` wide with `decimals` decimals: right-aligned, blank-filled, minus sign
 // before the first digit, one 0 before the point below 1, half-up rounding on the next decimal

@@ -19,15 +19,6 @@ Table& in_order(Run& r, const TableDef& def, const IndexDef& order) {
   return t;
 }
 
-// Whether `stored` upper-cased is `up`, without a copy of it.
-bool upper_is(std::string_view stored, std::string_view up) {
-  if (stored.size() != up.size()) return false;
-  for (size_t i = 0; i < stored.size(); ++i)
-    if (upper_cp437(static_cast<unsigned char>(stored[i])) != static_cast<unsigned char>(up[i]))
-      return false;
-  return true;
-}
-
 // Method 1: the same last name (without regard to letter case) and the same envelope value. The
 // recognised person takes the giver's envelope text, which ties his contributions to him later.
 void match_by_name_and_envelope(Run& r, Table& people1, Table& comb_m) {
@@ -39,7 +30,8 @@ void match_by_name_and_envelope(Run& r, Table& people1, Table& comb_m) {
   for (people1.first(); !people1.eof(); people1.skip()) {
     const std::string name = upper(people1.text(p_lname));
     const int32_t envelope = value_of(people1.text(p_env));
-    for (comb_m.seek(name); !comb_m.eof() && upper_is(comb_m.text(m_lname), name); comb_m.skip()) {
+    for (comb_m.seek(name); !comb_m.eof() && same_but_case(comb_m.text(m_lname), name);
+         comb_m.skip()) {
       if (value_of(comb_m.text(m_env)) != envelope) continue;
       people1.set_text(p_fam, comb_m.text(m_fam));
       comb_m.set_text(m_env, people1.text(p_env));

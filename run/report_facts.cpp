@@ -23,16 +23,6 @@ std::array<char, N> fixed(std::string_view text) {
   return out;
 }
 
-// Two texts the same but for the letter case of the shared case mapping.
-bool same_but_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper_cp437(static_cast<unsigned char>(a[i])) !=
-        upper_cp437(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 }  // namespace
 
 Input family_source(std::string_view misc_code) {
