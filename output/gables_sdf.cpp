@@ -91,7 +91,8 @@ class AccountTally {
 class GiverTally {
  public:
   Money& at(uint32_t giver, int year) {
-    return money_.at(Key{uint64_t(giver) << 16 | static_cast<uint16_t>(year)});
+    // The giver, then the year (0 to 9999).
+    return money_.at(WordKey{uint64_t(giver) << 16 | static_cast<uint16_t>(year)});
   }
   // f(giver, year, money) for every giver and year, in the order met.
   template <class F>
@@ -101,15 +102,7 @@ class GiverTally {
   }
 
  private:
-  struct Key {
-    uint64_t bits = 0;  // the giver, then the year (0 to 9999)
-    bool operator==(const Key&) const = default;
-    uint64_t hash() const {
-      const uint64_t h = bits * 0x9E3779B97F4A7C15u;
-      return h ^ (h >> 29);  // the high bits folded down: a slot is chosen by the low bits
-    }
-  };
-  MoneyByKey<Key> money_;
+  MoneyByKey<WordKey> money_;
 };
 
 // Both programs' Gables.SDF: every account1 record, by family, envelope and date (oldest first).

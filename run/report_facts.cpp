@@ -233,11 +233,6 @@ void MoneyTally::add_to(ReportFacts& facts) const {
     facts.money(account.number(), account.name(), account.year) += money;
 }
 
-uint64_t GivingTally::Giving::hash() const {
-  const uint64_t h = bits * 0x9E3779B97F4A7C15u;
-  return h ^ (h >> 32);
-}
-
 Money& GivingTally::at(std::string_view envelope, int year) {
   uint32_t bytes;
   if (envelope.size() == 4) {

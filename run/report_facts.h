@@ -238,6 +238,17 @@ std::optional<int64_t> parse_cents(std::string_view text);
 
 class ReportFacts;
 
+// A key of one word for MoneyByKey (a giver or envelope with the year): mixed by a
+// multiplication, the high bits folded down, since a slot is chosen by the low bits.
+struct WordKey {
+  uint64_t bits = 0;
+  bool operator==(const WordKey&) const = default;
+  uint64_t hash() const {
+    const uint64_t h = bits * 0x9E3779B97F4A7C15u;
+    return h ^ (h >> 32);
+  }
+};
+
 // Money by a key of a tally's own, in the order the keys were first met, looked up through a
 // table of open addressing. A Key compares with == and gives its hash().
 template <class Key>
@@ -321,8 +332,8 @@ class alignas(64) MoneyTally {
 };
 
 // The money of many contributions by the giver's envelope text as read and the year, for the
-// giving per giver: MoneyTally's way of counting, on a key of one word (the text's four bytes
-// and the year).
+// giving per giver: MoneyTally's way of counting, on a key of one word (the text's four bytes,
+// then the year).
 class alignas(64) GivingTally {
  public:
   // Not thread-safe: one tally a part.
@@ -332,12 +343,7 @@ class alignas(64) GivingTally {
   void add_to(ReportFacts& facts) const;
 
  private:
-  struct Giving {
-    uint64_t bits = 0;  // the four bytes of the text, then the year
-    bool operator==(const Giving&) const = default;
-    uint64_t hash() const;
-  };
-  MoneyByKey<Giving> money_;
+  MoneyByKey<WordKey> money_;
 };
 
 class ReportFacts {
